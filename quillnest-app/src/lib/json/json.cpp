@@ -1,0 +1,436 @@
+#include "json/json.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace quillnest::json {
+
+const Value* Value::find(std::string_view key) const {
+  if (const Object* o = as_object()) {
+    for (const Member& m : *o)
+      if (m.first == key) return &m.second;
+  }
+  return nullptr;
+}
+
+Value* Value::find(std::string_view key) {
+  return const_cast<Value*>(static_cast<const Value*>(this)->find(key));
+}
+
+namespace {
+
+constexpr int kMaxDepth = 128;
+
+class Parser {
+ public:
+  explicit Parser(std::string_view text) : s_(text) {}
+
+  Value parse_document() {
+    skip_ws();
+    Value v = parse_value(0);
+    skip_ws();
+    if (pos_ != s_.size()) fail("trailing characters");
+    return v;
+  }
+
+ private:
+  std::string_view s_;
+  size_t pos_ = 0;
+
+  [[noreturn]] void fail(const char* what) const { fail_at(what, pos_); }
+
+  [[noreturn]] void fail_at(const char* what, size_t at) const {
+    size_t line = 1, col = 0;
+    for (size_t i = 0; i < at && i < s_.size(); ++i) {
+      if (s_[i] == '\n') {
+        ++line;
+        col = 0;
+      } else {
+        ++col;
+      }
+    }
+    if (at < s_.size()) ++col;
+    throw ParseError(std::string(what) + " at line " + std::to_string(line) + " column " + std::to_string(col));
+  }
+
+  bool at_end() const { return pos_ >= s_.size(); }
+  char peek() const { return s_[pos_]; }
+
+  void skip_ws() {
+    while (pos_ < s_.size()) {
+      char c = s_[pos_];
+      if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
+        ++pos_;
+      else
+        break;
+    }
+  }
+
+  void expect_literal(std::string_view lit) {
+    for (char c : lit) {
+      if (at_end()) fail("EOF while parsing a value");
+      if (peek() != c) fail("expected ident");
+      ++pos_;
+    }
+  }
+
+  Value parse_value(int depth) {
+    if (at_end()) fail("EOF while parsing a value");
+    char c = peek();
+    switch (c) {
+      case 'n':
+        expect_literal("null");
+        return Value();
+      case 't':
+        expect_literal("true");
+        return Value(true);
+      case 'f':
+        expect_literal("false");
+        return Value(false);
+      case '"':
+        return Value(parse_string());
+      case '[':
+        return parse_array(depth);
+      case '{':
+        return parse_object(depth);
+      default:
+        if (c == '-' || (c >= '0' && c <= '9')) return parse_number();
+        fail("expected value");
+    }
+  }
+
+  Value parse_array(int depth) {
+    if (depth + 1 > kMaxDepth) fail("recursion limit exceeded");
+    ++pos_;  // '['
+    Array out;
+    skip_ws();
+    if (at_end()) fail("EOF while parsing a list");
+    if (peek() == ']') {
+      ++pos_;
+      return Value(std::move(out));
+    }
+    for (;;) {
+      skip_ws();
+      out.push_back(parse_value(depth + 1));
+      skip_ws();
+      if (at_end()) fail("EOF while parsing a list");
+      char c = peek();
+      if (c == ',') {
+        ++pos_;
+        skip_ws();
+        if (!at_end() && peek() == ']') fail("trailing comma");
+        continue;
+      }
+      if (c == ']') {
+        ++pos_;
+        return Value(std::move(out));
+      }
+      fail("expected `,` or `]`");
+    }
+  }
+
+  Value parse_object(int depth) {
+    if (depth + 1 > kMaxDepth) fail("recursion limit exceeded");
+    ++pos_;  // '{'
+    Object out;
+    skip_ws();
+    if (at_end()) fail("EOF while parsing an object");
+    if (peek() == '}') {
+      ++pos_;
+      return Value(std::move(out));
+    }
+    for (;;) {
+      skip_ws();
+      if (at_end()) fail("EOF while parsing an object");
+      if (peek() != '"') fail("key must be a string");
+      std::string key = parse_string();
+      skip_ws();
+      if (at_end()) fail("EOF while parsing an object");
+      if (peek() != ':') fail("expected `:`");
+      ++pos_;
+      skip_ws();
+      Value v = parse_value(depth + 1);
+      out.emplace_back(std::move(key), std::move(v));
+      skip_ws();
+      if (at_end()) fail("EOF while parsing an object");
+      char c = peek();
+      if (c == ',') {
+        ++pos_;
+        skip_ws();
+        if (!at_end() && peek() == '}') fail("trailing comma");
+        continue;
+      }
+      if (c == '}') {
+        ++pos_;
+        return Value(std::move(out));
+      }
+      fail("expected `,` or `}`");
+    }
+  }
+
+  unsigned parse_hex4() {
+    unsigned v = 0;
+    for (int i = 0; i < 4; ++i) {
+      if (at_end()) fail("EOF while parsing a string");
+      char c = peek();
+      unsigned d;
+      if (c >= '0' && c <= '9')
+        d = c - '0';
+      else if (c >= 'a' && c <= 'f')
+        d = c - 'a' + 10;
+      else if (c >= 'A' && c <= 'F')
+        d = c - 'A' + 10;
+      else
+        fail("invalid escape");
+      v = v * 16 + d;
+      ++pos_;
+    }
+    return v;
+  }
+
+  static void append_utf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+
+  // Length of the valid UTF-8 sequence at pos_, or 0.
+  size_t utf8_sequence_length() const {
+    auto b = [&](size_t i) { return static_cast<unsigned char>(s_[pos_ + i]); };
+    size_t left = s_.size() - pos_;
+    unsigned char c = b(0);
+    if (c >= 0xC2 && c <= 0xDF) return left >= 2 && (b(1) & 0xC0) == 0x80 ? 2 : 0;
+    if (c >= 0xE0 && c <= 0xEF) {
+      if (left < 3 || (b(1) & 0xC0) != 0x80 || (b(2) & 0xC0) != 0x80) return 0;
+      if (c == 0xE0 && b(1) < 0xA0) return 0;  // overlong
+      if (c == 0xED && b(1) >= 0xA0) return 0;  // surrogate
+      return 3;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+      if (left < 4 || (b(1) & 0xC0) != 0x80 || (b(2) & 0xC0) != 0x80 || (b(3) & 0xC0) != 0x80) return 0;
+      if (c == 0xF0 && b(1) < 0x90) return 0;
+      if (c == 0xF4 && b(1) >= 0x90) return 0;
+      return 4;
+    }
+    return 0;
+  }
+
+  std::string parse_string() {
+    ++pos_;  // opening quote
+    std::string out;
+    for (;;) {
+      // Copy the run of plain bytes in one go: strings dominate large payloads.
+      size_t run = pos_;
+      while (run < s_.size()) {
+        unsigned char c = static_cast<unsigned char>(s_[run]);
+        if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
+        ++run;
+      }
+      out.append(s_.data() + pos_, run - pos_);
+      pos_ = run;
+      if (at_end()) fail("EOF while parsing a string");
+      unsigned char c = static_cast<unsigned char>(peek());
+      if (c == '"') {
+        ++pos_;
+        return out;
+      }
+      if (c < 0x20) fail("control character (\\u0000-\\u001F) found while parsing a string");
+      if (c >= 0x80) {
+        size_t n = utf8_sequence_length();
+        if (n == 0) fail("invalid unicode code point");
+        out.append(s_.data() + pos_, n);
+        pos_ += n;
+        continue;
+      }
+      // Escape.
+      ++pos_;
+      if (at_end()) fail("EOF while parsing a string");
+      char e = peek();
+      ++pos_;
+      switch (e) {
+        case '"': out += '"'; break;
+        case '\\': out += '\\'; break;
+        case '/': out += '/'; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'u': {
+          size_t esc_start = pos_ - 2;
+          unsigned cp = parse_hex4();
+          if (cp >= 0xDC00 && cp <= 0xDFFF) fail_at("lone trailing surrogate in hex escape", esc_start);
+          if (cp >= 0xD800 && cp <= 0xDBFF) {
+            if (pos_ + 1 >= s_.size() || s_[pos_] != '\\' || s_[pos_ + 1] != 'u')
+              fail_at("lone leading surrogate in hex escape", esc_start);
+            pos_ += 2;
+            unsigned lo = parse_hex4();
+            if (lo < 0xDC00 || lo > 0xDFFF) fail_at("lone leading surrogate in hex escape", esc_start);
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
+          }
+          append_utf8(out, cp);
+          break;
+        }
+        default:
+          --pos_;
+          fail("invalid escape");
+      }
+    }
+  }
+
+  Value parse_number() {
+    size_t start = pos_;
+    bool negative = false;
+    if (peek() == '-') {
+      negative = true;
+      ++pos_;
+    }
+    if (at_end()) fail("EOF while parsing a value");
+    if (peek() == '0') {
+      ++pos_;
+      if (!at_end() && peek() >= '0' && peek() <= '9') fail("invalid number");
+    } else if (peek() >= '1' && peek() <= '9') {
+      while (!at_end() && peek() >= '0' && peek() <= '9') ++pos_;
+    } else {
+      fail("invalid number");
+    }
+    bool is_float = false;
+    if (!at_end() && peek() == '.') {
+      is_float = true;
+      ++pos_;
+      if (at_end() || peek() < '0' || peek() > '9') fail(at_end() ? "EOF while parsing a value" : "invalid number");
+      while (!at_end() && peek() >= '0' && peek() <= '9') ++pos_;
+    }
+    if (!at_end() && (peek() == 'e' || peek() == 'E')) {
+      is_float = true;
+      ++pos_;
+      if (!at_end() && (peek() == '+' || peek() == '-')) ++pos_;
+      if (at_end() || peek() < '0' || peek() > '9') fail(at_end() ? "EOF while parsing a value" : "invalid number");
+      while (!at_end() && peek() >= '0' && peek() <= '9') ++pos_;
+    }
+    const char* first = s_.data() + start;
+    const char* last = s_.data() + pos_;
+    if (!is_float) {
+      if (!negative) {
+        std::uint64_t u = 0;
+        auto r = std::from_chars(first, last, u);
+        if (r.ec == std::errc()) return Value(u);
+      } else {
+        std::int64_t i = 0;
+        auto r = std::from_chars(first, last, i);
+        if (r.ec == std::errc()) return Value(i);
+      }
+    }
+    double d = 0;
+    auto r = std::from_chars(first, last, d);
+    if (r.ec != std::errc() || !std::isfinite(d)) fail_at("number out of range", start);
+    return Value(d);
+  }
+};
+
+}  // namespace
+
+Value parse(std::string_view text) { return Parser(text).parse_document(); }
+
+void write_string(std::string& out, std::string_view s) {
+  static const char* hex = "0123456789abcdef";
+  out += '"';
+  size_t run = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(s.data() + run, i - run);
+    run = i + 1;
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      default:
+        out += "\\u00";
+        out += hex[c >> 4];
+        out += hex[c & 15];
+    }
+  }
+  out.append(s.data() + run, s.size() - run);
+  out += '"';
+}
+
+namespace {
+
+void write_double(std::string& out, double d) {
+  if (!std::isfinite(d)) {
+    out += "null";
+    return;
+  }
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, d);
+  std::string_view text(buf, r.ptr - buf);
+  out += text;
+  // Keep a float a float when written back.
+  if (text.find_first_of(".eE") == std::string_view::npos) out += ".0";
+}
+
+}  // namespace
+
+void write(std::string& out, const Value& v) {
+  struct Visitor {
+    std::string& out;
+    void operator()(Null) const { out += "null"; }
+    void operator()(bool b) const { out += b ? "true" : "false"; }
+    void operator()(std::uint64_t n) const { out += std::to_string(n); }
+    void operator()(std::int64_t n) const { out += std::to_string(n); }
+    void operator()(double d) const { write_double(out, d); }
+    void operator()(const std::string& s) const { write_string(out, s); }
+    void operator()(const Array& a) const {
+      out += '[';
+      for (size_t i = 0; i < a.size(); ++i) {
+        if (i) out += ',';
+        write(out, a[i]);
+      }
+      out += ']';
+    }
+    void operator()(const Object& o) const {
+      out += '{';
+      for (size_t i = 0; i < o.size(); ++i) {
+        if (i) out += ',';
+        write_string(out, o[i].first);
+        out += ':';
+        write(out, o[i].second);
+      }
+      out += '}';
+    }
+  };
+  std::visit(Visitor{out}, v.data);
+}
+
+std::string to_string(const Value& v) {
+  std::string out;
+  write(out, v);
+  return out;
+}
+
+std::string quote(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() + 2);
+  write_string(out, s);
+  return out;
+}
+
+}  // namespace quillnest::json

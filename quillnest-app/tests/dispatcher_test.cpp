@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include "ipc/args.hpp"
+#include "ipc/dispatcher.hpp"
+#include "json/json.hpp"
+#include "support/test_app.hpp"
+
+namespace quillnest {
+namespace {
+
+using testing::TestApp;
+
+TEST(Dispatcher, UnknownAndNearMissNamesAreNotFound) {
+  TestApp t;
+  for (std::string name : {"ai_capabilitie", "AI_capabilities", "ai_capabilities ", "byok_cancel", "byok_complete",
+                           "", "x", "doc_open_and_more_than_twenty"}) {
+    ipc::Answer a = t.invoke(name);
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.body, "Command " + name + " not found");
+  }
+}
+
+TEST(Dispatcher, TableIsSortedAndNamesAreInRange) {
+  auto table = ipc::command_table();
+  ASSERT_FALSE(table.empty());
+  for (size_t i = 0; i < table.size(); ++i) {
+    EXPECT_GE(table[i].name.size(), 8u);
+    EXPECT_LE(table[i].name.size(), 20u);
+    if (i) {
+      EXPECT_LT(table[i - 1].name, table[i].name);
+    }
+  }
+}
+
+TEST(Dispatcher, AnswersAnInlineCommandWithExtraKeys) {
+  TestApp t;
+  ipc::Answer a = t.invoke("ai_capabilities", "{\"unused\":[1,2]}");
+  EXPECT_TRUE(a.ok);
+  EXPECT_EQ(a.body, "false");
+  // A bytes payload does not matter to a command without arguments.
+  EXPECT_TRUE(t.invoke("ai_capabilities", "<bytes>").ok);
+}
+
+TEST(Builtins, GrantsOfTheMainWindow) {
+  TestApp t;
+  EXPECT_EQ(t.invoke("plugin:app|version").body, "\"0.3.9\"");
+  EXPECT_EQ(t.invoke("plugin:app|name").body, "\"QuillNest\"");
+  struct Case {
+    const char* command;
+    const char* window;
+    bool local;
+  };
+  const Case refused[] = {
+      {"plugin:window|set_title", "main", true},
+      {"plugin:dialog|confirm", "main", true},
+      {"plugin:dialog|ask", "main", true},
+      {"plugin:window|close", "clip-probe-1", true},
+      {"plugin:app|version", "main", false},
+      {"plugin:nothing|at_all", "main", true},
+      {"plugin:app|Version", "main", true},
+  };
+  for (const Case& c : refused) {
+    ipc::Answer a = t.invoke(c.command, "{}", c.window, c.local);
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.body, std::string("Command ") + c.command + " not allowed by ACL");
+  }
+  // Granted, but a headless run has no windows to close.
+  ipc::Answer close = t.invoke("plugin:window|close");
+  EXPECT_FALSE(close.ok);
+  EXPECT_EQ(close.body, "Command plugin:window|close is not supported on this platform");
+}
+
+TEST(Builtins, ExactlyTheGrantedSet) {
+  const config::AppConfig& cfg = config::build_app_config();
+  EXPECT_EQ(cfg.granted_commands.size(), 99u);
+  EXPECT_TRUE(config::is_granted(cfg, "plugin:window|internal_toggle_maximize", "main", true));
+  EXPECT_TRUE(config::is_granted(cfg, "plugin:dialog|message", "main", true));
+  EXPECT_FALSE(config::is_granted(cfg, "plugin:window|set_size", "main", true));
+}
+
+// Argument reading, with the framework's texts.
+class ArgsTest : public ::testing::Test {
+ protected:
+  json::Value body = json::parse(
+      "{\"raw\":\"https://a\",\"n\":5,\"flag\":\"true\",\"none\":null,\"name\":\"x\",\"obj\":{}}");
+};
+
+TEST_F(ArgsTest, Strings) {
+  ipc::Args args("open_external", &body);
+  EXPECT_EQ(args.string("raw"), "https://a");
+  EXPECT_EQ(args.optional_string("name"), "x");
+  EXPECT_EQ(args.optional_string("none"), std::nullopt);
+  EXPECT_EQ(args.optional_string("absent"), std::nullopt);
+}
+
+TEST_F(ArgsTest, ErrorTexts) {
+  struct Case {
+    std::function<void(ipc::Args&)> read;
+    const char* text;
+  };
+  const Case cases[] = {
+      {[](ipc::Args& a) { a.string("missing"); },
+       "invalid args `missing` for command `open_external`: command open_external missing required key missing"},
+      {[](ipc::Args& a) { a.string("n"); },
+       "invalid args `n` for command `open_external`: invalid type: integer `5`, expected a string"},
+      {[](ipc::Args& a) { a.path("none"); },
+       "invalid args `none` for command `open_external`: invalid type: null, expected path string"},
+      {[](ipc::Args& a) { a.boolean("flag"); },
+       "invalid args `flag` for command `open_external`: invalid type: string \"true\", expected a boolean"},
+      {[](ipc::Args& a) { a.optional_string("obj"); },
+       "invalid args `obj` for command `open_external`: invalid type: map, expected a string"},
+  };
+  for (const Case& c : cases) {
+    ipc::Args args("open_external", &body);
+    try {
+      c.read(args);
+      ADD_FAILURE() << c.text;
+    } catch (const ipc::CommandError& e) {
+      EXPECT_EQ(std::string(e.what()), c.text);
+    }
+  }
+}
+
+TEST(Args, BytesPayload) {
+  ipc::Args args("image_save", nullptr);
+  try {
+    args.string("data");
+    ADD_FAILURE();
+  } catch (const ipc::CommandError& e) {
+    EXPECT_STREQ(e.what(),
+                 "invalid args `data` for command `image_save`: command image_save expected a value for key data "
+                 "but the IPC call used a bytes payload");
+  }
+}
+
+TEST(PathAnswer, RefusesPathsThatAreNotUnicode) {
+  EXPECT_EQ(ipc::path_answer("/home/é/a.md"), "\"/home/é/a.md\"");
+  try {
+    ipc::path_answer("/home/\xff.md");
+    ADD_FAILURE();
+  } catch (const ipc::CommandError& e) {
+    EXPECT_STREQ(e.what(), "JSON error: path contains invalid UTF-8 characters");
+  }
+}
+
+}  // namespace
+}  // namespace quillnest

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include "json/decode.hpp"
+#include "json/json.hpp"
+
+namespace quillnest::json {
+namespace {
+
+TEST(JsonParse, AcceptsValuesAndKeepsMemberOrderAndDuplicates) {
+  Value v = parse(" {\"b\":1,\"a\":[true,null,-2,1.5,\"x\"],\"b\":2}\r\n");
+  const Object& o = *v.as_object();
+  ASSERT_EQ(o.size(), 3u);
+  EXPECT_EQ(o[0].first, "b");
+  EXPECT_EQ(o[2].first, "b");
+  EXPECT_EQ(to_string(v), "{\"b\":1,\"a\":[true,null,-2,1.5,\"x\"],\"b\":2}");
+}
+
+TEST(JsonParse, NumberForms) {
+  EXPECT_TRUE(std::holds_alternative<std::uint64_t>(parse("18446744073709551615").data));
+  EXPECT_TRUE(std::holds_alternative<std::int64_t>(parse("-9223372036854775808").data));
+  EXPECT_TRUE(std::holds_alternative<double>(parse("18446744073709551616").data));
+  EXPECT_TRUE(std::holds_alternative<double>(parse("1e2").data));
+}
+
+TEST(JsonParse, StringEscapes) {
+  EXPECT_EQ(*parse(R"("a\"\\\/\b\f\n\r\t\u00e9\ud83d\ude00")").as_string(),
+            "a\"\\/\b\f\n\r\t\xc3\xa9\xf0\x9f\x98\x80");
+}
+
+TEST(JsonParse, RefusesMalformedText) {
+  struct Case {
+    const char* text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"", "EOF while parsing a value at line 1 column 0"},
+      {"\xEF\xBB\xBF{}", "expected value at line 1 column 1"},
+      {"{} x", "trailing characters at line 1 column 4"},
+      {"{\"a\":1,}", "trailing comma at line 1 column 8"},
+      {"{\"a\" 1}", "expected `:` at line 1 column 6"},
+      {"{1:2}", "key must be a string at line 1 column 2"},
+      {"[1 2]", "expected `,` or `]` at line 1 column 4"},
+      {"\"\\ud800\"", "lone leading surrogate in hex escape at line 1 column 2"},
+      {"\"\\ud800\\u0041\"", "lone leading surrogate in hex escape at line 1 column 2"},
+      {"\"\\udc00\"", "lone trailing surrogate in hex escape at line 1 column 2"},
+      {"\"a\nb\"", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
+      {"\"\xff\"", "invalid unicode code point at line 1 column 2"},
+      {"\"\xed\xa0\x80\"", "invalid unicode code point at line 1 column 2"},
+      {"01", "invalid number at line 1 column 2"},
+      {"1e999", "number out of range at line 1 column 1"},
+      {"tru", "EOF while parsing a value at line 1 column 3"},
+      {"{\"a\":1", "EOF while parsing an object at line 1 column 6"},
+  };
+  for (const Case& c : cases) {
+    try {
+      parse(c.text);
+      ADD_FAILURE() << "accepted: " << c.text;
+    } catch (const ParseError& e) {
+      EXPECT_EQ(std::string(e.what()), c.error) << c.text;
+    }
+  }
+}
+
+TEST(JsonParse, RefusesDeepNestingWithoutCrashing) {
+  std::string deep(100000, '[');
+  EXPECT_THROW(parse(deep), ParseError);
+}
+
+TEST(JsonWrite, EscapesOnlyWhatJsonNeeds) {
+  EXPECT_EQ(quote("a\"b\\c\n\x01/é"), "\"a\\\"b\\\\c\\n\\u0001/é\"");
+}
+
+TEST(JsonDecode, InvalidTypeTexts) {
+  struct Case {
+    const char* json;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"5", "invalid type: integer `5`, expected a string"},
+      {"-5", "invalid type: integer `-5`, expected a string"},
+      {"1.5", "invalid type: floating point `1.5`, expected a string"},
+      {"true", "invalid type: boolean `true`, expected a string"},
+      {"null", "invalid type: null, expected a string"},
+      {"[]", "invalid type: sequence, expected a string"},
+      {"{}", "invalid type: map, expected a string"},
+  };
+  for (const Case& c : cases) {
+    try {
+      expect_string(parse(c.json));
+      ADD_FAILURE() << c.json;
+    } catch (const DecodeError& e) {
+      EXPECT_EQ(std::string(e.what()), c.text);
+    }
+  }
+  try {
+    expect_bool(parse("\"yes\""));
+  } catch (const DecodeError& e) {
+    EXPECT_STREQ(e.what(), "invalid type: string \"yes\", expected a boolean");
+  }
+}
+
+TEST(JsonDecode, IntegerRanges) {
+  EXPECT_EQ(expect_u32(parse("4294967295")), 4294967295u);
+  EXPECT_THROW(expect_u32(parse("4294967296")), DecodeError);
+  try {
+    expect_u32(parse("-1"));
+  } catch (const DecodeError& e) {
+    EXPECT_STREQ(e.what(), "invalid value: integer `-1`, expected u32");
+  }
+}
+
+TEST(JsonDecode, RecordFields) {
+  Value ok = parse("{\"path\":\"/w\",\"extra\":1,\"version\":1}");
+  RecordFields f(ok, "struct WorkspaceConfig", {"version", "path"});
+  EXPECT_EQ(expect_u32(f.required(0)), 1u);
+  EXPECT_EQ(expect_string(f.required(1)), "/w");
+
+  Value dup = parse("{\"path\":\"/a\",\"path\":\"/b\"}");
+  try {
+    RecordFields d(dup, "struct WorkspaceConfig", {"version", "path"});
+    ADD_FAILURE();
+  } catch (const DecodeError& e) {
+    EXPECT_STREQ(e.what(), "duplicate field `path`");
+  }
+
+  Value missing = parse("{\"path\":\"/a\"}");
+  RecordFields m(missing, "struct WorkspaceConfig", {"version", "path"});
+  try {
+    m.required(0);
+    ADD_FAILURE();
+  } catch (const DecodeError& e) {
+    EXPECT_STREQ(e.what(), "missing field `version`");
+  }
+
+  Value seq = parse("[true,{}]");
+  RecordFields s(seq, "struct AgentStore", {"enabled", "offsets", "legacy"});
+  EXPECT_TRUE(expect_bool(s.required(0)));
+  EXPECT_EQ(s.get(2), nullptr);
+
+  Value str = parse("\"x\"");
+  try {
+    RecordFields bad(str, "struct AgentStore", {"enabled"});
+    ADD_FAILURE();
+  } catch (const DecodeError& e) {
+    EXPECT_STREQ(e.what(), "invalid type: string \"x\", expected struct AgentStore");
+  }
+}
+
+}  // namespace
+}  // namespace quillnest::json
