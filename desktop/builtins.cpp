@@ -1,0 +1,183 @@
+// The granted built-in commands that need the window.
+#include "desktop.hpp"
+#include "ipc/app_builtins.hpp"
+#include "json/decode.hpp"
+
+namespace quillnest::desktop {
+
+namespace {
+
+std::string string_arg(const ipc::Request& r, std::string_view key, std::string fallback = "") {
+  if (!r.args) return fallback;
+  const json::Value* v = r.args->find(key);
+  return v && v->is_string() ? *v->as_string() : fallback;
+}
+
+bool bool_arg(const ipc::Request& r, std::string_view key) {
+  if (!r.args) return false;
+  const json::Value* v = r.args->find(key);
+  return v && std::holds_alternative<bool>(v->data) && std::get<bool>(v->data);
+}
+
+// A message or question in a native dialog, without a nested main loop: the
+// answer is given when the user responds. Answers the chosen button's name.
+void show_message(ipc::Request& request) {
+  std::string message = string_arg(request, "message");
+  std::string title = string_arg(request, "title");
+  std::string kind = string_arg(request, "kind", "info");
+  std::string buttons = string_arg(request, "buttons", "Ok");
+  GtkMessageType type = kind == "error"     ? GTK_MESSAGE_ERROR
+                        : kind == "warning" ? GTK_MESSAGE_WARNING
+                        : buttons == "Ok"   ? GTK_MESSAGE_INFO
+                                            : GTK_MESSAGE_QUESTION;
+  GtkWidget* dialog = gtk_message_dialog_new(desktop().main_window, GTK_DIALOG_DESTROY_WITH_PARENT, type,
+                                             GTK_BUTTONS_NONE, "%s", title.empty() ? message.c_str() : title.c_str());
+  if (!title.empty()) gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", message.c_str());
+  if (buttons == "OkCancel") {
+    gtk_dialog_add_buttons(GTK_DIALOG(dialog), "取消", GTK_RESPONSE_CANCEL, "确定", GTK_RESPONSE_OK, nullptr);
+  } else if (buttons == "YesNo") {
+    gtk_dialog_add_buttons(GTK_DIALOG(dialog), "否", GTK_RESPONSE_NO, "是", GTK_RESPONSE_YES, nullptr);
+  } else {
+    gtk_dialog_add_button(GTK_DIALOG(dialog), "确定", GTK_RESPONSE_OK);
+  }
+  gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+  auto* responder = new ipc::Responder(request.responder);
+  g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* dlg, int response, gpointer data) {
+                     auto* r = static_cast<ipc::Responder*>(data);
+                     const char* answer = response == GTK_RESPONSE_OK       ? "\"Ok\""
+                                          : response == GTK_RESPONSE_YES    ? "\"Yes\""
+                                          : response == GTK_RESPONSE_NO     ? "\"No\""
+                                                                            : "\"Cancel\"";
+                     r->resolve(answer);
+                     delete r;
+                     gtk_widget_destroy(GTK_WIDGET(dlg));
+                   }),
+                   responder);
+  gtk_widget_show(dialog);
+}
+
+// File and folder pickers. Answers a path, a list of paths, or null when cancelled.
+void show_file_chooser(ipc::Request& request, bool save) {
+  bool directory = bool_arg(request, "directory");
+  bool multiple = bool_arg(request, "multiple");
+  std::string title = string_arg(request, "title");
+  GtkFileChooserAction action = save        ? GTK_FILE_CHOOSER_ACTION_SAVE
+                                : directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
+                                            : GTK_FILE_CHOOSER_ACTION_OPEN;
+  GtkFileChooserNative* chooser = gtk_file_chooser_native_new(title.empty() ? nullptr : title.c_str(),
+                                                              desktop().main_window, action, nullptr, nullptr);
+  GtkFileChooser* fc = GTK_FILE_CHOOSER(chooser);
+  gtk_file_chooser_set_select_multiple(fc, multiple && !save);
+  gtk_file_chooser_set_do_overwrite_confirmation(fc, TRUE);
+  std::string default_path = string_arg(request, "defaultPath");
+  if (!default_path.empty()) {
+    if (save && default_path.find('/') == std::string::npos)
+      gtk_file_chooser_set_current_name(fc, default_path.c_str());
+    else
+      gtk_file_chooser_set_filename(fc, default_path.c_str());
+  }
+  struct Pending {
+    ipc::Responder responder;
+    bool multiple;
+  };
+  auto* pending = new Pending{request.responder, multiple && !save};
+  g_signal_connect(chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dlg, int response, gpointer data) {
+                     auto* p = static_cast<Pending*>(data);
+                     GtkFileChooser* fc = GTK_FILE_CHOOSER(dlg);
+                     if (response != GTK_RESPONSE_ACCEPT) {
+                       p->responder.resolve("null");
+                     } else if (p->multiple) {
+                       json::Array paths;
+                       GSList* files = gtk_file_chooser_get_filenames(fc);
+                       for (GSList* l = files; l; l = l->next) paths.emplace_back(std::string((char*)l->data));
+                       g_slist_free_full(files, g_free);
+                       p->responder.resolve(json::to_string(json::Value(std::move(paths))));
+                     } else {
+                       char* file = gtk_file_chooser_get_filename(fc);
+                       p->responder.resolve(file ? json::quote(file) : "null");
+                       g_free(file);
+                     }
+                     delete p;
+                     g_object_unref(dlg);
+                   }),
+                   pending);
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+}
+
+void start_dragging() {
+  GtkWindow* window = desktop().main_window;
+  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
+  GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(gdk_window));
+  GdkDevice* pointer = gdk_seat_get_pointer(seat);
+  int x = 0, y = 0;
+  gdk_device_get_position(pointer, nullptr, &x, &y);
+  gtk_window_begin_move_drag(window, 1, x, y, gtk_get_current_event_time());
+}
+
+class DesktopBuiltins : public ipc::BuiltinCommands {
+ public:
+  bool run(App& app, ipc::Request& request) override {
+    if (ipc::run_app_builtin(app, request)) return true;
+    const std::string& c = request.command;
+    Desktop& d = desktop();
+    if (c == "plugin:event|listen") {
+      if (string_arg(request, "event") == "window://close-requested") ++d.close_listeners;
+      const json::Value* handler = request.args ? request.args->find("handler") : nullptr;
+      request.responder.resolve(handler ? json::to_string(*handler) : "null");
+    } else if (c == "plugin:event|unlisten") {
+      if (string_arg(request, "event") == "window://close-requested" && d.close_listeners > 0) --d.close_listeners;
+      request.responder.resolve("null");
+    } else if (c == "plugin:event|emit") {
+      std::string payload = "null";
+      if (const json::Value* p = request.args ? request.args->find("payload") : nullptr) payload = json::to_string(*p);
+      d.outbox->emit(string_arg(request, "event"), payload);
+      request.responder.resolve("null");
+    } else if (c == "plugin:dialog|message") {
+      show_message(request);
+    } else if (c == "plugin:dialog|open") {
+      show_file_chooser(request, false);
+    } else if (c == "plugin:dialog|save") {
+      show_file_chooser(request, true);
+    } else if (!d.main_window) {
+      return false;
+    } else if (c == "plugin:window|close") {
+      request.responder.resolve("null");
+      gtk_window_close(d.main_window);
+    } else if (c == "plugin:window|destroy") {
+      request.responder.resolve("null");
+      // After the answer has gone out: destroying the view drops the page.
+      d.outbox->post_to_main([] {
+        if (desktop().main_window) gtk_widget_destroy(GTK_WIDGET(desktop().main_window));
+      });
+    } else if (c == "plugin:window|set_theme") {
+      // The page's colour scheme stays its own; the frame follows the system.
+      request.responder.resolve("null");
+    } else if (c == "plugin:window|start_dragging") {
+      start_dragging();
+      request.responder.resolve("null");
+    } else if (c == "plugin:window|internal_toggle_maximize") {
+      if (gtk_window_is_maximized(d.main_window))
+        gtk_window_unmaximize(d.main_window);
+      else
+        gtk_window_maximize(d.main_window);
+      request.responder.resolve("null");
+    } else if (c == "plugin:window|is_maximized") {
+      request.responder.resolve(gtk_window_is_maximized(d.main_window) ? "true" : "false");
+    } else if (c == "plugin:window|title") {
+      request.responder.resolve(json::quote(gtk_window_get_title(d.main_window) ?: ""));
+    } else {
+      return false;
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+ipc::BuiltinCommands& desktop_builtins() {
+  static DesktopBuiltins* builtins = new DesktopBuiltins();
+  return *builtins;
+}
+
+}  // namespace quillnest::desktop

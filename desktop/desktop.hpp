@@ -1,0 +1,51 @@
+// The desktop program's parts, shared by the files of this folder.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+#include "app.hpp"
+#include "ipc/dispatcher.hpp"
+#include "outbox.hpp"
+
+namespace quillnest::desktop {
+
+inline constexpr const char* kAppOrigin = "app://localhost";
+inline constexpr const char* kAppRoot = "app://localhost/";
+
+struct Desktop {
+  App* app = nullptr;
+  Outbox* outbox = nullptr;
+  ipc::BuiltinCommands* builtins = nullptr;
+  WebKitWebContext* context = nullptr;
+  GtkWindow* main_window = nullptr;
+  WebKitWebView* main_view = nullptr;
+  GtkWidget* window_box = nullptr;  // menu bar above the view
+  GtkWidget* menu_bar = nullptr;
+  bool automation = false;
+  // Page listeners of the window's close request; while there are any, a
+  // close asks the page first.
+  int close_listeners = 0;
+};
+
+// The one desktop of this process (main thread only).
+Desktop& desktop();
+
+// True when the view currently shows a page of the application's origin.
+bool shows_app_page(WebKitWebView* view);
+
+WebKitWebContext* create_web_context(const std::string& data_dir, const std::string& cache_dir, bool automation);
+void register_app_scheme(WebKitWebContext* context);
+WebKitUserContentManager* create_bridge_content_manager();
+void connect_bridge(WebKitWebView* view);
+GtkWindow* create_main_window(const config::WindowConfig& config, const config::AppConfig& app_config);
+ipc::BuiltinCommands& desktop_builtins();
+// The start-up hook: runs once, after the main window exists and before the
+// first request. Returns an error text that stops the start, or empty.
+std::string setup_app(Desktop& d);
+// Builds the native menu into the window's menu area.
+void install_menu(Desktop& d);
+
+}  // namespace quillnest::desktop

@@ -1,0 +1,19 @@
+# Writes a header with text files as string constants:
+#   cmake -DOUT=<header> -DNAMES=a,b -DFILES=x.js,y.js -P embed_text.cmake
+# A file that does not exist yields an empty string.
+string(REPLACE "," ";" NAMES "${NAMES}")
+string(REPLACE "," ";" FILES "${FILES}")
+set(content "// Generated at build time. Do not edit.\n#pragma once\n#include <string_view>\nnamespace quillnest::desktop {\n")
+list(LENGTH NAMES count)
+math(EXPR last "${count} - 1")
+foreach(i RANGE ${last})
+  list(GET NAMES ${i} name)
+  list(GET FILES ${i} file)
+  set(text "")
+  if(EXISTS ${file})
+    file(READ ${file} text)
+  endif()
+  string(APPEND content "inline constexpr std::string_view ${name} = R\"QNEMBED(${text})QNEMBED\";\n")
+endforeach()
+string(APPEND content "}  // namespace quillnest::desktop\n")
+file(WRITE ${OUT} "${content}")

@@ -1,0 +1,3 @@
+#include "run.hpp"
+
+int main() { quillnest::desktop::run(); }

@@ -1,0 +1,7 @@
+#include "desktop.hpp"
+
+namespace quillnest::desktop {
+
+void install_menu(Desktop&) {}
+
+}  // namespace quillnest::desktop

@@ -1,0 +1,98 @@
+#include "run.hpp"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "desktop.hpp"
+#include "platform/folders.hpp"
+#include "runtime/thread_pool.hpp"
+
+namespace quillnest::desktop {
+
+namespace {
+
+constexpr size_t kContextStack = 8 * 1024 * 1024;
+
+[[noreturn]] void fatal(const std::string& message, int status = 101) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fflush(stderr);
+  _exit(status);
+}
+
+void* context_thread_main(void* out) {
+  try {
+    *static_cast<const config::AppConfig**>(out) = &config::build_app_config();
+  } catch (const std::exception& e) {
+    fatal(std::string("the generated application context failed during creation: ") + e.what());
+  }
+  return nullptr;
+}
+
+// The configuration is large (it carries the asset table); it is built on a
+// thread with a stack of its own while the main thread waits.
+const config::AppConfig& build_config_on_large_stack() {
+  const config::AppConfig* config = nullptr;
+  pthread_attr_t attr;
+  pthread_t thread;
+  if (pthread_attr_init(&attr) != 0 || pthread_attr_setstacksize(&attr, kContextStack) != 0 ||
+      pthread_create(&thread, &attr, context_thread_main, &config) != 0) {
+    fatal("unable to create thread with 8MiB stack");
+  }
+  pthread_attr_destroy(&attr);
+  pthread_join(thread, nullptr);
+  return *config;
+}
+
+bool automation_requested() {
+  const char* v = std::getenv("QUILLNEST_AUTOMATION");
+  return v && std::strcmp(v, "1") == 0;
+}
+
+}  // namespace
+
+Desktop& desktop() {
+  static Desktop* d = new Desktop();
+  return *d;
+}
+
+void run() {
+  const config::AppConfig& config = build_config_on_large_stack();
+
+  g_set_prgname("quillnest");
+  g_set_application_name(std::string(config.product_name).c_str());
+  // No command-line argument is read: GTK gets none either.
+  if (!gtk_init_check(nullptr, nullptr)) fatal("error while running the application runtime: cannot open display");
+
+  // Long-lived state lives on the heap and is never freed: detached workers
+  // may use it until the process ends.
+  auto* outbox = new Outbox();
+  auto* runtime = new runtime::Runtime();
+  auto* app = new App{AppState{}, *outbox, *runtime, config};
+
+  Desktop& d = desktop();
+  d.app = app;
+  d.outbox = outbox;
+  d.builtins = &desktop_builtins();
+  d.automation = automation_requested();
+
+  std::string data_dir = platform::local_app_dir().value_or("/tmp/" + std::string(config.identifier)) + "/webview";
+  d.context = create_web_context(data_dir + "/data", data_dir + "/cache", d.automation);
+  register_app_scheme(d.context);
+
+  if (config.app_windows.empty()) fatal("error while running the application runtime: no window configured");
+  create_main_window(config.app_windows[0], config);
+
+  // The hook runs before the loop: no request can be handled before it returns.
+  if (std::string error = setup_app(d); !error.empty())
+    fatal("Failed to setup app: error encountered during setup hook: " + error);
+
+  gtk_main();
+  _exit(0);
+}
+
+}  // namespace quillnest::desktop

@@ -1,0 +1,40 @@
+#include <cstdio>
+
+#include "desktop.hpp"
+
+namespace quillnest::desktop {
+
+namespace {
+
+WebKitWebView* automation_view(WebKitAutomationSession*, gpointer) { return desktop().main_view; }
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer) {
+  const config::AppConfig& cfg = desktop().app->config;
+  unsigned major = 0, minor = 0, micro = 0;
+  std::sscanf(std::string(cfg.version).c_str(), "%u.%u.%u", &major, &minor, &micro);
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, std::string(cfg.product_name).c_str());
+  webkit_application_info_set_version(info, major, minor, micro);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(automation_view), nullptr);
+}
+
+}  // namespace
+
+WebKitWebContext* create_web_context(const std::string& data_dir, const std::string& cache_dir, bool automation) {
+  // Local storage and the rest of the site data persist across runs, keyed
+  // by the application's origin.
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  if (automation) {
+    webkit_web_context_set_automation_allowed(context, TRUE);
+    g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), nullptr);
+  }
+  return context;
+}
+
+}  // namespace quillnest::desktop
