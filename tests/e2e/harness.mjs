@@ -1,0 +1,123 @@
+// Starts the real program under Xvfb through WebKitWebDriver, in a sandboxed
+// home, and stops everything it started.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, mkdirSync, rmSync } from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { remote } from 'webdriverio';
+
+export const binary = process.env.QUILLNEST_BINARY;
+export const screenshotDir = process.env.QUILLNEST_SCREENSHOTS || path.resolve('screenshots');
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const srv = net.createServer();
+    srv.listen(0, '127.0.0.1', () => {
+      const { port } = srv.address();
+      srv.close(() => resolve(port));
+    });
+    srv.on('error', reject);
+  });
+}
+
+function waitForPort(port, ms) {
+  const until = Date.now() + ms;
+  return new Promise((resolve, reject) => {
+    const attempt = () => {
+      const s = net.connect(port, '127.0.0.1');
+      s.on('connect', () => {
+        s.destroy();
+        resolve();
+      });
+      s.on('error', () => {
+        s.destroy();
+        if (Date.now() > until) reject(new Error(`port ${port} did not open`));
+        else setTimeout(attempt, 100);
+      });
+    };
+    attempt();
+  });
+}
+
+async function startXvfb() {
+  for (let display = 90 + Math.floor(Math.random() * 400); ; display++) {
+    const proc = spawn('Xvfb', [`:${display}`, '-screen', '0', '1400x900x24', '-nolisten', 'tcp'], {
+      stdio: 'ignore',
+    });
+    const ok = await new Promise((resolve) => {
+      const timer = setTimeout(() => resolve(true), 700);
+      proc.on('exit', () => {
+        clearTimeout(timer);
+        resolve(false);
+      });
+    });
+    if (ok) return { proc, display: `:${display}` };
+  }
+}
+
+// A sandboxed home: HOME and every XDG folder point into a fresh temporary tree.
+export function sandboxHome() {
+  const root = mkdtempSync(path.join(os.tmpdir(), 'quillnest-e2e-'));
+  const env = {
+    HOME: root,
+    XDG_DATA_HOME: path.join(root, '.local/share'),
+    XDG_CONFIG_HOME: path.join(root, '.config'),
+    XDG_CACHE_HOME: path.join(root, '.cache'),
+    XDG_RUNTIME_DIR: path.join(root, 'run'),
+  };
+  mkdirSync(env.XDG_RUNTIME_DIR, { mode: 0o700 });
+  return { root, env };
+}
+
+// Launches the program; resolves to { browser, home, stop }.
+export async function launch({ args = [], env = {}, home = sandboxHome() } = {}) {
+  if (!binary) throw new Error('QUILLNEST_BINARY is not set');
+  const xvfb = await startXvfb();
+  const port = await freePort();
+  const childEnv = {
+    ...process.env,
+    ...home.env,
+    ...env,
+    DISPLAY: xvfb.display,
+    QUILLNEST_AUTOMATION: '1',
+    GDK_BACKEND: 'x11',
+    NO_AT_BRIDGE: '1',
+  };
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env: childEnv, stdio: 'ignore' });
+  const stop = async (browser) => {
+    if (browser) await browser.deleteSession().catch(() => {});
+    driver.kill('SIGTERM');
+    xvfb.proc.kill('SIGTERM');
+    rmSync(home.root, { recursive: true, force: true });
+  };
+  try {
+    await waitForPort(port, 10000);
+    const browser = await remote({
+      hostname: '127.0.0.1',
+      port,
+      logLevel: 'error',
+      connectionRetryCount: 0,
+      capabilities: { 'webkitgtk:browserOptions': { binary, args } },
+    });
+    return { browser, home, stop: () => stop(browser) };
+  } catch (e) {
+    await stop(null);
+    throw e;
+  }
+}
+
+// Calls a command through the page's bridge: { ok, value } or { ok: false, text }.
+// (A WebDriver result must not carry an "error" key: clients read it as a failure.)
+export function invoke(browser, cmd, args = {}) {
+  return browser.executeAsync(
+    (cmd, args, done) => {
+      window.__QUILLNEST__.invoke(cmd, args).then(
+        (value) => done({ ok: true, value }),
+        (error) => done({ ok: false, text: String(error) }),
+      );
+    },
+    cmd,
+    args,
+  );
+}

@@ -1,0 +1,77 @@
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, it } from 'node:test';
+
+import { invoke, launch, screenshotDir } from './harness.mjs';
+
+describe('the main window', () => {
+  let app;
+  before(async () => {
+    app = await launch();
+  });
+  after(async () => {
+    await app?.stop();
+  });
+
+  it('shows the application page', async () => {
+    const b = app.browser;
+    assert.equal(await b.getUrl(), 'app://localhost/index.html');
+    await b.waitUntil(async () => (await b.execute(() => document.querySelector('#app')?.textContent || '')) !== '', {
+      timeout: 10000,
+    });
+    mkdirSync(screenshotDir, { recursive: true });
+    await b.saveScreenshot(path.join(screenshotDir, 'main-window.png'));
+  });
+
+  it('answers through the bridge with the exact texts', async () => {
+    const b = app.browser;
+    assert.deepEqual(await invoke(b, 'plugin:app|version'), { ok: true, value: '0.3.9' });
+    assert.deepEqual(await invoke(b, 'ai_capabilities'), { ok: true, value: false });
+    assert.deepEqual(await invoke(b, 'byok_cancel'), { ok: false, text: 'Command byok_cancel not found' });
+    assert.deepEqual(await invoke(b, 'plugin:window|set_title', { title: 'x' }), {
+      ok: false,
+      text: 'Command plugin:window|set_title not allowed by ACL',
+    });
+  });
+
+  it('blocks inline scripts and other origins by its policy', async () => {
+    const b = app.browser;
+    const result = await b.executeAsync((done) => {
+      const violations = [];
+      document.addEventListener('securitypolicyviolation', (e) => violations.push(e.effectiveDirective));
+      const s = document.createElement('script');
+      s.textContent = 'window.__inlineRan = true';
+      document.head.appendChild(s);
+      fetch('http://127.0.0.1:9/probe').then(
+        () => done({ fetched: true }),
+        () => setTimeout(() => done({ fetched: false, inline: !!window.__inlineRan, violations }), 200),
+      );
+    });
+    assert.equal(result.fetched, false);
+    assert.equal(result.inline, false);
+    assert.ok(result.violations.includes('script-src-elem') || result.violations.includes('script-src'), result.violations);
+    assert.ok(result.violations.includes('connect-src'), result.violations);
+  });
+
+  it('refuses to navigate away from the application', async () => {
+    const b = app.browser;
+    await b.execute(() => {
+      window.location.href = 'https://127.0.0.1:9/elsewhere';
+    });
+    await new Promise((r) => setTimeout(r, 500));
+    assert.equal(await b.getUrl(), 'app://localhost/index.html');
+    assert.deepEqual(await invoke(b, 'plugin:app|version'), { ok: true, value: '0.3.9' });
+  });
+});
+
+describe('start-up', () => {
+  it('ignores command-line arguments and needs no data folder yet', async () => {
+    const app = await launch({ args: ['--workspace', '/nonexistent', 'note.md'] });
+    try {
+      assert.deepEqual(await invoke(app.browser, 'plugin:app|version'), { ok: true, value: '0.3.9' });
+    } finally {
+      await app.stop();
+    }
+  });
+});
