@@ -18,35 +18,10 @@
 // never has to know how a value was spelt in JSON.
 import fs from 'node:fs'
 import path from 'node:path'
-import { fileURLToPath } from 'node:url'
-import { grammars as grammarInfo, injections as injectionInfo } from 'tm-grammars'
+import { bundledGrammars } from './bundled-grammars.mjs'
 
 const NONE = 0xffffffff
 const VERSION = 1
-const here = path.dirname(fileURLToPath(import.meta.url))
-const grammarDir = path.join(here, 'node_modules', 'tm-grammars', 'grammars')
-
-export function bundledGrammars() {
-  const config = JSON.parse(fs.readFileSync(path.join(here, 'grammars.json'), 'utf8'))
-  const info = new Map([...grammarInfo, ...injectionInfo].map(g => [g.name, g]))
-  return config.grammars.map((entry) => {
-    const meta = info.get(entry.name)
-    if (!meta)
-      throw new Error(`grammar ${entry.name} is not in tm-grammars`)
-    if (!config.licences.includes(meta.license))
-      throw new Error(`grammar ${entry.name} has licence ${meta.license}, which is not permissive`)
-    const raw = JSON.parse(fs.readFileSync(path.join(grammarDir, `${entry.name}.json`), 'utf8'))
-    return {
-      name: entry.name,
-      hidden: !!entry.hidden,
-      displayName: meta.displayName,
-      aliases: meta.aliases ?? [],
-      extensions: entry.extensions ?? [],
-      licence: meta.license,
-      raw,
-    }
-  })
-}
 
 class DumpWriter {
   strings = []
@@ -128,7 +103,7 @@ class DumpWriter {
       this.str(truthy(raw.include)),
       (raw.applyEndPatternLast ? 1 : 0) | (raw.patterns ? 2 : 0),
     ]
-    const leafKey = values.slice(2).every(v => v === NONE || v === 0) && !raw.captures
+    const leafKey = values.slice(2, 7).every(v => v === NONE) && values[7] === 0 && !raw.captures
       && !raw.beginCaptures && !raw.endCaptures && !raw.whileCaptures && !raw.repository
       ? `${values[0]}:${values[1]}`
       : null
@@ -153,8 +128,9 @@ class DumpWriter {
     // Variable-length record: a mask of the fields present, then their values.
     let mask = 0
     const words = []
+    const FLAGS = 7
     values.forEach((v, bit) => {
-      if (v !== NONE && v !== 0) { mask |= 1 << bit; words.push(v) }
+      if (bit === FLAGS ? v !== 0 : v !== NONE) { mask |= 1 << bit; words.push(v) }
     })
     lists.forEach(([offset, count], i) => {
       if (count > 0) { mask |= 1 << (values.length + i); words.push(offset, count) }
@@ -226,5 +202,4 @@ function main() {
   fs.renameSync(`${out}.tmp`, out)
 }
 
-if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url))
-  main()
+main()

@@ -1,0 +1,116 @@
+#pragma once
+// The rule graph of one root grammar: every rule reachable from it, with
+// includes resolved the TextMate way ($self, $base, #name, other grammars by
+// scope name). Built once and then shared read-only; the pattern scanners
+// are compiled on first use.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "grammar_dump.hpp"
+#include "regex_cache.hpp"
+#include "scope_selector.hpp"
+
+namespace quillnest::render {
+
+inline constexpr int kEndRuleId = -1;
+inline constexpr int kWhileRuleId = -2;
+
+// A rule's name or contentName; "$1" and "${1:/downcase}" refer to captures.
+struct ScopeTemplate {
+  std::optional<std::string_view> text;
+  bool refers_to_captures = false;
+};
+
+struct RegexSource {
+  std::string source;
+  bool has_anchor = false;           // \A or \G, resolved per search position
+  bool has_back_references = false;  // \1 in an end or while pattern
+  int rule_id = 0;
+
+  RegexSource() = default;
+  RegexSource(std::string_view pattern, int rule);
+  // \A and \G turned into a never-matching character where not allowed.
+  std::string with_anchors(bool allow_a, bool allow_g) const;
+};
+
+struct CaptureRule {
+  bool present = false;
+  ScopeTemplate name;
+  ScopeTemplate content_name;
+  int retokenize_rule = 0;  // rule whose patterns run over the captured text
+};
+
+enum class RuleKind : std::uint8_t { match, include_only, begin_end, begin_while };
+
+// The patterns one search tries, in order, with the rule each belongs to.
+struct Scanner {
+  std::vector<const Regex*> regexes;
+  std::vector<int> rule_ids;
+  int back_reference_slot = -1;  // the end/while pattern resolved per state
+};
+
+struct CompiledRule {
+  RuleKind kind = RuleKind::include_only;
+  bool registered = false;  // set once the rule's own includes are compiled
+  ScopeTemplate name;
+  ScopeTemplate content_name;
+  RegexSource head;  // match or begin
+  RegexSource tail;  // end or while
+  std::vector<CaptureRule> captures;       // of match, or of begin
+  std::vector<CaptureRule> tail_captures;  // of end or while
+  std::vector<int> patterns;
+  bool has_missing_patterns = false;
+  bool apply_end_pattern_last = false;
+
+  mutable std::array<std::atomic<const Scanner*>, 4> scanners{};
+  mutable std::array<std::atomic<const Scanner*>, 4> while_scanners{};
+};
+
+struct Injection {
+  ScopeSelector::Alternative selector;
+  int rule_id = 0;
+};
+
+using ScopeIndex = std::unordered_map<std::string_view, std::uint32_t>;
+
+class CompiledGrammar {
+ public:
+  // Throws std::runtime_error when the grammar graph cannot be built.
+  CompiledGrammar(const GrammarDump& dump, const ScopeIndex& grammars_by_scope, std::uint32_t root_grammar,
+                  RegexCache& regexes);
+  ~CompiledGrammar();
+
+  int root_rule() const { return root_rule_; }
+  std::string_view root_scope() const { return root_scope_; }
+  const CompiledRule& rule(int id) const { return *rules_[static_cast<std::size_t>(id)]; }
+  const std::vector<Injection>& injections() const { return injections_; }
+
+  // The scanner over a rule's patterns (with its end pattern first or last).
+  const Scanner& scanner(int rule_id, bool allow_a, bool allow_g) const;
+  // The scanner holding just a begin/while rule's while pattern.
+  const Scanner& while_scanner(int rule_id, bool allow_a, bool allow_g) const;
+  RegexCache& regexes() const { return regexes_; }
+
+ private:
+  friend class RuleGraphBuilder;
+  const Scanner& build_scanner(const CompiledRule& rule, bool for_while, bool allow_a, bool allow_g) const;
+
+  std::deque<std::unique_ptr<CompiledRule>> rules_;
+  std::vector<Injection> injections_;
+  int root_rule_ = 0;
+  std::string_view root_scope_;
+  RegexCache& regexes_;
+  mutable std::mutex scanner_mutex_;
+  mutable std::deque<Scanner> scanner_store_;
+};
+
+}  // namespace quillnest::render
