@@ -26,12 +26,12 @@ if ((${#missing[@]})); then
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-for dir in frontend tests/e2e; do
-  if [ -f "$dir/package-lock.json" ]; then
-    stamp="$dir/node_modules/.setup-stamp"
-    if [ ! -f "$stamp" ] || [ "$dir/package-lock.json" -nt "$stamp" ]; then
-      (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
-      touch "$stamp"
-    fi
+# Every npm project of the repository: the front-end, build tools, test drivers.
+for lock in $(find . -name package-lock.json -not -path "*/node_modules/*" -not -path "./build*"); do
+  dir=$(dirname "$lock")
+  stamp="$dir/node_modules/.setup-stamp"
+  if [ ! -f "$stamp" ] || [ "$lock" -nt "$stamp" ]; then
+    (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+    touch "$stamp"
   fi
 done
