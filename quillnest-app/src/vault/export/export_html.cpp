@@ -1,0 +1,103 @@
+#include "vault/export/export_html.hpp"
+
+#include <cerrno>
+#include <unistd.h>
+
+#include "log/log.hpp"
+#include "vault/export/deck_page.hpp"
+#include "vault/export/document_page.hpp"
+#include "vault/export/export_file.hpp"
+#include "vault/export/html_text.hpp"
+#include "vault/export/page_assets.hpp"
+#include "vault/export/page_facts.hpp"
+#include "vault/export/page_head.hpp"
+#include "vault/export/page_writer.hpp"
+#include "vault/file_io.hpp"
+#include "vault/io_error.hpp"
+#include "vault/paths.hpp"
+#include "vault/vault_error.hpp"
+#include "vault/white_space.hpp"
+#include "vault/workspace.hpp"
+
+namespace quillnest::vault {
+
+namespace {
+
+constexpr std::string_view kDefaultStyleName = "经典";
+
+VaultError write_failure(int error) {
+  return VaultError(VaultErrorKind::Adopt, "导出写入失败: " + io_error_text(error));
+}
+
+// The warnings go to the log before the page is written, so that they are
+// there even when the export fails later.
+std::vector<std::string> image_warnings(const std::vector<ExportBlock>& blocks) {
+  std::vector<std::string> warnings;
+  for (const std::string& reference : workspace_image_references(blocks)) {
+    warnings.push_back("图片未就位: " + reference);
+    log::warn(log::kVaultTarget, warnings.back());
+  }
+  return warnings;
+}
+
+// A given folder is used as it is, wherever it lies; otherwise the
+// workspace's "exports" folder. Created with its missing parents.
+std::string make_output_folder(const std::optional<std::string>& dir) {
+  std::string folder =
+      dir && !trim_white_space(*dir).empty() ? *dir : join_path(resolve_workspace_root(), kExportsFolder);
+  if (has_nul(folder)) throw VaultError::io(EINVAL);
+  if (int error = make_dirs(folder)) throw VaultError::io(error);
+  return folder;
+}
+
+ExportFile create_file(const std::string& folder, std::string_view stem) {
+  if (has_nul(stem)) return {-1, join_path(folder, std::string(stem) + ".html"), EINVAL};
+  return create_export_file(folder, stem);
+}
+
+// Closes the file; on any failure removes what was written (the name was
+// free before, so nothing else is lost) and throws.
+void finish_file(const ExportFile& file, PageWriter& out) {
+  int error = out.flush() ? 0 : out.error();
+  if (::close(file.fd) != 0 && error == 0) error = errno;
+  if (error == 0) return;
+  ::unlink(file.path.c_str());
+  throw write_failure(error);
+}
+
+}  // namespace
+
+ExportResult export_html(std::string_view path, std::string_view style_id, std::string_view page_css,
+                         std::string_view style_name, const std::vector<ExportBlock>& blocks,
+                         const std::optional<std::string>& dir, const std::optional<std::string>& theme,
+                         Clock clock) {
+  std::string stem = export_stem(path);
+  bool deck = theme && *theme == kDeckTheme;
+  Headings headings = scan_headings(blocks);
+  std::string title = html_escape(headings.title ? *headings.title : stem);
+  std::vector<std::string> warnings = image_warnings(blocks);
+  std::string date = today_string(clock());
+
+  std::string folder = make_output_folder(dir);
+  ExportFile file = create_file(folder, stem);
+  if (file.fd < 0) throw write_failure(file.error);
+
+  PageWriter out(file.fd);
+  if (deck) {
+    write_page_head(out, title, page_css, kDeckCss);
+    write_deck_body(out, title, date, blocks);
+  } else {
+    std::string_view trimmed_name = trim_white_space(style_name);
+    std::string shown_name = html_escape(trimmed_name.empty() ? kDefaultStyleName : trimmed_name);
+    std::string css_class = article_class(style_id);
+    write_page_head(out, title, page_css, kDocumentCss);
+    write_document_body(out, {title, shown_name, date, word_count(blocks), headings.toc, css_class, blocks});
+  }
+  finish_file(file, out);
+
+  log::info(log::kVaultTarget, "导出完成: " + file.path + " (" + std::to_string(out.bytes()) + " bytes, " +
+                                   std::to_string(warnings.size()) + " 条警告)");
+  return {std::move(file.path), out.bytes(), std::move(warnings)};
+}
+
+}  // namespace quillnest::vault

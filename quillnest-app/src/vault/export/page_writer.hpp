@@ -1,0 +1,38 @@
+// Writes the page to its file piece by piece, counting the bytes, so that
+// no full copy of the page is ever held in memory.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quillnest::vault {
+
+class PageWriter {
+ public:
+  explicit PageWriter(int fd) : fd_(fd) { buffer_.reserve(kBufferSize); }
+  PageWriter(const PageWriter&) = delete;
+  PageWriter& operator=(const PageWriter&) = delete;
+
+  // After a failed write further pieces are only counted.
+  void put(std::string_view piece);
+  void put(std::uint64_t number);
+  // Writes what is buffered; false (and error() set) when any write failed.
+  bool flush();
+
+  std::uint64_t bytes() const { return bytes_; }
+  int error() const { return error_; }
+
+ private:
+  static constexpr size_t kBufferSize = 64 * 1024;
+
+  // Writes the buffer and then `direct`, in as few calls as the system allows.
+  void write_out(std::string_view direct);
+
+  int fd_;
+  std::string buffer_;
+  std::uint64_t bytes_ = 0;
+  int error_ = 0;
+};
+
+}  // namespace quillnest::vault
