@@ -1,0 +1,33 @@
+// Whole-file writes that a reader never sees half done: the bytes go to a
+// hidden temporary sibling, are flushed to the device, and a rename puts
+// the sibling in the target's place.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quillnest::vault {
+
+// "." + file name + ".quillnest-tmp-{pid}-{counter}" beside `target`; takes
+// one value of the process-wide counter. Touches no file.
+std::string temp_sibling_path(std::string_view target);
+
+// Writes `contents` as the whole of `target`. The parent folder must exist.
+// The file keeps the permission bits of the file it replaces, or gets `mode`
+// when one is given (0600 for files holding secrets or ids). A target that
+// is a symbolic link stays one: the file it points to is replaced.
+// Returns 0 or the error number of the first failed step; a failure leaves
+// the old target untouched and no temporary file behind.
+[[nodiscard]] int atomic_write(const std::string& target, std::string_view contents,
+                               std::optional<mode_t> mode = std::nullopt);
+
+// Copies the regular file `source` into place at `target` the same way,
+// through one 8 KiB buffer.
+[[nodiscard]] int atomic_copy(const std::string& source, const std::string& target);
+// The same from a file the caller opened (read from its current offset).
+[[nodiscard]] int atomic_copy_from(int source_fd, const std::string& target);
+
+}  // namespace quillnest::vault

@@ -1,0 +1,46 @@
+// Small POSIX file operations. Each returns 0 or the system's error number.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quillnest::vault {
+
+// Opens a regular file for reading without ever blocking on a FIFO or a
+// device: opened non-blocking, then refused unless it is a regular file
+// (EISDIR for a folder, EINVAL for anything else).
+[[nodiscard]] int open_regular_file(const std::string& path, int& fd);
+// Reads `fd` to its end into `out`.
+[[nodiscard]] int read_all(int fd, std::string& out);
+// Writes every byte, continuing partial and interrupted writes.
+[[nodiscard]] int write_all(int fd, std::string_view bytes);
+
+// Creates `path` and every missing parent; an existing folder (or a link to
+// one) is fine, any other existing entry is EEXIST.
+[[nodiscard]] int make_dirs(const std::string& path);
+// Something (even a dangling link) has this name.
+bool entry_exists(const std::string& path);
+bool is_regular_file(const std::string& path);  // following links
+bool is_folder(const std::string& path);        // following links
+
+// Renames without ever replacing what exists at `to` (EEXIST then). Where the
+// kernel or file system lacks the no-replace rename, an existence check
+// followed by a plain rename stands in.
+[[nodiscard]] int rename_no_replace(const std::string& from, const std::string& to);
+// Deletes `path`: a folder with everything below it (links are removed, never
+// followed), anything else by unlinking. Stops at the first error.
+[[nodiscard]] int remove_tree(const std::string& path);
+
+// Closes `fd` on scope exit.
+class FdGuard {
+ public:
+  explicit FdGuard(int fd) : fd_(fd) {}
+  FdGuard(const FdGuard&) = delete;
+  FdGuard& operator=(const FdGuard&) = delete;
+  ~FdGuard();
+
+ private:
+  int fd_;
+};
+
+}  // namespace quillnest::vault

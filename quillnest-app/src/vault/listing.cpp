@@ -1,0 +1,126 @@
+#include "vault/listing.hpp"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string_view>
+
+#include "ipc/args.hpp"
+#include "json/json.hpp"
+#include "log/log.hpp"
+#include "text/utf8.hpp"
+#include "vault/paths.hpp"
+
+namespace quillnest::vault {
+
+namespace {
+
+// A name as printable text for the log: bytes outside ASCII as \xNN.
+std::string escaped_name(std::string_view name) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : name) {
+    if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      out += "\\x";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+std::optional<EntryKind> file_kind(std::string_view name) {
+  auto extension = split_extension(name).extension;
+  if (!extension) return std::nullopt;
+  if (*extension == "md" || *extension == "markdown") return EntryKind::Note;
+  if (extension->size() == 3 && (((*extension)[0] | 0x20) == 'p') && (((*extension)[1] | 0x20) == 'd') &&
+      (((*extension)[2] | 0x20) == 'f'))
+    return EntryKind::Attachment;
+  return std::nullopt;
+}
+
+// Whether an entry is a folder, following links; d_type saves the metadata
+// query except where it is unknown or a link. An entry whose metadata cannot
+// be read counts as a file.
+bool entry_is_folder(int dir_fd, const dirent& entry) {
+  if (entry.d_type == DT_DIR) return true;
+  if (entry.d_type != DT_UNKNOWN && entry.d_type != DT_LNK) return false;
+  struct stat st;
+  return ::fstatat(dir_fd, entry.d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+}
+
+struct Walk {
+  std::vector<VaultEntry>& list;
+
+  void folder(const std::string& path, const std::string& rel, bool at_root) {
+    if (list.size() >= kListingCap) return;
+    DIR* dir = ::opendir(path.c_str());
+    if (!dir) return;
+    while (list.size() < kListingCap) {
+      dirent* entry = ::readdir(dir);
+      if (!entry) break;
+      std::string_view name = entry->d_name;
+      if (name.starts_with('.')) continue;
+      if (!text::is_valid_utf8(name)) {
+        log::warn(log::kVaultTarget, "跳过名称不是 UTF-8 的条目: " + join_path(path, escaped_name(name)));
+        continue;
+      }
+      if (entry_is_folder(::dirfd(dir), *entry)) {
+        if (at_root && name == "images") continue;
+        list.push_back({join_path(path, name), rel.empty() ? std::string(name) : rel + "/" + std::string(name),
+                        EntryKind::Dir});
+        VaultEntry& added = list.back();
+        std::string child_path = added.path, child_rel = added.rel;
+        folder(child_path, child_rel, false);
+        continue;
+      }
+      if (auto kind = file_kind(name))
+        list.push_back({join_path(path, name), rel.empty() ? std::string(name) : rel + "/" + std::string(name), *kind});
+    }
+    ::closedir(dir);
+  }
+};
+
+}  // namespace
+
+const char* entry_kind_name(EntryKind kind) {
+  switch (kind) {
+    case EntryKind::Note: return "note";
+    case EntryKind::Attachment: return "attachment";
+    case EntryKind::Dir: return "dir";
+  }
+  return "";
+}
+
+void walk_vault(const std::string& folder, const std::string& root, std::vector<VaultEntry>& list) {
+  std::string rel = relative_to(folder, root).value_or("");
+  Walk{list}.folder(folder, rel, same_path(folder, root));
+}
+
+std::vector<VaultEntry> list_vault(const std::string& root) {
+  std::vector<VaultEntry> list;
+  walk_vault(root, root, list);
+  std::stable_sort(list.begin(), list.end(), [](const VaultEntry& a, const VaultEntry& b) { return a.rel < b.rel; });
+  return list;
+}
+
+std::string listing_json(const std::vector<VaultEntry>& list) {
+  std::string out = "[";
+  for (const VaultEntry& e : list) {
+    if (out.size() > 1) out += ',';
+    out += "{\"path\":";
+    out += ipc::path_answer(e.path);
+    out += ",\"rel\":";
+    json::write_string(out, e.rel);
+    out += ",\"kind\":\"";
+    out += entry_kind_name(e.kind);
+    out += "\"}";
+  }
+  out += ']';
+  return out;
+}
+
+}  // namespace quillnest::vault
