@@ -1,0 +1,169 @@
+// Start-up of the application: time from exec to the page's first frame, and
+// the resident memory of all its processes (main, web and network) once idle,
+// against a bare web view window measured in the same run.
+#include <dirent.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Sample {
+  double first_frame_ms;
+  double rss_mib;
+};
+
+std::map<int, int> parent_of_all() {
+  std::map<int, int> parents;
+  DIR* proc = opendir("/proc");
+  while (dirent* e = readdir(proc)) {
+    int pid = std::atoi(e->d_name);
+    if (pid <= 0) continue;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    size_t close = line.rfind(')');
+    std::istringstream rest(line.substr(close + 2));
+    char state;
+    int ppid;
+    rest >> state >> ppid;
+    parents[pid] = ppid;
+  }
+  closedir(proc);
+  return parents;
+}
+
+// Proportional resident memory: shared pages are split among their users,
+// so the sum over the processes does not count the libraries several times.
+double rss_kib(int pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/smaps_rollup");
+  std::string key;
+  while (status >> key) {
+    if (key == "Pss:") {
+      double kib;
+      status >> kib;
+      return kib;
+    }
+    status.ignore(1 << 16, '\n');
+  }
+  return 0;
+}
+
+// Resident memory of a process and all its descendants.
+double tree_rss_mib(int root) {
+  auto parents = parent_of_all();
+  std::vector<int> tree{root};
+  for (size_t i = 0; i < tree.size(); ++i)
+    for (auto [pid, ppid] : parents)
+      if (ppid == tree[i]) tree.push_back(pid);
+  double total = 0;
+  for (int pid : tree) total += rss_kib(pid);
+  return total / 1024.0;
+}
+
+void kill_tree(int root) {
+  auto parents = parent_of_all();
+  std::vector<int> tree{root};
+  for (size_t i = 0; i < tree.size(); ++i)
+    for (auto [pid, ppid] : parents)
+      if (ppid == tree[i]) tree.push_back(pid);
+  for (int pid : tree) kill(pid, SIGKILL);
+  waitpid(root, nullptr, 0);
+}
+
+Sample run_once(const char* binary, const std::string& home) {
+  int out[2];
+  if (pipe(out) != 0) std::exit(1);
+  auto start = Clock::now();
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    close(out[0]);
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
+    setenv("QUILLNEST_REPORT_FIRST_FRAME", "1", 1);
+    setenv("NO_AT_BRIDGE", "1", 1);
+    execl(binary, binary, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  std::string text;
+  char buf[256];
+  ssize_t n;
+  while (text.find("first-frame") == std::string::npos && (n = read(out[0], buf, sizeof buf)) > 0)
+    text.append(buf, n);
+  double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  double rss = tree_rss_mib(pid);
+  kill_tree(pid);
+  close(out[0]);
+  if (text.find("first-frame") == std::string::npos) {
+    std::fprintf(stderr, "%s did not report a first frame\n", binary);
+    std::exit(1);
+  }
+  return {ms, rss};
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+struct Summary {
+  double frame_median, frame_max, rss_median, rss_max;
+};
+
+Summary measure(const char* name, const char* binary, int runs) {
+  std::vector<double> frames, rss;
+  char tmpl[] = "/tmp/quillnest-bench-XXXXXX";
+  std::string home = mkdtemp(tmpl);
+  run_once(binary, home);  // warm the page cache
+  for (int i = 0; i < runs; ++i) {
+    Sample s = run_once(binary, home);
+    frames.push_back(s.first_frame_ms);
+    rss.push_back(s.rss_mib);
+  }
+  std::system(("rm -rf " + home).c_str());
+  Summary sum{median(frames), *std::max_element(frames.begin(), frames.end()), median(rss),
+              *std::max_element(rss.begin(), rss.end())};
+  std::printf("%-10s first frame: median %7.1f ms, max %7.1f ms | memory (PSS): median %6.1f MiB, max %6.1f MiB\n",
+              name, sum.frame_median, sum.frame_max, sum.rss_median, sum.rss_max);
+  return sum;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int runs = argc > 1 ? std::atoi(argv[1]) : 5;
+  pid_t xvfb = 0;
+  if (!std::getenv("DISPLAY")) {
+    xvfb = fork();
+    if (xvfb == 0) {
+      execlp("Xvfb", "Xvfb", ":97", "-screen", "0", "1400x900x24", "-nolisten", "tcp", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    setenv("DISPLAY", ":97", 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  }
+  std::printf("start-up over %d runs (exec to first frame; proportional resident memory of all processes 1.5 s later)\n", runs);
+  Summary app = measure("quillnest", QUILLNEST_BINARY, runs);
+  Summary base = measure("baseline", BASELINE_BINARY, runs);
+  std::printf("ratio to a bare web view window: first frame %.2fx, memory %.2fx\n",
+              app.frame_median / base.frame_median, app.rss_median / base.rss_median);
+  if (xvfb > 0) kill(xvfb, SIGTERM);
+}
