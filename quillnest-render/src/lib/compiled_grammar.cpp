@@ -319,12 +319,16 @@ const Scanner& CompiledGrammar::build_scanner(const CompiledRule& rule, bool for
   // \A and \G only vary the result when some pattern of the list has one.
   const bool anchored = std::any_of(sources.begin(), sources.end(), [](const RegexSource* s) { return s->has_anchor; });
   Scanner scanner;
-  for (const RegexSource* source : sources) {
-    scanner.regexes.push_back(&regexes_.get(anchored ? source->with_anchors(allow_a, allow_g) : source->source));
-    scanner.rule_ids.push_back(source->rule_id);
-  }
   if (tail_slot >= 0 && rule.tail.has_back_references)
     scanner.back_reference_slot = tail_slot;
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    // The end/while pattern with back-references is compiled per state, once filled in.
+    const bool per_state = static_cast<int>(i) == scanner.back_reference_slot;
+    const RegexSource& source = *sources[i];
+    scanner.regexes.push_back(
+        per_state ? nullptr : &regexes_.get(anchored ? source.with_anchors(allow_a, allow_g) : source.source));
+    scanner.rule_ids.push_back(source.rule_id);
+  }
   scanner_store_.push_back(std::move(scanner));
   return scanner_store_.back();
 }

@@ -360,9 +360,10 @@ class Tokenizer::LineRun {
   const Scanner& scanner_for(const Frame* frame, bool is_while, bool allow_a, bool allow_g) {
     const Scanner& scanner = is_while ? t_.grammar_.while_scanner(frame->rule_id, allow_a, allow_g)
                                       : t_.grammar_.scanner(frame->rule_id, allow_a, allow_g);
-    if (scanner.back_reference_slot < 0 || !frame->end_rule)
+    if (scanner.back_reference_slot < 0)
       return scanner;
-    return t_.resolved_scanner(scanner, frame->rule_id, is_while, variant_of(allow_a, allow_g), *frame->end_rule);
+    const std::string& tail = frame->end_rule ? *frame->end_rule : t_.grammar_.rule(frame->rule_id).tail.source;
+    return t_.resolved_scanner(scanner, frame->rule_id, is_while, variant_of(allow_a, allow_g), tail);
   }
 
   bool match_rule_or_injections(bool is_first_line, int line_pos, const Frame* stack, int anchor, Match& out) {
