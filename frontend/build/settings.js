@@ -1,0 +1,27 @@
+// Build settings of the host pages.
+
+const DEFAULT_CDN_ORIGIN = 'https://cdn.jsdelivr.net';
+
+/**
+ * The https origin the reading-font stylesheet comes from, taken from
+ * QUILLNEST_CDN_ORIGIN (unset: the default; empty: no outside stylesheet).
+ * It must match the origin the native build puts into the page policy.
+ * @param {string | undefined} value
+ * @returns {string}
+ */
+export function cdnOrigin(value) {
+  if (value === undefined) return DEFAULT_CDN_ORIGIN;
+  if (value === '') return '';
+  if (!/^https:\/\/[A-Za-z0-9.-]+(:[0-9]+)?$/.test(value)) {
+    throw new Error(`QUILLNEST_CDN_ORIGIN must be an https origin such as ${DEFAULT_CDN_ORIGIN}, got "${value}"`);
+  }
+  return value;
+}
+
+// The dates and the rights notice of privacy.html.
+export const privacyStatement = {
+  version: '1.0',
+  effectiveDate: '2026 年 12 月 1 日',
+  updatedDate: '2026 年 12 月 1 日',
+  rightsNotice: '© 2026 QuillNest 开发者。保留所有权利。',
+};
