@@ -1,0 +1,30 @@
+#include "shell/setup_app.hpp"
+
+#include "agent/agent_store_file.hpp"
+#include "agent/capture_switch.hpp"
+#include "log/log_setup.hpp"
+#include "platform/folders.hpp"
+
+namespace quillnest::shell {
+
+void setup_app(App& app, const DesktopSetup& desktop) {
+  log::install_logging(platform::log_dir());
+  log::info(log::kAppTarget, "quillnest 启动");
+
+  if (desktop.install_menu) desktop.install_menu();
+
+  agent::AgentStore store = agent::load_agent_store();
+  agent::capture_enabled.store(store.enabled);
+  {
+    std::lock_guard lock(app.state.agent_store->lock);
+    app.state.agent_store->store = std::move(store);
+  }
+
+  if (desktop.attach_window_listeners) desktop.attach_window_listeners();
+}
+
+std::string setup_failure_text(std::string_view hook_error) {
+  return "Failed to setup app: error encountered during setup hook: " + std::string(hook_error);
+}
+
+}  // namespace quillnest::shell

@@ -1,0 +1,32 @@
+// The start-up hook: run once on the event-loop thread after the main
+// window exists and before any command is dispatched.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "app.hpp"
+
+namespace quillnest::shell {
+
+inline constexpr const char* kMainWindowMissing = "主窗口已注册";
+
+// What only the desktop can do, called in the hook's order. Either may throw
+// to fail the start; the exception's what() is the hook's error.
+struct DesktopSetup {
+  // Builds the native menu and sets it as the application's menu.
+  std::function<void()> install_menu;
+  // Finds the window "main" (throwing kMainWindowMissing when there is
+  // none) and attaches its window-event listeners.
+  std::function<void()> attach_window_listeners;
+};
+
+// Logging, the start line, the menu, the agent store and the capture
+// switch, then the window's listeners. Throws what a desktop step threw.
+void setup_app(App& app, const DesktopSetup& desktop);
+
+// The message the process stops with when the hook fails.
+std::string setup_failure_text(std::string_view hook_error);
+
+}  // namespace quillnest::shell
