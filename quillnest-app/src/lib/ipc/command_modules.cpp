@@ -1,12 +1,14 @@
 #include "ipc/command_modules.hpp"
 
 #include "shell/shell_commands.hpp"
+#include "vault/export/export_commands.hpp"
 
 namespace quillnest::ipc {
 
 std::span<const CommandModule> command_modules() {
   static constexpr CommandModule modules[] = {
       shell::shell_commands,
+      vault::export_commands,
   };
   return modules;
 }

@@ -1,0 +1,8 @@
+# Extra libraries of the application core and its tests.
+
+if(QUILLNEST_BUILD_TESTS)
+  # The export tests read the written pages back with an HTML parser. The
+  # test program is defined after this file is read, hence the deferred call.
+  pkg_check_modules(GUMBO REQUIRED IMPORTED_TARGET gumbo)
+  cmake_language(DEFER CALL target_link_libraries quillnest_app_tests PRIVATE PkgConfig::GUMBO)
+endif()
