@@ -73,6 +73,7 @@ std::size_t trimmed_length(std::string_view text) {
 
 std::string_view trim_white_space(std::string_view text) {
   const std::size_t start = leading_white_space(text);
+  if (start == text.size()) return text.substr(start);
   return text.substr(start, trimmed_length(text) - start);
 }
 

@@ -1,0 +1,138 @@
+#include "doc/block_html.hpp"
+
+#include <cmark-gfm.h>
+
+#include <algorithm>
+
+#include "doc/block_kind.hpp"
+#include "doc/cmark_document.hpp"
+#include "doc/footnote_number.hpp"
+#include "doc/source_lines.hpp"
+#include "doc/unicode.hpp"
+
+namespace quillnest::md {
+namespace {
+
+struct TopNode {
+  cmark_node* node;
+  int line;       // reported first line
+  int last_line;  // reported last line (an end column of 0 means the line before)
+  std::uint64_t start;
+  std::size_t footnote_number;  // 0 for anything but a footnote definition
+};
+
+bool holds_nested_definitions(const TopNode& n) {
+  const cmark_node_type type = cmark_node_get_type(n.node);
+  return type == CMARK_NODE_LIST || type == CMARK_NODE_BLOCK_QUOTE || type == CMARK_NODE_FOOTNOTE_DEFINITION;
+}
+
+bool is_indented_code(cmark_node* node) {
+  int length = 0;
+  int offset = 0;
+  char fence_char = 0;
+  return cmark_node_get_fenced(node, &length, &offset, &fence_char) == 0;
+}
+
+// The parser's start is right for most nodes; an indented code block starts
+// at its line (the indentation belongs to it) and a footnote definition,
+// reported at its text, at its label.
+std::uint64_t node_start(cmark_node* node, const SourceLines& lines, std::string_view text) {
+  const int line = cmark_node_get_start_line(node);
+  const std::uint64_t reported = lines.offset(line, cmark_node_get_start_column(node));
+  switch (cmark_node_get_type(node)) {
+    case CMARK_NODE_CODE_BLOCK:
+      return is_indented_code(node) ? lines.line_start(line) : reported;
+    case CMARK_NODE_FOOTNOTE_DEFINITION: {
+      const std::uint64_t label = text.find('[', lines.line_start(line));
+      return label < reported ? label : reported;
+    }
+    default:
+      return reported;
+  }
+}
+
+// The parser's end positions are unreliable (setext headings reach into the
+// next block, code and lists take trailing blank lines, HTML blocks end early
+// or at 0:0), so a block ends after its last byte that is not a space, tab
+// or line end before the next block begins.
+std::uint64_t block_end(std::string_view text, std::uint64_t start, std::uint64_t limit) {
+  std::uint64_t end = limit;
+  while (end > start) {
+    const char c = text[end - 1];
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') break;
+    --end;
+  }
+  return end;
+}
+
+// Gives nothing when a node has no source position.
+std::optional<std::vector<TopNode>> top_nodes(cmark_node* root, const SourceLines& lines, std::string_view text) {
+  std::vector<TopNode> nodes;
+  std::size_t footnotes = 0;
+  for (cmark_node* n = cmark_node_first_child(root); n != nullptr; n = cmark_node_next(n)) {
+    const int line = cmark_node_get_start_line(n);
+    if (line == 0 && cmark_node_get_start_column(n) == 0) return std::nullopt;
+    const int end_line = cmark_node_get_end_line(n);
+    const bool footnote = cmark_node_get_type(n) == CMARK_NODE_FOOTNOTE_DEFINITION;
+    nodes.push_back(TopNode{n, line, cmark_node_get_end_column(n) == 0 ? end_line - 1 : end_line,
+                            node_start(n, lines, text), footnote ? ++footnotes : 0});
+  }
+  // Footnote definitions come last, in the order of their first reference.
+  std::stable_sort(nodes.begin(), nodes.end(),
+                   [](const TopNode& a, const TopNode& b) { return a.start < b.start; });
+  return nodes;
+}
+
+struct Piece {
+  TopNode top;
+  std::vector<TopNode> nested;  // definitions written inside `top`
+};
+
+// The parser lifts footnote definitions out of lists, quotes and other
+// definitions to the top level; they stay with the block they are written in.
+std::vector<Piece> group_nested_definitions(const std::vector<TopNode>& nodes) {
+  std::vector<Piece> pieces;
+  int container_last_line = 0;
+  for (const TopNode& n : nodes) {
+    if (n.footnote_number != 0 && !pieces.empty() && n.line <= container_last_line) {
+      pieces.back().nested.push_back(n);
+      continue;
+    }
+    pieces.push_back(Piece{n, {}});
+    container_last_line = holds_nested_definitions(n) ? n.last_line : 0;
+  }
+  return pieces;
+}
+
+std::string node_html(const CmarkDocument& doc, const TopNode& n) {
+  return number_footnote(doc.render(n.node), n.footnote_number);
+}
+
+}  // namespace
+
+std::optional<std::vector<RenderedBlock>> render_blocks_html(std::string_view text,
+                                                             const MarkdownOptions& options) {
+  if (is_blank(text)) return std::vector<RenderedBlock>{};
+  const CmarkDocument doc(text, options);
+  const SourceLines lines(text);
+  const std::optional<std::vector<TopNode>> nodes = top_nodes(doc.root(), lines, text);
+  if (!nodes) return std::nullopt;
+
+  const std::vector<Piece> pieces = group_nested_definitions(*nodes);
+  std::vector<RenderedBlock> blocks;
+  blocks.reserve(pieces.size());
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const Piece& p = pieces[i];
+    const std::uint64_t limit = i + 1 < pieces.size() ? pieces[i + 1].top.start : text.size();
+    RenderedBlock b;
+    b.start = p.top.start;
+    b.end = block_end(text, b.start, limit);
+    b.html = node_html(doc, p.top);
+    for (const TopNode& n : p.nested) b.html += node_html(doc, n);
+    b.kind = classify_block(p.top.node, text.substr(b.start, b.end - b.start));
+    blocks.push_back(std::move(b));
+  }
+  return blocks;
+}
+
+}  // namespace quillnest::md

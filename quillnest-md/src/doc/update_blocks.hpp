@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "doc/document.hpp"
+#include "doc/edit.hpp"
+#include "line_index/line_index.hpp"
+
+namespace quillnest::md {
+
+struct UpdateResult {
+  std::vector<std::uint64_t> ids;  // ids newly given, in document order
+  bool full = false;               // the whole document was rendered again
+
+  friend bool operator==(const UpdateResult&, const UpdateResult&) = default;
+};
+
+// Brings `doc` (which still describes the text before the batch) to
+// `new_text`, re-rendering only a window of blocks around `ranges` (ascending,
+// as apply_edits gives them) and falling back to render_full wherever a
+// local render could differ from a whole one.
+UpdateResult update_blocks(Document& doc, std::string_view new_text, std::span<const ChangedRange> ranges);
+
+// Moves blocks[first..] by `delta` bytes and gives each the line of its new
+// start in `index` (lines move even when no byte offset does).
+void shift_blocks(std::vector<Block>& blocks, std::size_t first, std::int64_t delta, const LineIndex& index);
+
+}  // namespace quillnest::md

@@ -1,0 +1,224 @@
+// Incremental updates against whole renders of the same text, on documents
+// built from block snippets and edited by random batches.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+
+#include "test_support.hpp"
+#include "utf16_reference.hpp"
+
+namespace quillnest::md {
+namespace {
+
+const std::vector<std::string> kSnippets = {
+    "plain paragraph text", "two line\nparagraph", "中文段落，含有标点。", "emoji 😀 text 🎉 end",
+    "**bold** and _em_ `code`", "www.example.com and a@b.co", "trailing spaces  ", "ideographic\u3000space",
+    "- item one\n- item two", "* star\n* star two", "+ plus", "1. one\n2. two", "3) paren", "10. ten",
+    "- [ ] task\n- [x] done", "- loose\n\n- list", "- nested\n  - child\n    text", "-\n  late item",
+    "> quote", "> quote\nlazy continuation", "> > nested quote", ">", "> - list in quote",
+    "```\ncode\n```", "```js\nlet x = 1;\n```", "~~~\ntilde\n~~~", "```\nunclosed fence", "````\ninner ```\n````",
+    "    indented code", "    code\n\n    more code", "\tcode with tab",
+    "<div>\nhtml block\n</div>", "<!-- comment -->", "<!-- multi\nline -->", "<script>\nx\n</script>", "<?pi ?>",
+    "<!DOCTYPE html>", "<span>inline html</span> text",
+    "| a | b |\n|---|---|\n| 1 | 2 |", "| x |\n|:-:|\n| 中 |",
+    "Setext\n===", "Sub 中文\n---", "# Heading", "## 中文标题 ##", "***", "___",
+    "ref[^1] here", "[^1]: the note", "[^2]: other\n    continued", "see [link] text", "[link]: /url \"t\"",
+    "> [q]: /quoted", "- [^3]: in list",
+    "cr\rline", "crlf\r\nline", "para\r\n\r\nafter crlf",
+    "![alt](img.png \"Title\")", "![a](b.png)",
+};
+
+const std::vector<std::string> kSeparators = {"\n\n", "\n\n", "\n\n", "\n", "\n\n\n", "\r\n\r\n", "\n  \n"};
+
+const std::vector<std::string> kFragments = {
+    "x", "word ", " ", "\n", "\n\n", "\n\n\n", "- ", "* ", "1. ", "> ", "```", "~~~", "    ", "\t", "#", "# ", "|",
+    "| c |", "---", "===", "*", "_", "`", "[^1]", "[link]", "]: /u", "[x]: /y", "中", "文字", "😀", "\r", "\r\n",
+    "<!--", "-->", "<div>", "</div>", "<script>", "![i](p.png \"T\")", "\u3000", "\\", "&amp;",
+};
+
+struct Rng {
+  std::mt19937_64 engine;
+  std::size_t below(std::size_t n) { return n == 0 ? 0 : engine() % n; }
+  bool chance(int percent) { return below(100) < static_cast<std::size_t>(percent); }
+  template <class T>
+  const T& pick(const std::vector<T>& v) { return v[below(v.size())]; }
+};
+
+std::string random_document(Rng& rng) {
+  std::string text = rng.chance(10) ? "---\ntitle: x\n---\n" : "";
+  const std::size_t blocks = 1 + rng.below(12);
+  for (std::size_t i = 0; i < blocks; ++i) {
+    if (i > 0) text += rng.pick(kSeparators);
+    text += rng.pick(kSnippets);
+  }
+  if (rng.chance(50)) text += "\n";
+  return text;
+}
+
+std::size_t snap(const std::u16string& s, std::size_t at) {
+  return (at > 0 && at < s.size() && s[at] >= 0xDC00 && s[at] <= 0xDFFF) ? at - 1 : at;
+}
+
+std::vector<Edit> random_batch(Rng& rng, const std::string& text) {
+  const std::u16string units = test::to_utf16(text);
+  const std::size_t count = 1 + (rng.chance(25) ? rng.below(3) : 0);
+  std::vector<std::size_t> cuts;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t at = snap(units, rng.below(units.size() + 1));
+    std::size_t span = 0;
+    if (rng.chance(40)) span = rng.chance(80) ? 1 + rng.below(6) : rng.below(40);
+    cuts.push_back(at);
+    cuts.push_back(snap(units, std::min(units.size(), at + span)));
+  }
+  // Sorted pairs of cuts give a batch of disjoint edits, top edit first.
+  std::sort(cuts.begin(), cuts.end(), std::greater<>());
+  std::vector<Edit> batch;
+  for (std::size_t i = 0; i + 1 < cuts.size(); i += 2) {
+    std::string insert;
+    if (cuts[i] == cuts[i + 1] || rng.chance(50)) {
+      insert = rng.pick(kFragments);
+      if (rng.chance(20)) insert += rng.pick(kFragments);
+    }
+    batch.push_back(Edit{insert, cuts[i + 1], cuts[i]});
+  }
+  return batch;
+}
+
+std::string describe(const std::string& before, const std::vector<Edit>& batch) {
+  std::ostringstream out;
+  out << "text before: ";
+  for (char c : before) {
+    if (c == '\n') out << "\\n";
+    else if (c == '\r') out << "\\r";
+    else out << c;
+  }
+  out << "\nbatch:";
+  for (const Edit& e : batch) out << " (" << e.start << ".." << e.end << " '" << e.insert << "')";
+  return out.str();
+}
+
+// The incremental list must be the whole render's, block for block; an id
+// survives only with its HTML; blocks before the window and those after it
+// that the region did not absorb are left as they were.
+void check_update(const Document& before, const Document& after, const UpdateResult& result,
+                  const std::vector<ChangedRange>& ranges, const std::string& context) {
+  Document whole;
+  render_full(whole, after.text);
+  ASSERT_EQ(after.blocks.size(), whole.blocks.size()) << context;
+  for (std::size_t i = 0; i < whole.blocks.size(); ++i) {
+    const Block& got = after.blocks[i];
+    const Block& want = whole.blocks[i];
+    ASSERT_EQ(got.html, want.html) << "block " << i << "\n" << context;
+    ASSERT_EQ(got.start, want.start) << "block " << i << "\n" << context;
+    ASSERT_EQ(got.end, want.end) << "block " << i << "\n" << context;
+    ASSERT_EQ(got.line, want.line) << "block " << i << "\n" << context;
+  }
+
+  std::map<std::uint64_t, const Block*> old_by_id;
+  for (const Block& b : before.blocks) old_by_id[b.id] = &b;
+  std::vector<std::uint64_t> fresh;
+  std::set<std::uint64_t> seen;
+  for (const Block& b : after.blocks) {
+    ASSERT_TRUE(seen.insert(b.id).second) << "duplicate id\n" << context;
+    ASSERT_LT(b.id, after.next_id) << context;
+    const auto old = old_by_id.find(b.id);
+    if (old == old_by_id.end()) {
+      fresh.push_back(b.id);
+    } else {
+      ASSERT_EQ(b.html, old->second->html) << "an id survived a change\n" << context;
+    }
+  }
+  ASSERT_EQ(result.ids, fresh) << context;
+  if (result.full) return;
+
+  std::uint64_t a = ranges.front().old_start, b = ranges.front().old_end;
+  std::int64_t delta = 0;
+  for (const ChangedRange& r : ranges) {
+    a = std::min(a, r.old_start);
+    b = std::max(b, r.old_end);
+    delta += static_cast<std::int64_t>(r.new_end - r.new_start) - static_cast<std::int64_t>(r.old_end - r.old_start);
+  }
+  // The window: the blocks the span touches (a block reaching to the end of
+  // its last line) and one neighbour on each side, or the two blocks around
+  // the gap the span falls in.
+  const std::size_t n = before.blocks.size();
+  const auto reach = [&](const Block& blk) {
+    const std::size_t brk = before.text.find_first_of("\r\n", blk.end);
+    return brk == std::string::npos ? before.text.size() : brk;
+  };
+  std::size_t first = 0;
+  while (first < n && reach(before.blocks[first]) < a) ++first;
+  std::size_t past_last = first;
+  while (past_last < n && before.blocks[past_last].start <= b) ++past_last;
+  std::size_t u;
+  std::size_t v;
+  if (first < past_last) {
+    u = first == 0 ? 0 : first - 1;
+    v = std::min(past_last, n - 1);
+  } else {
+    v = std::min(first, n - 1);
+    u = v == 0 ? 0 : v - 1;
+  }
+  for (std::size_t i = 0; i < u; ++i) {
+    ASSERT_EQ(after.blocks.at(i), before.blocks[i]) << "a block before the window changed\n" << context;
+  }
+  // Blocks after the window: the region may have absorbed a few (as many as
+  // its extensions allow), the rest are only shifted, in order, at the end.
+  const auto tail_kept_from = [&](std::size_t k) {
+    const std::size_t len = n - k;
+    if (len > after.blocks.size()) return false;
+    for (std::size_t j = 0; j < len; ++j) {
+      const Block& old = before.blocks[k + j];
+      const Block& now = after.blocks[after.blocks.size() - len + j];
+      if (now.id != old.id || now.html != old.html || now.start != old.start + delta || now.end != old.end + delta) {
+        return false;
+      }
+    }
+    return true;
+  };
+  std::size_t kept_from = v + 1;
+  while (kept_from < n && !tail_kept_from(kept_from)) ++kept_from;
+  ASSERT_LE(kept_from - std::min(n, v + 1), 8u) << "blocks after the window lost their ids\n" << context;
+}
+
+std::size_t iterations() {
+  const char* env = std::getenv("QUILLNEST_FUZZ_ITERATIONS");
+  return env != nullptr ? std::strtoull(env, nullptr, 10) : 2000;
+}
+
+std::uint64_t seed() {
+  const char* env = std::getenv("QUILLNEST_FUZZ_SEED");
+  return env != nullptr ? std::strtoull(env, nullptr, 10) : 0x5eed;
+}
+
+TEST(DifferentialFuzz, IncrementalEqualsWholeRender) {
+  Rng rng{std::mt19937_64(seed())};
+  std::size_t incremental = 0;
+  std::size_t batches = 0;
+  for (std::size_t doc_no = 0; doc_no < iterations(); ++doc_no) {
+    test::OpenText open(random_document(rng));
+    for (int step = 0; step < 6; ++step) {
+      const std::string before_text = open.rope.to_string();
+      const std::vector<Edit> batch = random_batch(rng, before_text);
+      const Document before = open.doc;
+      auto applied = apply_edits(open.rope, batch);
+      ASSERT_TRUE(std::holds_alternative<std::vector<ChangedRange>>(applied)) << describe(before_text, batch);
+      const auto& ranges = std::get<std::vector<ChangedRange>>(applied);
+      const UpdateResult result = update_blocks(open.doc, open.rope.to_string(), ranges);
+      ASSERT_EQ(open.doc.text, open.rope.to_string());
+      check_update(before, open.doc, result, ranges, describe(before_text, batch));
+      if (HasFatalFailure()) return;
+      ++batches;
+      if (!result.full) ++incremental;
+    }
+  }
+  // The comparison means little if nearly everything took the full render.
+  EXPECT_GT(incremental * 3, batches) << incremental << " of " << batches << " batches were incremental";
+}
+
+}  // namespace
+}  // namespace quillnest::md

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "test_support.hpp"
+
+namespace quillnest::md {
+namespace {
+
+using test::OpenText;
+using test::replace_first;
+using Ids = std::vector<std::uint64_t>;
+
+struct EditCase {
+  const char* name;
+  std::string text;
+  std::string from;  // replaced at its first occurrence ("" inserts at 0)
+  std::string to;
+  bool full;
+  std::optional<Ids> ids;    // every block's id afterwards
+  std::optional<Ids> fresh;  // the ids the update reports
+};
+
+class UpdateBlocks : public ::testing::TestWithParam<EditCase> {};
+
+TEST_P(UpdateBlocks, RendersWhatItMustAndKeepsIds) {
+  const EditCase& c = GetParam();
+  OpenText open(c.text);
+  const UpdateResult result = open.edit({replace_first(c.text, c.from, c.to)});
+  EXPECT_EQ(result.full, c.full);
+  if (c.ids) {
+    EXPECT_EQ(open.ids(), *c.ids);
+  }
+  if (c.fresh) {
+    EXPECT_EQ(result.ids, *c.fresh);
+  }
+
+  Document whole;
+  whole.options = open.doc.options;
+  render_full(whole, open.rope.to_string());
+  ASSERT_EQ(open.doc.blocks.size(), whole.blocks.size());
+  for (std::size_t i = 0; i < whole.blocks.size(); ++i) {
+    EXPECT_EQ(open.doc.blocks[i].html, whole.blocks[i].html) << i;
+    EXPECT_EQ(open.doc.blocks[i].start, whole.blocks[i].start) << i;
+    EXPECT_EQ(open.doc.blocks[i].end, whole.blocks[i].end) << i;
+    EXPECT_EQ(open.doc.blocks[i].line, whole.blocks[i].line) << i;
+  }
+  EXPECT_EQ(open.doc.text, open.rope.to_string());
+}
+
+std::string quote_run(int quotes) {
+  std::string text = "intro";
+  for (int i = 0; i < quotes; ++i) text += "\n\n> quote " + std::to_string(i);
+  return text + "\n\nend";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, UpdateBlocks,
+    ::testing::Values(
+        EditCase{"typing_in_a_middle_paragraph", "one\n\ntwo\n\nthree", "two", "twxo", false, Ids{0, 3, 2}, Ids{3}},
+        EditCase{"adding_a_reference_definition", "one\n\ntwo\n\nthree", "three", "three\n\n[a]: /x", true, Ids{0, 1, 2}, Ids{}},
+        EditCase{"editing_beside_a_definition", "[a]: /x\n\ntwo\n\nthree", "two", "twx", true, Ids{2, 1}, Ids{2}},
+        EditCase{"editing_beside_a_footnote", "x[^n]\n\n[^n]: note\n\nmore", "more", "mores", true, std::nullopt, std::nullopt},
+        EditCase{"enter_twice_splits_a_paragraph", "one\n\ntwo words\n\nthree", "two words", "two\n\nwords", false,
+                 Ids{3, 4, 5, 6}, Ids{3, 4, 5, 6}},
+        EditCase{"deleting_a_middle_paragraph", "a\n\nb\n\nc", "b\n\n", "", false, Ids{3, 4}, Ids{3, 4}},
+        EditCase{"lazy_line_under_the_only_quote", "> q", "> q", "> q\nlazy", false, Ids{1}, Ids{1}},
+        EditCase{"lazy_quote_probe", "> q\n\n  indented\n\nthird\n\nfourth", "third", "thirds", true, std::nullopt,
+                 std::nullopt},
+        EditCase{"closing_fence_deleted", "```\ncode\n```\n\npara\n\nmore", "code\n```", "code\n", true, std::nullopt, std::nullopt},
+        EditCase{"typing_in_a_final_open_fence", "para\n\n```\ncode", "code", "codes", false, Ids{0, 2}, Ids{2}},
+        EditCase{"typing_at_offset_zero", "one\n\ntwo", "", "x", true, Ids{2, 1}, Ids{2}},
+        EditCase{"after_indented_code", "para\n\n    code\n\nafter\n\nlast", "after", "afterx", true, std::nullopt,
+                 std::nullopt},
+        EditCase{"space_becomes_line_feed", "one two\n\nthree\n\nfour", " ", "\n", false, Ids{3, 1, 2}, Ids{3}},
+        EditCase{"run_of_quotes_within_the_cap", quote_run(3), "quote 0", "quote 0!", false, std::nullopt, std::nullopt},
+        EditCase{"run_of_quotes_past_the_cap", quote_run(30), "quote 10", "quote 10!", true, std::nullopt, std::nullopt},
+        EditCase{"last_definition_deleted", "see [a]\n\nmid\n\n[a]: /x\n\nend", "[a]: /x\n\n", "", true, std::nullopt,
+                 std::nullopt},
+        EditCase{"definition_inside_a_quote", "[a] ref\n\n> [a]: /x\n\nother", "other", "others", true, std::nullopt,
+                 std::nullopt},
+        EditCase{"definition_inside_a_list_item", "[a] ref\n\n- [a]: /x\n\nother", "other", "others", true, std::nullopt,
+                 std::nullopt},
+        EditCase{"footnote_definition_deleted", "x[^n]\n\n[^n]: note\n\nend", "[^n]: note", "", true, std::nullopt,
+                 std::nullopt},
+        EditCase{"crlf_paragraphs", "one\r\n\r\ntwo\r\n\r\nthree", "two", "twxo", false, Ids{0, 3, 2}, Ids{3}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(UpdateBlocks, LinesMoveWithoutOffsets) {
+  OpenText open("one two\n\nthree\n\nfour");
+  open.edit({Edit{"\n", 3, 4}});
+  ASSERT_EQ(open.doc.blocks.size(), 3u);
+  EXPECT_EQ(open.doc.blocks[1].line, 4u);
+  EXPECT_EQ(open.doc.blocks[2].line, 6u);
+}
+
+TEST(UpdateBlocks, DeletedDefinitionLeavesNoStaleLink) {
+  OpenText open("see [a]\n\nmid\n\n[a]: /x\n\nend");
+  EXPECT_EQ(open.doc.blocks.front().html, "<p>see <a href=\"/x\">a</a></p>\n");
+  open.edit({replace_first(open.doc.text, "[a]: /x\n\n", "")});
+  EXPECT_EQ(open.doc.blocks.front().html, "<p>see [a]</p>\n");
+}
+
+TEST(UpdateBlocks, DeletingEverythingThenTyping) {
+  OpenText open("only");
+  const UpdateResult cleared = open.edit({Edit{"", 0, 4}});
+  EXPECT_EQ(cleared, (UpdateResult{{}, false}));
+  EXPECT_TRUE(open.doc.blocks.empty());
+  const UpdateResult typed = open.edit({Edit{"new", 0, 0}});
+  EXPECT_TRUE(typed.full);
+  EXPECT_EQ(open.ids(), Ids{1});
+}
+
+TEST(UpdateBlocks, EmptyBatchChangesNothing) {
+  OpenText open("one\n\ntwo");
+  const UpdateResult result = update_blocks(open.doc, "something else", {});
+  EXPECT_EQ(result, (UpdateResult{{}, false}));
+  EXPECT_EQ(open.doc.text, "one\n\ntwo");
+  EXPECT_EQ(open.ids(), (Ids{0, 1}));
+}
+
+TEST(ShiftBlocks, MovesFromTheIndexAndRecomputesLines) {
+  std::vector<Block> blocks = {{"a", 0, 0, 1, 1}, {"b", 1, 3, 4, 3}, {"c", 2, 6, 7, 5}};
+  shift_blocks(blocks, 1, 2, build_line_index("a\n\n\n\nb\n\nc"));
+  EXPECT_EQ(blocks[0], (Block{"a", 0, 0, 1, 1}));
+  EXPECT_EQ(blocks[1], (Block{"b", 1, 5, 6, 5}));
+  EXPECT_EQ(blocks[2], (Block{"c", 2, 8, 9, 7}));
+}
+
+}  // namespace
+}  // namespace quillnest::md
