@@ -2,6 +2,7 @@
 
 #include "shell/shell_commands.hpp"
 #include "vault/export/export_commands.hpp"
+#include "vault/vault_commands.hpp"
 
 namespace quillnest::ipc {
 
@@ -9,6 +10,7 @@ std::span<const CommandModule> command_modules() {
   static constexpr CommandModule modules[] = {
       shell::shell_commands,
       vault::export_commands,
+      vault::vault_commands,
   };
   return modules;
 }

@@ -1,0 +1,126 @@
+#include <sys/stat.h>
+
+#include "support/test_app.hpp"
+#include "vault/listing.hpp"
+#include "vault/workspace.hpp"
+#include "vault_sandbox.hpp"
+
+namespace quillnest::vault {
+namespace {
+
+using Listing = testing::VaultSandbox;
+using quillnest::testing::TestApp;
+
+// [{path, rel, kind}] as the command writes it, for rows below `root`.
+std::string expected_json(const std::string& root, std::vector<std::pair<std::string, std::string>> rows) {
+  std::string out = "[";
+  for (auto& [rel, kind] : rows) {
+    if (out.size() > 1) out += ',';
+    out += "{\"path\":\"" + root + "/" + rel + "\",\"rel\":\"" + rel + "\",\"kind\":\"" + kind + "\"}";
+  }
+  return out + "]";
+}
+
+TEST_F(Listing, TheFixtureGivesExactlyTheVisibleEntriesSortedByBytes) {
+  std::string root = use_workspace(path("ws"));
+  for (const char* d : {"Ideas", "images", "Images", "attachments", "exports", ".git", ".obsidian", "b.md", "a",
+                        "sub/images", "bad\xFE", "linked-target"})
+    make_dir(root + "/" + d);
+  for (const char* f : {"Ideas/a.md", "images/pasted.png", "images/inside.md", "Images/x.md", "attachments/p.PDF",
+                        "exports/page.html", "exports/deck.pdf", ".git/HEAD.md", ".obsidian/x.md", "a.MD",
+                        "a.markdown", "a b.md", "a.md", "a/x.md", ".md", ".hidden.md", ".a.md.quillnest-tmp-1-0",
+                        "sub/images/y.md", "notes.txt", "pdf", "bad\xFE/in.md", "\xFF.md", "linked-target/t.md",
+                        "x.pdf.txt"})
+    write(root + "/" + f, "");
+  symlink(root + "/linked-target", root + "/link");
+  symlink(root + "/missing", root + "/dangling.md");
+  ASSERT_EQ(::mkfifo((root + "/fifo.md").c_str(), 0644), 0);
+
+  ipc::Answer a = TestApp().invoke("vault_list");
+  ASSERT_TRUE(a.ok) << a.body;
+  EXPECT_EQ(a.body, expected_json(root, {{"Ideas", "dir"},
+                                         {"Ideas/a.md", "note"},
+                                         {"Images", "dir"},
+                                         {"Images/x.md", "note"},
+                                         {"a", "dir"},
+                                         {"a b.md", "note"},
+                                         {"a.markdown", "note"},
+                                         {"a.md", "note"},
+                                         {"a/x.md", "note"},
+                                         {"attachments", "dir"},
+                                         {"attachments/p.PDF", "attachment"},
+                                         {"b.md", "dir"},
+                                         {"dangling.md", "note"},
+                                         {"exports", "dir"},
+                                         {"exports/deck.pdf", "attachment"},
+                                         {"fifo.md", "note"},
+                                         {"link", "dir"},
+                                         {"link/t.md", "note"},
+                                         {"linked-target", "dir"},
+                                         {"linked-target/t.md", "note"},
+                                         {"sub", "dir"},
+                                         {"sub/images", "dir"},
+                                         {"sub/images/y.md", "note"}}));
+  std::vector<std::string> warnings;
+  for (const std::string& line : log_lines())
+    if (line.starts_with("WARN")) warnings.push_back(line);
+  EXPECT_EQ(warnings.size(), 2u);
+  for (const std::string& w : warnings) EXPECT_TRUE(w.starts_with("WARN  quillnest_app_lib::vault] ")) << w;
+}
+
+TEST_F(Listing, AMissingRootIsEmptyAndIsNotCreated) {
+  save_workspace_config(path("nowhere"));
+  ipc::Answer a = TestApp().invoke("vault_list");
+  EXPECT_TRUE(a.ok);
+  EXPECT_EQ(a.body, "[]");
+  struct stat st;
+  EXPECT_NE(::stat(path("nowhere").c_str(), &st), 0);
+}
+
+TEST_F(Listing, StopsAtTheCapThenSorts) {
+  std::string root = use_workspace(path("ws"));
+  for (int i = 0; i < 2500; ++i) write(root + "/n" + std::to_string(i) + ".md", "");
+  std::vector<VaultEntry> list = list_vault(root);
+  ASSERT_EQ(list.size(), kListingCap);
+  EXPECT_TRUE(std::is_sorted(list.begin(), list.end(), [](auto& x, auto& y) { return x.rel < y.rel; }));
+}
+
+TEST_F(Listing, ALinkCycleEnds) {
+  std::string root = use_workspace(path("ws"));
+  make_dir(root + "/L");
+  write(root + "/L/n.md", "");
+  symlink("..", root + "/L/up");
+  std::vector<VaultEntry> list = list_vault(root);
+  EXPECT_LE(list.size(), kListingCap);
+  EXPECT_GT(list.size(), 10u);
+  EXPECT_EQ(list[0].rel, "L");
+  EXPECT_EQ(list[1].rel, "L/n.md");
+  EXPECT_EQ(list[2].rel, "L/up");
+  EXPECT_EQ(list[3].rel, "L/up/L");
+}
+
+TEST_F(Listing, ARootThatIsNotUtf8FailsWithTheWritersText) {
+  // Only the default root can be such a path: workspace.json holds UTF-8.
+  ::setenv("HOME", path("h\xFF").c_str(), 1);
+  std::string root = path("h\xFF/Documents/quillnest");
+  make_dir(root);
+  write(root + "/a.md", "");
+  ipc::Answer a = TestApp().invoke("vault_list");
+  EXPECT_FALSE(a.ok);
+  EXPECT_EQ(a.body, "JSON error: path contains invalid UTF-8 characters");
+}
+
+TEST_F(Listing, UnreadableFoldersAreLeftOutSilently) {
+  std::string root = use_workspace(path("ws"));
+  make_dir(root + "/closed");
+  write(root + "/closed/secret.md", "");
+  write(root + "/open.md", "");
+  ASSERT_EQ(::chmod((root + "/closed").c_str(), 0), 0);
+  EXPECT_TRUE(testing::as_unprivileged_user([&] {
+    std::vector<VaultEntry> list = list_vault(root);
+    return list.size() == 2 && list[0].rel == "closed" && list[1].rel == "open.md";
+  }));
+}
+
+}  // namespace
+}  // namespace quillnest::vault
