@@ -11,6 +11,7 @@
 #include "desktop.hpp"
 #include "platform/folders.hpp"
 #include "runtime/thread_pool.hpp"
+#include "shell/setup_app.hpp"
 
 namespace quillnest::desktop {
 
@@ -89,7 +90,7 @@ void run() {
 
   // The hook runs before the loop: no request can be handled before it returns.
   if (std::string error = setup_app(d); !error.empty())
-    fatal("Failed to setup app: error encountered during setup hook: " + error);
+    fatal(shell::setup_failure_text(error));
 
   gtk_main();
   _exit(0);

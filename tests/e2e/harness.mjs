@@ -70,7 +70,7 @@ export function sandboxHome() {
   return { root, env };
 }
 
-// Launches the program; resolves to { browser, home, stop }.
+// Launches the program; resolves to { browser, home, display, stop }.
 export async function launch({ args = [], env = {}, home = sandboxHome() } = {}) {
   if (!binary) throw new Error('QUILLNEST_BINARY is not set');
   const xvfb = await startXvfb();
@@ -100,7 +100,7 @@ export async function launch({ args = [], env = {}, home = sandboxHome() } = {})
       connectionRetryCount: 0,
       capabilities: { 'webkitgtk:browserOptions': { binary, args } },
     });
-    return { browser, home, stop: () => stop(browser) };
+    return { browser, home, display: xvfb.display, stop: () => stop(browser) };
   } catch (e) {
     await stop(null);
     throw e;
@@ -120,4 +120,16 @@ export function invoke(browser, cmd, args = {}) {
     cmd,
     args,
   );
+}
+
+// Real key presses on the program's X display (they pass through GTK, menus
+// and accelerators included, unlike WebDriver's synthesized keys).
+export function pressKeys(display, ...keys) {
+  return new Promise((resolve, reject) => {
+    const proc = spawn('xdotool', ['search', '--sync', '--onlyvisible', '--class', 'quillnest', 'windowfocus', '--sync', 'key', '--delay', '50', ...keys], {
+      env: { ...process.env, DISPLAY: display },
+      stdio: 'ignore',
+    });
+    proc.on('exit', (code) => (code === 0 ? resolve() : reject(new Error(`xdotool exited with ${code}`))));
+  });
 }
