@@ -29,7 +29,9 @@ const Files kSite = {
     {"/assets/app.js", "export {};"},
 };
 
-// Captures the debug lines of the logger while it lives.
+// Installs a logger that captures every line from here on. It stays
+// installed afterwards (the logger keeps the lines alive): a replaced logger
+// is never freed.
 struct DebugLines {
   std::shared_ptr<std::vector<std::string>> lines = std::make_shared<std::vector<std::string>>();
   DebugLines() {
@@ -37,7 +39,6 @@ struct DebugLines {
     filter.set(std::nullopt, log::Level::Debug);
     log::install(std::move(filter), false, [lines = lines](std::string_view line) { lines->emplace_back(line); });
   }
-  ~DebugLines() { log::install(log::Filter{}, false, [](std::string_view) {}); }
 
   std::vector<std::string> messages() const {
     std::vector<std::string> out;
@@ -69,8 +70,9 @@ TEST(AssetServer, FallbackChainAndItsDebugLines) {
         "Asset `settings/general` not found; fallback to settings/general/index.html",
         "Asset `settings/general` not found; fallback to index.html"}},
   };
+  DebugLines lines;
   for (const Case& c : cases) {
-    DebugLines lines;
+    lines.lines->clear();
     AssetResponse r = serve_app_request(site.assets(), kPolicy, c.url);
     EXPECT_EQ(r.status, 200) << c.url;
     EXPECT_EQ(r.content_type, "text/html") << c.url;
