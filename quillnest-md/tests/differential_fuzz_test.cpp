@@ -30,6 +30,12 @@ const std::vector<std::string> kSnippets = {
     "> [q]: /quoted", "- [^3]: in list",
     "cr\rline", "crlf\r\nline", "para\r\n\r\nafter crlf",
     "![alt](img.png \"Title\")", "![a](b.png)",
+    "para\n# adjacent heading", "text\n- list interrupts", "> quote\n- list after quote", "<div>",
+    "<a href=\"x\">\ntype seven", "- a\n\n  continued para\n\n- b", "1. a\n   - nested\n2. b", "  indented para",
+    "   - indented list", " > indented quote", "| a |\n|---|\nrow without pipes", "backslash\\\nnext",
+    "***bold italic***", "[^1]:\n    code in footnote", "```\n```", "<!-- unclosed comment", "<pre>\nraw\n\n</pre>",
+    "- ```\n  fenced in list\n  ```", "> ```\n> quoted fence", "😀😀😀", "\t- tab list", "Para\n    not code",
+    "* [X] upper task", "2. starts at two", "- a\n-\n- c",
 };
 
 const std::vector<std::string> kSeparators = {"\n\n", "\n\n", "\n\n", "\n", "\n\n\n", "\r\n\r\n", "\n  \n"};
@@ -38,6 +44,7 @@ const std::vector<std::string> kFragments = {
     "x", "word ", " ", "\n", "\n\n", "\n\n\n", "- ", "* ", "1. ", "> ", "```", "~~~", "    ", "\t", "#", "# ", "|",
     "| c |", "---", "===", "*", "_", "`", "[^1]", "[link]", "]: /u", "[x]: /y", "中", "文字", "😀", "\r", "\r\n",
     "<!--", "-->", "<div>", "</div>", "<script>", "![i](p.png \"T\")", "\u3000", "\\", "&amp;",
+    "- [ ] ", "  ", "\n- ", "\n> ", "\n    ", "<pre>", "</pre>", "1) ", "\n```\n",
 };
 
 struct Rng {
@@ -50,7 +57,7 @@ struct Rng {
 
 std::string random_document(Rng& rng) {
   std::string text = rng.chance(10) ? "---\ntitle: x\n---\n" : "";
-  const std::size_t blocks = 1 + rng.below(12);
+  const std::size_t blocks = 1 + rng.below(rng.chance(20) ? 30 : 12);
   for (std::size_t i = 0; i < blocks; ++i) {
     if (i > 0) text += rng.pick(kSeparators);
     text += rng.pick(kSnippets);
@@ -88,16 +95,21 @@ std::vector<Edit> random_batch(Rng& rng, const std::string& text) {
   return batch;
 }
 
+std::string escaped(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else if (c == '\t') out += "\\t";
+    else out += c;
+  }
+  return out;
+}
+
 std::string describe(const std::string& before, const std::vector<Edit>& batch) {
   std::ostringstream out;
-  out << "text before: ";
-  for (char c : before) {
-    if (c == '\n') out << "\\n";
-    else if (c == '\r') out << "\\r";
-    else out << c;
-  }
-  out << "\nbatch:";
-  for (const Edit& e : batch) out << " (" << e.start << ".." << e.end << " '" << e.insert << "')";
+  out << "text before: " << escaped(before) << "\nbatch:";
+  for (const Edit& e : batch) out << " " << e.start << " " << e.end << " '" << escaped(e.insert) << "'";
   return out.str();
 }
 
@@ -216,6 +228,8 @@ TEST(DifferentialFuzz, IncrementalEqualsWholeRender) {
       if (!result.full) ++incremental;
     }
   }
+  RecordProperty("incremental_batches", static_cast<int>(incremental));
+  RecordProperty("batches", static_cast<int>(batches));
   // The comparison means little if nearly everything took the full render.
   EXPECT_GT(incremental * 3, batches) << incremental << " of " << batches << " batches were incremental";
 }

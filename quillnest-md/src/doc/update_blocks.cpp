@@ -123,6 +123,14 @@ std::uint64_t region_end_after(std::string_view text, std::uint64_t p) {
   return text.size();
 }
 
+// The line holding `at`, where the parser sees lines (a lone carriage return
+// ends one too), begins with a space or a tab.
+bool indented_at_line_start(std::string_view text, std::uint64_t at) {
+  const std::size_t brk = at == 0 ? std::string_view::npos : text.find_last_of("\r\n", at - 1);
+  const std::size_t begin = brk == std::string_view::npos ? 0 : brk + 1;
+  return begin < text.size() && (text[begin] == ' ' || text[begin] == '\t');
+}
+
 std::size_t count_line_feeds(std::string_view s) { return static_cast<std::size_t>(std::count(s.begin(), s.end(), '\n')); }
 
 struct Region {
@@ -149,9 +157,9 @@ bool splice_is_safe(const Document& doc, std::string_view new_text, const Region
   if (r.new_start > 0) {
     if (line_starts_indented(r.text, first_start) || r.u == 0) return false;
     // The region begins at its first block, after any indentation of that
-    // block's line; cut off, the indentation no longer moves a list's
-    // content column, so an indented first block is never rendered alone.
-    if (line_starts_indented(new_text, r.new_start + first_start)) return false;
+    // block's line; cut off, the indentation no longer sets a list's content
+    // column or a fence's, so an indented first block is never rendered alone.
+    if (indented_at_line_start(new_text, r.new_start + first_start)) return false;
     if (doc.blocks[r.u - 1].html.starts_with("<blockquote>") && quote_continues(r.text, doc.options)) return false;
   }
   return true;
