@@ -1,6 +1,6 @@
 #include <libsoup/soup.h>
 
-#include "assets/app_server.hpp"
+#include "assets/asset_server.hpp"
 #include "desktop.hpp"
 
 namespace quillnest::desktop {
@@ -9,7 +9,7 @@ namespace {
 
 void on_app_request(WebKitURISchemeRequest* request, gpointer) {
   const char* path = webkit_uri_scheme_request_get_path(request);
-  assets::AppResponse response = assets::serve_app_request(path ? path : "");
+  assets::AssetResponse response = assets::serve_app_request(path ? path : "");
   auto* body = new std::string(std::move(response.body));
   GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
                                              +[](gpointer p) { delete static_cast<std::string*>(p); }, body);
@@ -19,7 +19,8 @@ void on_app_request(WebKitURISchemeRequest* request, gpointer) {
   webkit_uri_scheme_response_set_content_type(reply, response.content_type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", response.content_type.c_str());
-  if (response.csp) soup_message_headers_append(headers, "Content-Security-Policy", response.csp->c_str());
+  if (response.content_security_policy)
+    soup_message_headers_append(headers, "Content-Security-Policy", response.content_security_policy->c_str());
   webkit_uri_scheme_response_set_http_headers(reply, headers);  // takes ownership
   webkit_uri_scheme_request_finish_with_response(request, reply);
   g_object_unref(reply);
