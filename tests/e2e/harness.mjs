@@ -133,3 +133,11 @@ export function pressKeys(display, ...keys) {
     proc.on('exit', (code) => (code === 0 ? resolve() : reject(new Error(`xdotool exited with ${code}`))));
   });
 }
+
+// The whole screen of the program's display, window frame and menu bar included.
+export function screenshotScreen(display, file) {
+  return new Promise((resolve, reject) => {
+    const proc = spawn('import', ['-window', 'root', file], { env: { ...process.env, DISPLAY: display }, stdio: 'ignore' });
+    proc.on('exit', (code) => (code === 0 ? resolve() : reject(new Error(`import exited with ${code}`))));
+  });
+}

@@ -3,7 +3,7 @@ import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
-import { invoke, launch, screenshotDir } from './harness.mjs';
+import { invoke, launch, screenshotDir, screenshotScreen } from './harness.mjs';
 
 describe('the main window', () => {
   let app;
@@ -21,7 +21,8 @@ describe('the main window', () => {
       timeout: 10000,
     });
     mkdirSync(screenshotDir, { recursive: true });
-    await b.saveScreenshot(path.join(screenshotDir, 'main-window.png'));
+    await b.saveScreenshot(path.join(screenshotDir, 'main-page.png'));
+    await screenshotScreen(app.display, path.join(screenshotDir, 'main-window.png'));
   });
 
   it('answers through the bridge with the exact texts', async () => {
