@@ -2,7 +2,7 @@
 
 #include "desktop.hpp"
 #include "embedded_scripts.hpp"
-#include "json/json.hpp"
+#include "ipc/envelope.hpp"
 
 namespace quillnest::desktop {
 
@@ -49,14 +49,11 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
 
   ipc::Request request{"", std::nullopt, responder, "main", true};
   try {
-    json::Value envelope = json::parse(body);
-    json::Value* cmd = envelope.find("cmd");
-    if (!cmd || !cmd->is_string()) throw json::ParseError("missing command name");
-    request.command = *cmd->as_string();
-    if (json::Value* args = envelope.find("args")) request.args = std::move(*args);
-    else request.args = json::Value(json::Object{});
-  } catch (const std::exception& e) {
-    responder.reject(std::string("invalid IPC message: ") + e.what());
+    ipc::Envelope envelope = ipc::parse_envelope(body);
+    request.command = std::move(envelope.command);
+    request.args = std::move(envelope.args);
+  } catch (const ipc::CommandError& e) {
+    responder.reject(e.what());
     return TRUE;
   }
   ipc::handle_request(*d.app, *d.builtins, std::move(request));

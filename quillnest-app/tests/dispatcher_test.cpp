@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ipc/args.hpp"
+#include "ipc/envelope.hpp"
 #include "ipc/dispatcher.hpp"
 #include "json/json.hpp"
 #include "support/test_app.hpp"
@@ -140,6 +141,41 @@ TEST(PathAnswer, RefusesPathsThatAreNotUnicode) {
     ADD_FAILURE();
   } catch (const ipc::CommandError& e) {
     EXPECT_STREQ(e.what(), "JSON error: path contains invalid UTF-8 characters");
+  }
+}
+
+}  // namespace
+}  // namespace quillnest
+
+namespace quillnest {
+namespace {
+
+TEST(Envelope, ReadsTheBridgeMessage) {
+  ipc::Envelope e = ipc::parse_envelope("{\"cmd\":\"doc_open\",\"args\":{\"path\":\"/a.md\"}}");
+  EXPECT_EQ(e.command, "doc_open");
+  EXPECT_EQ(json::to_string(e.args), "{\"path\":\"/a.md\"}");
+  EXPECT_EQ(json::to_string(ipc::parse_envelope("{\"cmd\":\"x\"}").args), "{}");
+}
+
+TEST(Envelope, RefusesMalformedMessages) {
+  struct Case {
+    const char* message;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"{\"cmd\":\"doc_open\",\"args\":{\"path\":\"\\ud800\"}}",
+       "invalid IPC message: lone leading surrogate in hex escape at line 1 column 35"},
+      {"not json", "invalid IPC message: expected ident at line 1 column 2"},
+      {"{\"args\":{}}", "invalid IPC message: missing command name"},
+      {"{\"cmd\":5}", "invalid IPC message: missing command name"},
+  };
+  for (const Case& c : cases) {
+    try {
+      ipc::parse_envelope(c.message);
+      ADD_FAILURE() << c.message;
+    } catch (const ipc::CommandError& e) {
+      EXPECT_EQ(std::string(e.what()), c.text);
+    }
   }
 }
 
