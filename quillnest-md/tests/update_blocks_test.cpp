@@ -127,5 +127,17 @@ TEST(ShiftBlocks, MovesFromTheIndexAndRecomputesLines) {
   EXPECT_EQ(blocks[2], (Block{"c", 2, 8, 9, 7}));
 }
 
+TEST(ShiftBlocks, LinesAgreeWithLineOfAtAnyDistance) {
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += std::string(static_cast<std::size_t>(i % 7), 'x') + "\n";
+  const LineIndex index = build_line_index(text);
+  std::vector<Block> blocks;
+  for (std::uint64_t at : {0, 1, 2, 9, 10, 50, 51, 700, 701, 702, 5000, 9000, 9001, 9002, 9003, 9004}) {
+    blocks.push_back(Block{"b", blocks.size(), at, at + 1, 0});
+  }
+  shift_blocks(blocks, 0, 3, index);
+  for (const Block& b : blocks) EXPECT_EQ(b.line, line_of(index, b.start)) << b.start;
+}
+
 }  // namespace
 }  // namespace quillnest::md

@@ -83,25 +83,25 @@ std::optional<std::vector<TopNode>> top_nodes(cmark_node* root, const SourceLine
   return nodes;
 }
 
-struct Piece {
+struct TopBlock {
   TopNode top;
   std::vector<TopNode> nested;  // definitions written inside `top`
 };
 
 // The parser lifts footnote definitions out of lists, quotes and other
 // definitions to the top level; they stay with the block they are written in.
-std::vector<Piece> group_nested_definitions(const std::vector<TopNode>& nodes) {
-  std::vector<Piece> pieces;
+std::vector<TopBlock> group_nested_definitions(const std::vector<TopNode>& nodes) {
+  std::vector<TopBlock> top_blocks;
   int container_last_line = 0;
   for (const TopNode& n : nodes) {
-    if (n.footnote_number != 0 && !pieces.empty() && n.line <= container_last_line) {
-      pieces.back().nested.push_back(n);
+    if (n.footnote_number != 0 && !top_blocks.empty() && n.line <= container_last_line) {
+      top_blocks.back().nested.push_back(n);
       continue;
     }
-    pieces.push_back(Piece{n, {}});
+    top_blocks.push_back(TopBlock{n, {}});
     container_last_line = holds_nested_definitions(n) ? n.last_line : 0;
   }
-  return pieces;
+  return top_blocks;
 }
 
 std::string node_html(const CmarkDocument& doc, const TopNode& n) {
@@ -118,12 +118,12 @@ std::optional<std::vector<RenderedBlock>> render_blocks_html(std::string_view te
   const std::optional<std::vector<TopNode>> nodes = top_nodes(doc.root(), lines, text);
   if (!nodes) return std::nullopt;
 
-  const std::vector<Piece> pieces = group_nested_definitions(*nodes);
+  const std::vector<TopBlock> top_blocks = group_nested_definitions(*nodes);
   std::vector<RenderedBlock> blocks;
-  blocks.reserve(pieces.size());
-  for (std::size_t i = 0; i < pieces.size(); ++i) {
-    const Piece& p = pieces[i];
-    const std::uint64_t limit = i + 1 < pieces.size() ? pieces[i + 1].top.start : text.size();
+  blocks.reserve(top_blocks.size());
+  for (std::size_t i = 0; i < top_blocks.size(); ++i) {
+    const TopBlock& p = top_blocks[i];
+    const std::uint64_t limit = i + 1 < top_blocks.size() ? top_blocks[i + 1].top.start : text.size();
     RenderedBlock b;
     b.start = p.top.start;
     b.end = block_end(text, b.start, limit);

@@ -15,8 +15,6 @@ class SourceLines {
  public:
   explicit SourceLines(std::string_view text);
 
-  std::size_t line_count() const { return starts_.size(); }
-
   // Start of 1-based `line`; the text's length past the last line.
   std::uint64_t line_start(int line) const;
 

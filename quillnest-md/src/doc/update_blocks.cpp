@@ -193,14 +193,24 @@ std::vector<std::uint64_t> splice(Document& doc, const Region& r, Rendered& rend
 }  // namespace
 
 void shift_blocks(std::vector<Block>& blocks, std::size_t first, std::int64_t delta, const LineIndex& index) {
+  // Starts ascend, so each block's line lies at or after the previous one's:
+  // gallop forward from there instead of searching the whole index.
+  const auto begin = index.starts.begin();
+  const auto end = index.starts.end();
+  auto at = begin;
   for (std::size_t i = first; i < blocks.size(); ++i) {
-    blocks[i].start += delta;
-    blocks[i].end += delta;
-    blocks[i].line = line_of(index, blocks[i].start);
+    Block& b = blocks[i];
+    b.start += delta;
+    b.end += delta;
+    std::ptrdiff_t step = 1;
+    while (step < end - at && at[step] <= b.start) step *= 2;
+    at = std::upper_bound(at + step / 2, at + std::min(step + 1, end - at), b.start);
+    b.line = static_cast<std::uint64_t>(at - begin);
   }
 }
 
-UpdateResult update_blocks(Document& doc, std::string_view new_text, std::span<const ChangedRange> ranges) {
+UpdateResult update_blocks(Document& doc, std::string new_text_owned, std::span<const ChangedRange> ranges) {
+  const std::string_view new_text = new_text_owned;
   if (ranges.empty()) return {};
   if (doc.blocks.empty()) return full_render(doc, new_text);
   // A definition, or the loss of one, changes blocks far from it.
@@ -250,7 +260,7 @@ UpdateResult update_blocks(Document& doc, std::string_view new_text, std::span<c
     const auto at = doc.blocks.begin() + static_cast<std::ptrdiff_t>(region.u);
     doc.blocks.erase(at, at + static_cast<std::ptrdiff_t>(region.v - region.u + 1));
     shift_blocks(doc.blocks, region.u, delta, index);
-    doc.text.assign(new_text);
+    doc.text = std::move(new_text_owned);
     return {};
   }
   if (!splice_is_safe(doc, new_text, region, *rendered)) return full_render(doc, new_text);
@@ -258,7 +268,7 @@ UpdateResult update_blocks(Document& doc, std::string_view new_text, std::span<c
   const std::size_t added = rendered->size();
   std::vector<std::uint64_t> fresh = splice(doc, region, *rendered, index);
   shift_blocks(doc.blocks, region.u + added, delta, index);
-  doc.text.assign(new_text);
+  doc.text = std::move(new_text_owned);
   return {std::move(fresh), false};
 }
 
