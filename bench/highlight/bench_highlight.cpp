@@ -2,7 +2,8 @@
 // vscode-textmate + vscode-oniguruma on the same text in the same run (both
 // single-threaded, grammars pre-loaded), and the syntax set's cold start.
 //
-// Usage: bench_highlight [iterations over the snippets, default 20]
+// Usage: bench_highlight [iterations over the snippets, default 20] [language ...]
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -63,12 +64,14 @@ struct Language {
   std::size_t large_bytes = 0;
 };
 
-std::vector<Language> load_corpus() {
+std::vector<Language> load_corpus(const std::vector<std::string>& only) {
   std::vector<Language> out;
   std::map<std::string, fs::path> files;
-  for (const auto& entry : fs::directory_iterator(QUILLNEST_SNIPPET_DIR))
-    if (entry.path().extension() == ".txt")
-      files.emplace(entry.path().stem().string(), entry.path());
+  for (const auto& entry : fs::directory_iterator(QUILLNEST_SNIPPET_DIR)) {
+    const std::string name = entry.path().stem().string();
+    if (entry.path().extension() == ".txt" && (only.empty() || std::find(only.begin(), only.end(), name) != only.end()))
+      files.emplace(name, entry.path());
+  }
   for (const auto& [name, path] : files) {
     Language language{name, {}, {}, 0, 0};
     for (std::string snippet : split(read_file(path), kSeparator)) {
@@ -190,7 +193,8 @@ int main(int argc, char** argv) {
   const auto syntaxes = load_syntax_set();
   report_minified_line(*syntaxes);
 
-  const std::vector<Language> languages = load_corpus();
+  const std::vector<Language> languages = load_corpus(std::vector<std::string>(argv + std::min(argc, 2), argv + argc));
+  fs::remove_all(QUILLNEST_BENCH_CORPUS);
   write_corpus(languages, QUILLNEST_BENCH_CORPUS);
 
   std::map<std::string, Timing> ours;

@@ -4,10 +4,8 @@
 
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <set>
 #include <sstream>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "syntax_set.hpp"
@@ -18,23 +16,15 @@ namespace {
 
 constexpr std::string_view kSeparator = "=====8<=====\n";
 
-// Lines where we differ from the reference on purpose, with the reason.
-struct KnownDifference {
-  std::string_view language;
-  std::size_t snippet;
-  std::size_t line;
-  std::string_view reason;
-};
-constexpr KnownDifference kKnownDifferences[] = {
-    {"", 0, 0, ""},  // placeholder keeps the array non-empty
-};
-
-bool is_known_difference(std::string_view language, std::size_t snippet, std::size_t line) {
-  for (const auto& d : kKnownDifferences)
-    if (!d.language.empty() && d.language == language && d.snippet == snippet && d.line == line)
-      return true;
-  return false;
-}
+// By design we differ from the reference where it has no bounds or where
+// JavaScript and C++ see text differently; the corpus stays clear of these:
+// - a line over kMaxHighlightedLineBytes, or one whose search runs out of
+//   Oniguruma retries, is plain text and the grammar state starts afresh
+//   (the reference tokenizes it however long it takes);
+// - "${n:/downcase}" and "${n:/upcase}" in scope names change ASCII letters
+//   only (the reference applies Unicode case mapping);
+// - offsets are UTF-8 bytes rather than UTF-16 units, so a grammar that
+//   matched half of a surrogate pair would split tokens differently.
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -120,8 +110,6 @@ TEST(DifferentialTest, SameScopeStacksAsReferenceEngineForEverySnippet) {
       ASSERT_EQ(lines.size(), snippets[s].size());
       for (std::size_t l = 0; l < lines.size(); ++l) {
         const nlohmann::json ours = our_tokens(tokenizer, lines[l]);
-        if (is_known_difference(language, s, l))
-          continue;
         EXPECT_EQ(ours.dump(1), snippets[s][l].dump(1))
             << language << " snippet " << s << " line " << l << ": " << lines[l];
         ++lines_compared;

@@ -1,6 +1,7 @@
 #pragma once
 // Oniguruma behind a small interface: a compiled pattern that many threads
-// search at once, and a per-thread search context that carries the bounds.
+// share, sets of patterns searched in one pass, and the per-thread search
+// context that carries the retry bounds.
 
 #include <memory>
 #include <string>
@@ -9,7 +10,7 @@
 
 struct re_pattern_buffer;
 struct OnigMatchParamStruct;
-struct re_registers;
+struct OnigRegSetStruct;
 
 namespace quillnest::render {
 
@@ -29,13 +30,10 @@ class Regex {
   Regex(const Regex&) = delete;
   Regex& operator=(const Regex&) = delete;
 
-  // A \G anchor makes the result depend on where the search starts.
-  bool anchored_at_search_start() const { return uses_g_; }
   re_pattern_buffer* raw() const { return regex_; }
 
  private:
   re_pattern_buffer* regex_ = nullptr;
-  bool uses_g_ = false;
 };
 
 // One match: byte offsets of every group, -1 for a group that did not take part.
@@ -54,13 +52,28 @@ class SearchContext {
   SearchContext(const SearchContext&) = delete;
   SearchContext& operator=(const SearchContext&) = delete;
 
-  // Finds the leftmost match at or after `from`; false when there is none.
-  // Throws SearchBoundHit when a retry limit is reached.
-  bool search(const Regex& regex, std::string_view text, int from, MatchGroups& out);
 
  private:
+  friend class RegexSet;
   OnigMatchParamStruct* param_ = nullptr;
-  re_registers* region_ = nullptr;
+};
+
+// Several patterns searched in one pass: the match that starts first wins,
+// the earlier pattern on a tie. The patterns stay owned by their cache; a set
+// serves one thread.
+class RegexSet {
+ public:
+  explicit RegexSet(const std::vector<const Regex*>& regexes);
+  ~RegexSet();
+  RegexSet(const RegexSet&) = delete;
+  RegexSet& operator=(const RegexSet&) = delete;
+
+  // The index of the winning pattern, or -1. Throws SearchBoundHit.
+  int search(SearchContext& context, std::string_view text, int from, MatchGroups& out);
+
+ private:
+  OnigRegSetStruct* set_ = nullptr;
+  std::vector<OnigMatchParamStruct*> params_;
 };
 
 }  // namespace quillnest::render

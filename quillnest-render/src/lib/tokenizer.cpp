@@ -17,6 +17,7 @@ struct Tokenizer::Frame {
   const std::string* end_rule = nullptr;  // end/while pattern with back-references filled in
   const ScopeList* name_scopes = nullptr;
   const ScopeList* content_scopes = nullptr;
+  const Frame* nearest_while = nullptr;  // this frame or the closest begin/while ancestor
 };
 
 struct Tokenizer::LineText {
@@ -27,18 +28,8 @@ struct Tokenizer::LineText {
 
 struct Tokenizer::Match {
   int rule_id = 0;
-  const MatchGroups* groups = nullptr;
+  MatchGroups groups;
   bool priority = false;  // an "L:" injection that wins ties
-};
-
-struct Tokenizer::ScannerMatches {
-  struct Entry {
-    std::uint64_t generation = 0;
-    int searched_from = -1;
-    bool found = false;
-    MatchGroups groups;
-  };
-  std::vector<Entry> entries;
 };
 
 namespace {
@@ -177,7 +168,13 @@ std::string_view Tokenizer::expand(const ScopeTemplate& name, const LineText& te
   return string_arena_.emplace_back(substitute_captures(*name.text, text.text, groups));
 }
 
-const Tokenizer::Frame* Tokenizer::new_frame(const Frame& frame) { return &frame_arena_.emplace_back(frame); }
+const Tokenizer::Frame* Tokenizer::new_frame(const Frame& frame) {
+  Frame& made = frame_arena_.emplace_back(frame);
+  made.nearest_while = grammar_.rule(made.rule_id).kind == RuleKind::begin_while ? &made
+                       : made.parent                                             ? made.parent->nearest_while
+                                                                                 : nullptr;
+  return &made;
+}
 
 const Scanner& Tokenizer::resolved_scanner(const Scanner& scanner, int rule_id, bool is_while, std::size_t variant,
                                            const std::string& tail_source) {
@@ -195,34 +192,16 @@ const Scanner& Tokenizer::resolved_scanner(const Scanner& scanner, int rule_id, 
   return it->second;
 }
 
+// The leftmost match of the scanner's patterns, the earlier pattern winning
+// a tie, in one pass over the text.
 bool Tokenizer::find(const Scanner& scanner, const LineText& text, int from, Match& out) {
-  ScannerMatches& cache = match_cache_[&scanner];
-  cache.entries.resize(scanner.regexes.size());
-  int best = -1;
-  int best_start = std::numeric_limits<int>::max();
-  for (std::size_t i = 0; i < scanner.regexes.size(); ++i) {
-    ScannerMatches::Entry& entry = cache.entries[i];
-    const Regex& regex = *scanner.regexes[i];
-    // A match found from an earlier position still stands if it starts at or after `from`.
-    const bool reusable = entry.generation == text.generation && entry.searched_from >= 0 &&
-                          entry.searched_from <= from && (!entry.found || entry.groups.start(0) >= from) &&
-                          !regex.anchored_at_search_start();
-    if (!reusable) {
-      entry.generation = text.generation;
-      entry.searched_from = from;
-      entry.found = search_.search(regex, text.text, from, entry.groups);
-    }
-    if (entry.found && entry.groups.start(0) < best_start) {
-      best = static_cast<int>(i);
-      best_start = entry.groups.start(0);
-      if (best_start == from)
-        break;
-    }
-  }
-  if (best < 0)
+  auto& set = regex_sets_[&scanner];
+  if (!set)
+    set = std::make_unique<RegexSet>(scanner.regexes);
+  const int index = set->search(search_, text.text, from, out.groups);
+  if (index < 0)
     return false;
-  out.rule_id = scanner.rule_ids[static_cast<std::size_t>(best)];
-  out.groups = &cache.entries[static_cast<std::size_t>(best)].groups;
+  out.rule_id = scanner.rule_ids[static_cast<std::size_t>(index)];
   out.priority = false;
   return true;
 }
@@ -248,7 +227,7 @@ class Tokenizer::LineRun {
         produce(stack, length);
         return stack;
       }
-      const MatchGroups groups = *match.groups;  // the cache entry may be searched again below
+      const MatchGroups groups = std::move(match.groups);
       const int start = groups.start(0);
       const int end = groups.end(0);
       const bool advanced = end > line_pos;
@@ -376,13 +355,13 @@ class Tokenizer::LineRun {
     if (!match_injections(is_first_line, line_pos, stack, allow_g, injected))
       return found;
     if (!found) {
-      out = injected;
+      out = std::move(injected);
       return true;
     }
-    const int rule_start = out.groups->start(0);
-    const int injection_start = injected.groups->start(0);
+    const int rule_start = out.groups.start(0);
+    const int injection_start = injected.groups.start(0);
     if (injection_start < rule_start || (injected.priority && injection_start == rule_start))
-      out = injected;
+      out = std::move(injected);
     return true;
   }
 
@@ -399,11 +378,11 @@ class Tokenizer::LineRun {
       const Scanner& scanner = t_.grammar_.scanner(injection.rule_id, is_first_line, allow_g);
       if (!t_.find(scanner, text_, line_pos, candidate))
         continue;
-      const int start = candidate.groups->start(0);
+      const int start = candidate.groups.start(0);
       if (start >= best_start)
         continue;
       best_start = start;
-      out = candidate;
+      out = std::move(candidate);
       out.priority = injection.selector.priority == -1;
       found = true;
       if (start == line_pos)
@@ -417,9 +396,8 @@ class Tokenizer::LineRun {
   const Frame* check_while_conditions(bool& is_first_line, int& line_pos, const Frame* stack, int& anchor) {
     anchor = stack->begin_captured_eol ? 0 : -1;
     std::vector<const Frame*> while_frames;
-    for (const Frame* f = stack; f; f = f->parent)
-      if (t_.grammar_.rule(f->rule_id).kind == RuleKind::begin_while)
-        while_frames.push_back(f);
+    for (const Frame* f = stack->nearest_while; f; f = f->parent ? f->parent->nearest_while : nullptr)
+      while_frames.push_back(f);
     for (auto it = while_frames.rbegin(); it != while_frames.rend(); ++it) {
       const Frame* frame = *it;
       Match match;
@@ -429,7 +407,7 @@ class Tokenizer::LineRun {
       }
       if (match.rule_id != kWhileRuleId)
         return frame->parent;
-      const MatchGroups groups = *match.groups;
+      const MatchGroups& groups = match.groups;
       produce(frame, groups.start(0));
       handle_captures(is_first_line, frame, t_.grammar_.rule(frame->rule_id).tail_captures, groups);
       produce(frame, groups.end(0));

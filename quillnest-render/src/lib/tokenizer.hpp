@@ -46,7 +46,6 @@ class Tokenizer {
   struct LineText;
   struct Match;
   class LineRun;
-  struct ScannerMatches;
 
   const ScopeList* push_scopes(const ScopeList* base, std::string_view scope_path);
   std::string_view expand(const ScopeTemplate& name, const LineText& text, const MatchGroups& groups);
@@ -64,7 +63,7 @@ class Tokenizer {
   std::deque<ScopeList> scope_arena_;
   std::deque<Frame> frame_arena_;
   std::deque<std::string> string_arena_;
-  std::unordered_map<const Scanner*, ScannerMatches> match_cache_;
+  std::unordered_map<const Scanner*, std::unique_ptr<RegexSet>> regex_sets_;
   std::unordered_map<std::string, Scanner> resolved_scanners_;
 };
 
