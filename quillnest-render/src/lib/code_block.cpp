@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace quillnest::render {
 namespace {
@@ -94,20 +95,22 @@ std::string decode_html_entities(std::string_view text) {
   out.reserve(text.size());
   std::size_t i = 0;
   while (i < text.size()) {
-    if (text[i] == '&') {
-      bool decoded = false;
-      for (const auto& [entity, character] : kEntities) {
-        if (text.substr(i).starts_with(entity)) {
-          out += character;
-          i += entity.size();
-          decoded = true;
-          break;
-        }
+    const std::size_t amp = text.find('&', i);
+    out.append(text.substr(i, amp - i));
+    if (amp == std::string_view::npos)
+      break;
+    i = amp;
+    bool decoded = false;
+    for (const auto& [entity, character] : kEntities) {
+      if (text.substr(i).starts_with(entity)) {
+        out += character;
+        i += entity.size();
+        decoded = true;
+        break;
       }
-      if (decoded)
-        continue;
     }
-    out += text[i++];
+    if (!decoded)
+      out += text[i++];
   }
   return out;
 }
@@ -127,9 +130,18 @@ std::vector<std::string_view> split_lines_keeping_ends(std::string_view text) {
 bool is_valid_utf8(std::string_view text) {
   std::size_t at = 0;
   char32_t c = 0;
-  while (at < text.size())
-    if (!next_code_point(text, at, c))
+  while (at < text.size()) {
+    // Runs of ASCII, the common case, eight bytes at a time.
+    while (at + 8 <= text.size()) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, text.data() + at, 8);
+      if (word & 0x8080808080808080ull)
+        break;
+      at += 8;
+    }
+    if (at < text.size() && !next_code_point(text, at, c))
       return false;
+  }
   return true;
 }
 

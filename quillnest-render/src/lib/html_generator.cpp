@@ -3,14 +3,19 @@
 namespace quillnest::render {
 
 void append_escaped(std::string& out, std::string_view text) {
-  for (char c : text) {
-    switch (c) {
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t special = text.find_first_of("&<>\"", start);
+    out.append(text.substr(start, special - start));
+    if (special == std::string_view::npos)
+      return;
+    switch (text[special]) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c; break;
+      default: out += "&quot;"; break;
     }
+    start = special + 1;
   }
 }
 
