@@ -6,3 +6,7 @@ if(QUILLNEST_BUILD_TESTS)
   pkg_check_modules(GUMBO REQUIRED IMPORTED_TARGET gumbo)
   cmake_language(DEFER CALL target_link_libraries quillnest_app_tests PRIVATE PkgConfig::GUMBO)
 endif()
+
+# The URL parser maps international domain names with ICU's UTS #46.
+pkg_check_modules(ICU_UC REQUIRED IMPORTED_TARGET icu-uc)
+target_link_libraries(quillnest_core PUBLIC PkgConfig::ICU_UC)

@@ -1,0 +1,69 @@
+#include "url/percent.hpp"
+
+namespace quillnest::url {
+
+namespace {
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+bool in_encode_set(unsigned char c, EncodeSet set) {
+  if (c < 0x20 || c > 0x7e) return true;
+  switch (set) {
+    case EncodeSet::C0Control:
+      return false;
+    case EncodeSet::Fragment:
+      return c == ' ' || c == '"' || c == '<' || c == '>' || c == '`';
+    case EncodeSet::Query:
+      return c == ' ' || c == '"' || c == '#' || c == '<' || c == '>';
+    case EncodeSet::SpecialQuery:
+      return c == '\'' || in_encode_set(c, EncodeSet::Query);
+    case EncodeSet::Path:
+      return c == '?' || c == '`' || c == '{' || c == '}' || in_encode_set(c, EncodeSet::Query);
+    case EncodeSet::Userinfo:
+      return c == '/' || c == ':' || c == ';' || c == '=' || c == '@' || (c >= '[' && c <= '^') || c == '|' ||
+             in_encode_set(c, EncodeSet::Path);
+  }
+  return true;
+}
+
+void append_encoded(std::string& out, unsigned char c, EncodeSet set) {
+  if (!in_encode_set(c, set)) {
+    out += static_cast<char>(c);
+    return;
+  }
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  out += '%';
+  out += kHex[c >> 4];
+  out += kHex[c & 15];
+}
+
+void append_encoded(std::string& out, std::string_view bytes, EncodeSet set) {
+  for (char c : bytes) append_encoded(out, static_cast<unsigned char>(c), set);
+}
+
+std::string percent_decode(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size()) {
+      int hi = hex_value(s[i + 1]);
+      int lo = hex_value(s[i + 2]);
+      if (hi >= 0 && lo >= 0) {
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+        continue;
+      }
+    }
+    out += s[i];
+  }
+  return out;
+}
+
+}  // namespace quillnest::url
