@@ -16,16 +16,20 @@ FdGuard::~FdGuard() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+namespace {
+
+int regular_or_error(const struct stat& st) {
+  if (S_ISREG(st.st_mode)) return 0;
+  return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+}
+
+}  // namespace
+
 int open_regular_file(const std::string& path, int& fd) {
   fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return errno;
   struct stat st;
-  int error = 0;
-  if (::fstat(fd, &st) != 0) {
-    error = errno;
-  } else if (!S_ISREG(st.st_mode)) {
-    error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-  }
+  int error = ::fstat(fd, &st) != 0 ? errno : regular_or_error(st);
   if (error) {
     ::close(fd);
     fd = -1;
@@ -66,9 +70,9 @@ bool entry_exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-bool is_regular_file(const std::string& path) {
+int regular_file_status(const std::string& path) {
   struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return ::stat(path.c_str(), &st) != 0 ? errno : regular_or_error(st);
 }
 
 bool is_folder(const std::string& path) {

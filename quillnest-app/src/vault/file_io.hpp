@@ -20,7 +20,8 @@ namespace quillnest::vault {
 [[nodiscard]] int make_dirs(const std::string& path);
 // Something (even a dangling link) has this name.
 bool entry_exists(const std::string& path);
-bool is_regular_file(const std::string& path);  // following links
+// 0 for a regular file (following links), else the error of open_regular_file.
+[[nodiscard]] int regular_file_status(const std::string& path);
 bool is_folder(const std::string& path);        // following links
 
 // Renames without ever replacing what exists at `to` (EEXIST then). Where the

@@ -34,4 +34,11 @@ std::optional<std::string> inside_workspace(std::string_view path, std::string_v
   return checked;
 }
 
+std::optional<std::string> below_workspace(std::string_view path, std::string_view root) {
+  auto checked = inside_workspace(path, root);
+  if (!checked || same_path(*checked, canonical_path(std::string(root)).value_or(std::string(root))))
+    return std::nullopt;
+  return checked;
+}
+
 }  // namespace quillnest::vault

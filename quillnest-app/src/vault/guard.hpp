@@ -18,6 +18,10 @@ inline bool is_inside_workspace(std::string_view path, std::string_view root) {
   return inside_workspace(path, root).has_value();
 }
 
+// Like inside_workspace, but the root itself is refused too: for the
+// operations that rename or remove what they are given.
+std::optional<std::string> below_workspace(std::string_view path, std::string_view root);
+
 // The canonical form of an existing path, or none.
 std::optional<std::string> canonical_path(const std::string& path);
 

@@ -28,12 +28,24 @@ VaultError VaultError::io(int error) { return VaultError(VaultErrorKind::Io, io_
 
 VaultError VaultError::path() { return VaultError(VaultErrorKind::Path, platform::kUnknownPath); }
 
-std::string outside_text(std::string_view path) { return "越权路径: " + std::string(path); }
+std::string with_visible_nul(std::string_view s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '\0') {
+      out += "\\u0000";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
 
-std::string bad_folder_text(std::string_view dest) { return "非法目录: " + std::string(dest); }
+std::string outside_text(std::string_view path) { return "越权路径: " + with_visible_nul(path); }
+
+std::string bad_folder_text(std::string_view dest) { return "非法目录: " + with_visible_nul(dest); }
 
 std::string failed_at_text(std::string_view path, int error) {
-  return std::string(path) + ": " + io_error_text(error);
+  return with_visible_nul(path) + ": " + io_error_text(error);
 }
 
 }  // namespace quillnest::vault

@@ -27,6 +27,10 @@ class VaultError : public ipc::CommandError {
   VaultErrorKind kind_;
 };
 
+// An error text ends at its first NUL on its way to the page, so a NUL in
+// a path or name it quotes is shown as "\u0000".
+std::string with_visible_nul(std::string_view s);
+
 // Texts shared by the commands that take a path or a destination.
 std::string outside_text(std::string_view path);         // "越权路径: {}"
 std::string bad_folder_text(std::string_view dest);      // "非法目录: {}"
