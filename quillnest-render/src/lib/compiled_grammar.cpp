@@ -270,6 +270,11 @@ class RuleGraphBuilder {
   int depth_ = 0;
 };
 
+std::uint64_t next_scanner_serial() {
+  static std::atomic<std::uint64_t> serial{0};
+  return ++serial;
+}
+
 CompiledGrammar::CompiledGrammar(const GrammarDump& dump, const ScopeIndex& grammars_by_scope,
                                  std::uint32_t root_grammar, RegexCache& regexes)
     : regexes_(regexes) {
@@ -321,6 +326,7 @@ const Scanner& CompiledGrammar::build_scanner(const CompiledRule& rule, bool for
   Scanner scanner;
   if (tail_slot >= 0 && rule.tail.has_back_references)
     scanner.back_reference_slot = tail_slot;
+  scanner.serial = next_scanner_serial();
   for (std::size_t i = 0; i < sources.size(); ++i) {
     // The end/while pattern with back-references is compiled per state, once filled in.
     const bool per_state = static_cast<int>(i) == scanner.back_reference_slot;

@@ -56,7 +56,11 @@ struct Scanner {
   std::vector<const Regex*> regexes;
   std::vector<int> rule_ids;
   int back_reference_slot = -1;  // the end/while pattern resolved per state
+  std::uint64_t serial = 0;      // unique in the process; 0 for a tokenizer's own scanner
 };
+
+// A fresh serial for a scanner whose search state may be kept per thread.
+std::uint64_t next_scanner_serial();
 
 struct CompiledRule {
   RuleKind kind = RuleKind::include_only;

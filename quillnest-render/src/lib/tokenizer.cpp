@@ -187,6 +187,7 @@ const Scanner& Tokenizer::resolved_scanner(const Scanner& scanner, int rule_id, 
     const bool allow_g = variant & 1;
     copy.regexes[static_cast<std::size_t>(copy.back_reference_slot)] =
         &grammar_.regexes().get(source.has_anchor ? source.with_anchors(allow_a, allow_g) : source.source);
+    copy.serial = 0;
     it->second = std::move(copy);
   }
   return it->second;
@@ -195,7 +196,11 @@ const Scanner& Tokenizer::resolved_scanner(const Scanner& scanner, int rule_id, 
 // The leftmost match of the scanner's patterns, the earlier pattern winning
 // a tie, in one pass over the text.
 bool Tokenizer::find(const Scanner& scanner, const LineText& text, int from, Match& out) {
-  auto& set = regex_sets_[&scanner];
+  // A set holds its own match regions, so each thread keeps its own sets;
+  // they outlive this tokenizer, sparing every block the cost of making them.
+  // Scanners with filled-in back-references are this tokenizer's alone.
+  thread_local std::unordered_map<std::uint64_t, std::unique_ptr<RegexSet>> shared_sets;
+  auto& set = scanner.serial ? shared_sets[scanner.serial] : own_sets_[&scanner];
   if (!set)
     set = std::make_unique<RegexSet>(scanner.regexes);
   const int index = set->search(search_, text.text, from, out.groups);

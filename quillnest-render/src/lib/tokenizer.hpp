@@ -63,8 +63,8 @@ class Tokenizer {
   std::deque<ScopeList> scope_arena_;
   std::deque<Frame> frame_arena_;
   std::deque<std::string> string_arena_;
-  std::unordered_map<const Scanner*, std::unique_ptr<RegexSet>> regex_sets_;
   std::unordered_map<std::string, Scanner> resolved_scanners_;
+  std::unordered_map<const Scanner*, std::unique_ptr<RegexSet>> own_sets_;
 };
 
 }  // namespace quillnest::render
