@@ -102,7 +102,6 @@ class CompiledGrammar {
   const Scanner& scanner(int rule_id, bool allow_a, bool allow_g) const;
   // The scanner holding just a begin/while rule's while pattern.
   const Scanner& while_scanner(int rule_id, bool allow_a, bool allow_g) const;
-  RegexCache& regexes() const { return regexes_; }
 
  private:
   friend class RuleGraphBuilder;

@@ -185,8 +185,9 @@ const Scanner& Tokenizer::resolved_scanner(const Scanner& scanner, int rule_id, 
     const RegexSource source(tail_source, copy.rule_ids[static_cast<std::size_t>(copy.back_reference_slot)]);
     const bool allow_a = variant & 2;
     const bool allow_g = variant & 1;
+    // Owned here: filled-in patterns come from the text and would grow a shared cache forever.
     copy.regexes[static_cast<std::size_t>(copy.back_reference_slot)] =
-        &grammar_.regexes().get(source.has_anchor ? source.with_anchors(allow_a, allow_g) : source.source);
+        &own_regexes_.emplace_back(source.has_anchor ? source.with_anchors(allow_a, allow_g) : source.source);
     copy.serial = 0;
     it->second = std::move(copy);
   }

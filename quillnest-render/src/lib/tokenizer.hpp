@@ -63,6 +63,7 @@ class Tokenizer {
   std::deque<ScopeList> scope_arena_;
   std::deque<Frame> frame_arena_;
   std::deque<std::string> string_arena_;
+  std::deque<Regex> own_regexes_;  // outlives the sets that search them
   std::unordered_map<std::string, Scanner> resolved_scanners_;
   std::unordered_map<const Scanner*, std::unique_ptr<RegexSet>> own_sets_;
 };
