@@ -9,6 +9,8 @@
 #include <string>
 
 #include "desktop.hpp"
+#include "launcher_gio.hpp"
+#include "platform/launcher.hpp"
 #include "platform/folders.hpp"
 #include "runtime/thread_pool.hpp"
 #include "shell/setup_app.hpp"
@@ -74,6 +76,7 @@ void run() {
   auto* outbox = new Outbox();
   auto* runtime = new runtime::Runtime();
   auto* app = new App{AppState{}, *outbox, *runtime, config};
+  platform::set_launcher(new GioLauncher());
 
   Desktop& d = desktop();
   d.app = app;
