@@ -1,5 +1,6 @@
 #include "ipc/command_modules.hpp"
 
+#include "documents/document_commands.hpp"
 #include "shell/shell_commands.hpp"
 #include "vault/export/export_commands.hpp"
 #include "vault/vault_commands.hpp"
@@ -8,6 +9,7 @@ namespace quillnest::ipc {
 
 std::span<const CommandModule> command_modules() {
   static constexpr CommandModule modules[] = {
+      documents::document_commands,
       shell::shell_commands,
       vault::export_commands,
       vault::vault_commands,

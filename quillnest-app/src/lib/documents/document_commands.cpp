@@ -1,0 +1,100 @@
+#include "documents/document_commands.hpp"
+
+#include <exception>
+#include <mutex>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "app.hpp"
+#include "documents/doc_error.hpp"
+#include "documents/document_edit.hpp"
+#include "documents/document_file.hpp"
+#include "documents/document_store.hpp"
+#include "documents/edit_batch.hpp"
+#include "documents/highlighting.hpp"
+#include "documents/open_payload.hpp"
+
+namespace quillnest::documents {
+
+namespace {
+
+// Runs a command's work with the store locked throughout. A failure of the
+// work itself, anything but the command's own errors, is reported as such.
+template <class Work>
+std::string with_store_locked(App& app, Work&& work) {
+  std::shared_ptr<OpenDocuments> store = app.state.open_documents;
+  try {
+    std::lock_guard guard(store->lock);
+    return work(*store);
+  } catch (const ipc::CommandError&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw background_failure("out of memory");
+  } catch (const std::exception& e) {
+    throw background_failure(e.what());
+  } catch (...) {
+    throw background_failure("unknown error");
+  }
+}
+
+std::string doc_open(App& app, const ipc::Args& args) {
+  const std::string path = args.path("path");
+  return with_store_locked(app, [&](OpenDocuments& store) {
+    if (std::shared_ptr<OpenDocument> open = find_open_document(store, path))
+      return open_payload_json(*open, code_highlighter(*open));
+    std::shared_ptr<OpenDocument> document = read_open_document(path);
+    std::string answer = open_payload_json(*document, code_highlighter(*document));
+    insert_open_document(store, path, std::move(document));
+    return answer;
+  });
+}
+
+std::string doc_edit(App& app, const ipc::Args& args) {
+  const std::string path = args.path("path");
+  const std::vector<md::Edit> edits = args.decode_field("edits", decode_edits);
+  return with_store_locked(app, [&](OpenDocuments& store) {
+    std::shared_ptr<OpenDocument> document = find_open_document(store, path);
+    if (!document) throw DocError::not_open();
+    EditOutcome outcome = edit_open_document(*document, path, edits, code_highlighter(*document));
+    // Still locked, so the page gets the blocks before this call's answer and
+    // before any later edit's. The edit stands even if the event is lost.
+    try {
+      app.host.emit(kBlocksUpdatedEvent, std::move(outcome.event));
+    } catch (...) {
+    }
+    return std::move(outcome.answer);
+  });
+}
+
+std::string doc_save(App& app, const ipc::Args& args) {
+  const std::string path = args.path("path");
+  return with_store_locked(app, [&](OpenDocuments& store) {
+    std::shared_ptr<OpenDocument> document = find_open_document(store, path);
+    if (!document) throw DocError::not_open();
+    save_open_document(*document);
+    return std::string("null");
+  });
+}
+
+std::string doc_close(App& app, const ipc::Args& args) {
+  const std::string path = args.path("path");
+  return with_store_locked(app, [&](OpenDocuments& store) {
+    take_open_document(store, path);
+    return std::string("null");
+  });
+}
+
+}  // namespace
+
+std::span<const ipc::CommandSpec> document_commands() {
+  static constexpr ipc::CommandSpec commands[] = {
+      {"doc_open", ipc::CommandKind::Documents, doc_open},
+      {"doc_edit", ipc::CommandKind::Documents, doc_edit},
+      {"doc_save", ipc::CommandKind::Documents, doc_save},
+      {"doc_close", ipc::CommandKind::Documents, doc_close},
+  };
+  return commands;
+}
+
+}  // namespace quillnest::documents

@@ -1,0 +1,27 @@
+// One edit batch applied to an open document.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "doc/edit.hpp"
+#include "doc/final_html.hpp"
+#include "documents/open_document.hpp"
+
+namespace quillnest::documents {
+
+struct EditOutcome {
+  std::string event;   // the blocks-updated payload {path, full, blocks}
+  std::string answer;  // {full, dirty}
+};
+
+// Applies `edits` all or nothing: the new blocks and their final HTML are
+// built beside the current ones and swapped in only when complete, so a
+// refused batch (DocError) or any other failure, out of memory included,
+// leaves the document as it was. The event lists every block past the front
+// matter, with HTML for the changed ones only; `path` goes into it as given.
+EditOutcome edit_open_document(OpenDocument& document, std::string_view path, std::span<const md::Edit> edits,
+                               const md::BlockHtmlTransform& highlight);
+
+}  // namespace quillnest::documents

@@ -1,0 +1,40 @@
+// One document the page has open, as the store keeps it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "doc/document.hpp"
+#include "doc/rope.hpp"
+#include "documents/line_ends.hpp"
+#include "highlight.hpp"
+
+namespace quillnest {
+
+// Final HTML (after code highlighting) by block id. Ids are never given
+// twice, so an entry stays right for as long as its block exists.
+using HtmlCache = std::unordered_map<std::uint64_t, std::string>;
+
+struct OpenDocument {
+  // The text as last rendered and its blocks. After every command its text
+  // equals the rope's, so whole-text reads (answers, saves) take it from here.
+  md::Document doc;
+  std::optional<std::string> path;  // the file doc_save writes; follows renames
+  md::Rope rope;                    // the editable text, LF line ends
+  std::shared_ptr<const render::SyntaxSet> syntax_set;
+  std::shared_ptr<const render::ThemeSet> theme_set;
+  HtmlCache html_cache;             // only ids of current blocks past the front matter
+  documents::LineEnds line_ends = documents::LineEnds::Lf;  // the file's own, restored on save
+
+  // The state before the last edit. The next edit is built in it (copying
+  // into strings that already have room) and swapped in only when complete.
+  md::Document spare;
+  // Set while an edit may have left `rope` ahead of `doc` (it failed after
+  // changing the rope); the next edit rebuilds the rope from `doc.text`.
+  bool rope_stale = false;
+};
+
+}  // namespace quillnest

@@ -1,0 +1,16 @@
+// The answer of doc_open.
+#pragma once
+
+#include <string>
+
+#include "doc/final_html.hpp"
+#include "documents/open_document.hpp"
+
+namespace quillnest::documents {
+
+// {path, text, blocks, cssDark, cssLight} with every listed block filled;
+// blocks missing from the cache are highlighted and cached. Throws the
+// framework's JSON error when the stored path is not valid Unicode.
+std::string open_payload_json(OpenDocument& document, const md::BlockHtmlTransform& highlight);
+
+}  // namespace quillnest::documents

@@ -1,0 +1,292 @@
+// The four document commands end to end through the dispatcher.
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "documents/document_commands.hpp"
+#include "documents/documents_fixture.hpp"
+
+namespace quillnest::documents::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using Delivery = quillnest::testing::Delivery;
+
+std::uint64_t number(const json::Value& v) { return std::get<std::uint64_t>(v.data); }
+
+const json::Array& blocks_of(const json::Value& payload) { return *member(payload, "blocks").as_array(); }
+
+std::vector<std::uint64_t> ids_of(const json::Array& blocks) {
+  std::vector<std::uint64_t> ids;
+  for (const json::Value& b : blocks) ids.push_back(number(member(b, "id")));
+  return ids;
+}
+
+TEST_F(DocumentsTest, OpenEditSaveCloseRoundTrip) {
+  const std::string note = write("note.md", "# Title\n\nhello\n\n```python\nx = 1\n```\n");
+  json::Value opened = open(note);
+  EXPECT_THAT(keys(opened), ElementsAre("path", "text", "blocks", "cssDark", "cssLight"));
+  EXPECT_EQ(*member(opened, "path").as_string(), note);
+  EXPECT_EQ(*member(opened, "text").as_string(), "# Title\n\nhello\n\n```python\nx = 1\n```\n");
+  const json::Array& blocks = blocks_of(opened);
+  ASSERT_EQ(blocks.size(), 3u);
+  EXPECT_THAT(keys(blocks[1]), ElementsAre("id", "start", "end", "line", "html"));
+  EXPECT_EQ(number(member(blocks[1], "start")), 9u);
+  EXPECT_EQ(number(member(blocks[1], "line")), 3u);
+  EXPECT_EQ(*member(blocks[1], "html").as_string(), "<p>hello</p>\n");
+  EXPECT_NE(member(blocks[2], "html").as_string()->find("tok-"), std::string::npos) << "code is highlighted";
+  EXPECT_NE(member(opened, "cssDark").as_string()->find(".tok-"), std::string::npos);
+  EXPECT_NE(*member(opened, "cssDark").as_string(), *member(opened, "cssLight").as_string());
+
+  ipc::Answer edited = invoke("doc_edit", edit_args(note, {{14, 14, " world"}}));
+  ASSERT_TRUE(edited.ok) << edited.body;
+  json::Value answer = json::parse(edited.body);
+  EXPECT_THAT(keys(answer), ElementsAre("full", "dirty"));
+  const std::vector<Delivery> events = app_.host().events();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].name, kBlocksUpdatedEvent);
+  json::Value event = json::parse(events[0].body);
+  EXPECT_THAT(keys(event), ElementsAre("path", "full", "blocks"));
+  EXPECT_EQ(*member(event, "path").as_string(), note);
+  const json::Array& updated = blocks_of(event);
+  ASSERT_EQ(updated.size(), 3u);
+  EXPECT_TRUE(member(updated[0], "html").is_null());
+  EXPECT_EQ(*member(updated[1], "html").as_string(), "<p>hello world</p>\n");
+  EXPECT_TRUE(member(updated[2], "html").is_null());
+  EXPECT_EQ(number(member(updated[2], "start")), number(member(blocks[2], "start")) + 6);
+  const json::Array& dirty = *member(answer, "dirty").as_array();
+  ASSERT_EQ(dirty.size(), 1u);
+  EXPECT_EQ(number(dirty[0]), number(member(updated[1], "id")));
+
+  EXPECT_EQ(invoke("doc_save", path_args(note)).body, "null");
+  EXPECT_EQ(read(note), "# Title\n\nhello world\n\n```python\nx = 1\n```\n");
+  EXPECT_EQ(invoke("doc_close", path_args(note)).body, "null");
+  EXPECT_EQ(invoke("doc_save", path_args(note)).body, "文档不在打开列表中");
+}
+
+TEST_F(DocumentsTest, EditEventReachesThePageBeforeItsAnswer) {
+  const std::string note = write("note.md", "one\n\ntwo\n");
+  open(note);
+  app_.send("doc_edit", edit_args(note, {{0, 0, "x"}}));
+  app_.send("doc_edit", edit_args(path("other.md"), {{0, 0, "x"}}));
+  app_.host().wait_for_answers(2);
+  std::vector<Delivery> log = app_.host().deliveries();
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[0].kind, Delivery::Event);
+  EXPECT_EQ(log[1].kind, Delivery::Answer);
+  EXPECT_TRUE(log[1].ok);
+  EXPECT_EQ(log[2].kind, Delivery::Answer) << "a refused edit emits nothing";
+  EXPECT_FALSE(log[2].ok);
+}
+
+// The file's line ends come back unchanged; the page only ever sees LF.
+TEST_F(DocumentsTest, LineEndsRoundTripByteForByteAfterEditAndUndo) {
+  const struct {
+    const char* name;
+    std::string bytes;
+  } files[] = {
+      {"lf.md", "# A\n\nbody\n"},
+      {"crlf.md", "# A\r\n\r\nbody\r\nnext\r\n"},
+      {"cr.md", "# A\r\rbody\r"},
+      {"no-end.md", "body"},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    const std::string note = write(f.name, f.bytes);
+    json::Value opened = open(note);
+    EXPECT_EQ(member(opened, "text").as_string()->find('\r'), std::string::npos);
+    EXPECT_EQ(invoke("doc_save", path_args(note)).body, "null");
+    EXPECT_EQ(read(note), f.bytes) << "a save right after opening";
+    ASSERT_TRUE(invoke("doc_edit", edit_args(note, {{2, 2, "xyz"}})).ok);
+    ASSERT_TRUE(invoke("doc_edit", edit_args(note, {{2, 5, ""}})).ok);
+    EXPECT_EQ(invoke("doc_save", path_args(note)).body, "null");
+    EXPECT_EQ(read(note), f.bytes);
+  }
+}
+
+TEST_F(DocumentsTest, CrLfEditLandsWhereTheEditorCountsIt) {
+  const std::string note = write("crlf.md", "ab\r\ncd\r\n");
+  EXPECT_EQ(open_text(note), "ab\ncd\n");
+  ASSERT_TRUE(invoke("doc_edit", edit_args(note, {{3, 3, "X"}})).ok);  // before "c" in the LF text
+  invoke("doc_save", path_args(note));
+  EXPECT_EQ(read(note), "ab\r\nXcd\r\n");
+}
+
+TEST_F(DocumentsTest, EveryErrorHasItsTextAndChangesNothing) {
+  const std::string note = write("note.md", "hello world");  // 11 UTF-16 units
+  write("bad.md", "ok \xff\xfe");
+  std::filesystem::create_directory(path("folder"));
+  open(note);
+  const struct {
+    const char* command;
+    std::string args;
+    std::string text;
+  } cases[] = {
+      {"doc_open", path_args(path("missing.md")), "文件读取失败: No such file or directory (os error 2)"},
+      {"doc_open", path_args(path("folder")), "文件读取失败: Is a directory (os error 21)"},
+      {"doc_open", path_args(path("bad.md")), "文件不是合法 UTF-8 文本"},
+      {"doc_open", "{\"path\":\"" + path("note.md") + "\\u0000x\"}", "文件读取失败: Invalid argument (os error 22)"},
+      {"doc_edit", edit_args(path("bad.md"), {{0, 0, "x"}}), "文档不在打开列表中"},
+      {"doc_edit", edit_args(note, {{10, 12, "x"}}), "编辑位置越界: 10..12，文档 UTF-16 长度 11"},
+      {"doc_edit", edit_args(note, {{12, 12, "x"}, {0, 0, "y"}}), "编辑位置越界: 12..12，文档 UTF-16 长度 11"},
+      {"doc_edit", edit_args(note, {{0, 1, "x"}, {5, 6, "y"}}), "编辑批次必须按 start 降序且互不重叠"},
+      {"doc_edit", edit_args(note, {{0, 0, "x"}, {20, 30, "y"}}), "编辑批次必须按 start 降序且互不重叠"},
+      {"doc_edit", edit_args(note, {{5, 7, "x"}, {6, 6, "y"}}), "编辑批次必须按 start 降序且互不重叠"},
+      {"doc_save", path_args(path("other.md")), "文档不在打开列表中"},
+      {"doc_edit", "{\"path\":" + json::quote(note) + "}",
+       "invalid args `edits` for command `doc_edit`: command doc_edit missing required key edits"},
+      {"doc_edit", "{\"path\":" + json::quote(note) + ",\"edits\":[{\"start\":0,\"end\":0}]}",
+       "invalid args `edits` for command `doc_edit`: missing field `insert`"},
+      {"doc_edit", "{\"path\":" + json::quote(note) + ",\"edits\":[{\"start\":0,\"start\":0,\"end\":0,\"insert\":\"\"}]}",
+       "invalid args `edits` for command `doc_edit`: duplicate field `start`"},
+      {"doc_edit", "{\"path\":" + json::quote(note) + ",\"edits\":[[0,0]]}",
+       "invalid args `edits` for command `doc_edit`: invalid length 2, expected struct Edit with 3 elements"},
+      {"doc_edit", "{\"path\":" + json::quote(note) + ",\"edits\":[5]}",
+       "invalid args `edits` for command `doc_edit`: invalid type: integer `5`, expected struct Edit"},
+      {"doc_edit", "{\"path\":" + json::quote(note) + ",\"edits\":[{\"start\":-1,\"end\":0,\"insert\":\"\"}]}",
+       "invalid args `edits` for command `doc_edit`: invalid value: integer `-1`, expected u64"},
+      {"doc_open", "{}", "invalid args `path` for command `doc_open`: command doc_open missing required key path"},
+      {"doc_close", "{\"path\":1}", "invalid args `path` for command `doc_close`: invalid type: integer `1`, expected path string"},
+  };
+  for (const auto& c : cases) {
+    ipc::Answer a = invoke(c.command, c.args);
+    EXPECT_FALSE(a.ok) << c.command << " " << c.args;
+    EXPECT_EQ(a.body, c.text) << c.command << " " << c.args;
+  }
+  EXPECT_TRUE(app_.host().events().empty());
+  EXPECT_EQ(open_text(note), "hello world");
+  EXPECT_EQ(read(note), "hello world");
+  EXPECT_EQ(invoke("doc_save", path_args(path("bad.md"))).body, "文档不在打开列表中") << "nothing stays half-open";
+}
+
+TEST_F(DocumentsTest, ArrayFormEditAndEmptyBatchAreAccepted) {
+  const std::string note = write("note.md", "abc");
+  open(note);
+  ipc::Answer a = invoke("doc_edit", "{\"path\":" + json::quote(note) + ",\"edits\":[[3,3,\"d\"]]}");
+  ASSERT_TRUE(a.ok) << a.body;
+  a = invoke("doc_edit", "{\"path\":" + json::quote(note) + ",\"edits\":[]}");
+  ASSERT_TRUE(a.ok) << a.body;
+  EXPECT_EQ(a.body, "{\"full\":false,\"dirty\":[]}");
+  EXPECT_EQ(app_.host().events().size(), 2u);
+  EXPECT_EQ(open_text(note), "abcd");
+}
+
+TEST_F(DocumentsTest, SaveFailureReportsTheSystemErrorAndKeepsTheDocument) {
+  const std::string note = write("sub/note.md", "text");
+  open(note);
+  ASSERT_TRUE(invoke("doc_edit", edit_args(note, {{4, 4, "!"}})).ok);
+  std::filesystem::remove_all(path("sub"));
+  EXPECT_EQ(invoke("doc_save", path_args(note)).body, "文件读取失败: No such file or directory (os error 2)");
+  std::filesystem::create_directory(path("sub"));
+  EXPECT_EQ(invoke("doc_save", path_args(note)).body, "null");
+  EXPECT_EQ(read(note), "text!");
+}
+
+TEST_F(DocumentsTest, EditsInsideFrontMatterListNoFrontMatterBlock) {
+  const std::string text = "---\ntitle: a\n---\n\n# Head\n\npara\n";
+  const std::uint64_t front_matter_end = 17;
+  const std::string note = write("fm.md", text);
+  const json::Value opened = open(note);
+  for (const json::Value& b : blocks_of(opened)) EXPECT_GE(number(member(b, "start")), front_matter_end);
+  ipc::Answer a = invoke("doc_edit", edit_args(note, {{12, 12, "bc"}}));
+  ASSERT_TRUE(a.ok) << a.body;
+  json::Value event = json::parse(app_.host().events().back().body);
+  const json::Array& listed = blocks_of(event);
+  ASSERT_FALSE(listed.empty());
+  for (const json::Value& b : listed) EXPECT_GE(number(member(b, "start")), front_matter_end + 2);
+  const std::vector<std::uint64_t> listed_ids = ids_of(listed);
+  for (const json::Value& id : *member(json::parse(a.body), "dirty").as_array())
+    EXPECT_NE(std::find(listed_ids.begin(), listed_ids.end(), number(id)), listed_ids.end());
+}
+
+TEST_F(DocumentsTest, OpenTwiceAnswersFromTheStoreAndCloseForgetsUnsavedText) {
+  const std::string note = write("note.md", "saved");
+  open(note);
+  ASSERT_TRUE(invoke("doc_edit", edit_args(note, {{5, 5, " and edited"}})).ok);
+  write("note.md", "changed on disk");
+  EXPECT_EQ(open_text(note), "saved and edited");
+  EXPECT_EQ(invoke("doc_close", path_args(note)).body, "null");
+  EXPECT_EQ(invoke("doc_close", path_args(note)).body, "null") << "closing what is not open";
+  EXPECT_EQ(open_text(note), "changed on disk");
+}
+
+// Keys compare by path names: repeated "/" and "." names drop; case,
+// "..", and backslashes count.
+TEST_F(DocumentsTest, SpellingsOfOnePathFindOneDocument) {
+  const std::string dir = path("n");
+  const std::string note = write("n/a.md", "a");
+  write("n/A.md", "A");
+  open(note);
+  const struct {
+    std::string spelling;
+    bool same;
+  } cases[] = {
+      {dir + "/a.md", true},     {dir + "//a.md", true},     {dir + "/./a.md", true},
+      {dir + "/a.md/", true},    {dir + "/A.md", false},     {dir + "/x/../a.md", false},
+      {dir + "\\a.md", false},
+  };
+  for (const auto& c : cases) {
+    ipc::Answer a = invoke("doc_save", path_args(c.spelling));
+    EXPECT_EQ(a.ok, c.same) << c.spelling << ": " << a.body;
+  }
+  json::Value again = open(dir + "//./a.md");
+  EXPECT_EQ(*member(again, "path").as_string(), note) << "answers the stored spelling";
+}
+
+// The editor's model of the text: UTF-16, as its offsets count.
+struct Word {
+  std::string utf8;
+  std::u16string utf16;
+};
+
+Word word_for(std::size_t i) {
+  if (i % 3 == 0) return {"\n\n", u"\n\n"};
+  const std::string digits = std::to_string(i);
+  return {"w" + digits + "好", u"w" + std::u16string(digits.begin(), digits.end()) + u"好"};
+}
+
+std::string to_utf8(const std::u16string& text) {  // BMP only, as the words are
+  std::string out;
+  for (char16_t c : text) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+TEST_F(DocumentsTest, TwoHundredBatchesSentBackToBackArriveInOrder) {
+  const std::string note = write("note.md", "");
+  open(note);
+  std::u16string model;
+  const std::size_t batches = 200;
+  for (std::size_t i = 0; i < batches; ++i) {
+    // Each batch is placed in the text as the batches before it left it;
+    // every fifth one also replaces the character before it.
+    const Word word = word_for(i);
+    const std::uint64_t at = (i * 7919) % (model.size() + 1);
+    const std::uint64_t from = i % 5 == 4 && at > 0 ? at - 1 : at;
+    model.replace(from, at - from, word.utf16);
+    app_.send("doc_edit", edit_args(note, {{from, at, word.utf8}}));
+  }
+  app_.host().wait_for_answers(batches);
+  std::vector<Delivery> log = app_.host().deliveries();
+  ASSERT_EQ(log.size(), 2 * batches);
+  for (std::size_t i = 0; i < batches; ++i) {
+    EXPECT_EQ(log[2 * i].kind, Delivery::Event);
+    EXPECT_EQ(log[2 * i + 1].kind, Delivery::Answer);
+    EXPECT_TRUE(log[2 * i + 1].ok) << log[2 * i + 1].body;
+  }
+  EXPECT_EQ(open_text(note), to_utf8(model));
+}
+
+}  // namespace
+}  // namespace quillnest::documents::testing

@@ -1,0 +1,155 @@
+// The store under the commands: the final-HTML cache, edits that fail
+// part-way, and documents following their files.
+#include <filesystem>
+#include <stdexcept>
+
+#include "documents/document_edit.hpp"
+#include "documents/document_file.hpp"
+#include "documents/document_store.hpp"
+#include "documents/documents_fixture.hpp"
+#include "documents/open_payload.hpp"
+#include "documents/rekey.hpp"
+#include "documents/removed_blocks.hpp"
+
+namespace quillnest::documents::testing {
+namespace {
+
+struct CountingHighlighter {
+  int calls = 0;
+  md::BlockHtmlTransform transform() {
+    return [this](std::string_view html) {
+      ++calls;
+      return "<hl>" + std::string(html);
+    };
+  }
+};
+
+std::string ten_paragraphs() {
+  std::string text;
+  for (int i = 0; i < 10; ++i) text += "paragraph " + std::to_string(i) + "\n\n";
+  return text;
+}
+
+TEST_F(DocumentsTest, CacheHighlightsEachBlockOnceForAsLongAsItLives) {
+  std::shared_ptr<OpenDocument> document = read_open_document(write("ten.md", ten_paragraphs()));
+  CountingHighlighter counter;
+  open_payload_json(*document, counter.transform());
+  EXPECT_EQ(counter.calls, 10);
+  open_payload_json(*document, counter.transform());
+  EXPECT_EQ(counter.calls, 10) << "a second answer highlights nothing";
+
+  counter.calls = 0;
+  EditOutcome outcome = edit_open_document(*document, "ten.md", std::vector<md::Edit>{{"!", 63, 63}}, counter.transform());
+  EXPECT_EQ(counter.calls, 1);
+  EXPECT_EQ(document->html_cache.size(), 10u);
+  for (const md::Block& b : document->doc.blocks)
+    EXPECT_EQ(document->html_cache.at(b.id), "<hl>" + b.html) << b.id;
+  EXPECT_NE(outcome.event.find("<hl><p>paragraph 4!</p>"), std::string::npos) << outcome.event;
+
+  const std::uint64_t length = document->rope.len_utf16();
+  edit_open_document(*document, "ten.md", std::vector<md::Edit>{{"", 0, length}}, counter.transform());
+  EXPECT_TRUE(document->doc.blocks.empty());
+  EXPECT_TRUE(document->html_cache.empty());
+}
+
+TEST_F(DocumentsTest, AnEditThatFailsPartWayLeavesTheDocumentAsItWas) {
+  std::shared_ptr<OpenDocument> document = read_open_document(write("ten.md", ten_paragraphs()));
+  CountingHighlighter counter;
+  open_payload_json(*document, counter.transform());
+  const md::Document before = document->doc;
+  const HtmlCache cache_before = document->html_cache;
+
+  const md::BlockHtmlTransform failing = [](std::string_view) -> std::string { throw std::runtime_error("boom"); };
+  EXPECT_THROW(edit_open_document(*document, "ten.md", std::vector<md::Edit>{{"new\n\n", 0, 0}}, failing),
+               std::runtime_error);
+  EXPECT_EQ(document->doc.text, before.text);
+  EXPECT_EQ(document->doc.blocks, before.blocks);
+  EXPECT_EQ(document->doc.next_id, before.next_id);
+  EXPECT_EQ(document->html_cache, cache_before);
+
+  // The next batch counts its offsets in the text as it was.
+  edit_open_document(*document, "ten.md", std::vector<md::Edit>{{"X", 0, 0}}, counter.transform());
+  EXPECT_EQ(document->doc.text, "X" + ten_paragraphs());
+  EXPECT_EQ(document->rope.to_string(), document->doc.text);
+}
+
+TEST(DocRemovedBlocks, OnlyIdsThatAreGone) {
+  const auto blocks = [](std::initializer_list<std::uint64_t> ids) {
+    std::vector<md::Block> out;
+    for (std::uint64_t id : ids) out.push_back(md::Block{"", id, 0, 0, 1});
+    return out;
+  };
+  const struct {
+    std::vector<md::Block> before, after;
+    std::vector<std::uint64_t> removed;
+  } cases[] = {
+      {blocks({1, 2, 3}), blocks({1, 2, 3}), {}},
+      {blocks({1, 2, 3}), blocks({1, 9, 3}), {2}},
+      {blocks({1, 2, 3}), blocks({1, 3}), {2}},
+      {blocks({1, 2, 3}), blocks({1, 2, 3, 4}), {}},
+      {blocks({1, 2, 3, 4}), blocks({7, 8}), {1, 2, 3, 4}},
+      {blocks({1, 2, 3, 4}), blocks({1, 3, 2, 4}), {}},
+      {blocks({1, 2}), blocks({}), {1, 2}},
+      {blocks({}), blocks({5}), {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(removed_block_ids(c.before, c.after), c.removed);
+}
+
+TEST_F(DocumentsTest, RekeyedDocumentSavesUnderItsNewPath) {
+  const std::string old_path = write("old.md", "text");
+  const std::string new_path = path("new.md");
+  open(old_path);
+  ASSERT_TRUE(invoke("doc_edit", edit_args(old_path, {{4, 4, " edited"}})).ok);
+  ASSERT_FALSE(rekey_open_document(*app_.app().state.open_documents, old_path, new_path));
+  EXPECT_FALSE(std::filesystem::exists(old_path));
+  EXPECT_EQ(invoke("doc_save", path_args(new_path)).body, "null");
+  EXPECT_EQ(read(new_path), "text edited");
+  EXPECT_EQ(invoke("doc_save", path_args(old_path)).body, "文档不在打开列表中");
+}
+
+TEST_F(DocumentsTest, RekeyingRenamesTheFileAndReplacesWhatWasOpenThere) {
+  OpenDocuments& store = *app_.app().state.open_documents;
+  const std::string a = write("a.md", "a"), b = write("b.md", "b"), c = write("c.md", "c");
+  ASSERT_FALSE(rekey_open_document(store, a, path("a2.md"))) << "a document that is not open";
+  EXPECT_EQ(read(path("a2.md")), "a");
+  EXPECT_TRUE(store.by_path.empty());
+
+  open(b);
+  open(c);
+  ASSERT_FALSE(rekey_open_document(store, b, c));
+  EXPECT_EQ(store.by_path.size(), 1u);
+  EXPECT_EQ(open_text(c), "b");
+
+  std::optional<DocError> failed = rekey_open_document(store, path("missing.md"), path("x.md"));
+  ASSERT_TRUE(failed);
+  EXPECT_STREQ(failed->what(), "文件读取失败: No such file or directory (os error 2)");
+  EXPECT_EQ(store.by_path.size(), 1u);
+}
+
+TEST_F(DocumentsTest, FolderMoveRekeysEveryDocumentBelowIt) {
+  OpenDocuments& store = *app_.app().state.open_documents;
+  const std::string x = write("a/x.md", "x"), y = write("a/sub/y.md", "y"), z = write("ab/z.md", "z");
+  open(x);
+  open(path("a//sub/./y.md"));
+  open(z);
+  std::filesystem::rename(path("a"), path("b"));
+  rekey_open_documents_under(store, path("a"), path("b/"));
+  std::lock_guard guard(store.lock);
+  const struct {
+    std::string spelling;
+    std::string stored_path;  // empty: not open
+  } cases[] = {
+      {path("b/x.md"), path("b/x.md")},
+      {path("b/sub/y.md"), path("b/sub/y.md")},
+      {path("ab/z.md"), z},
+      {x, ""},
+      {y, ""},
+  };
+  for (const auto& c : cases) {
+    std::shared_ptr<OpenDocument> d = find_open_document(store, c.spelling);
+    EXPECT_EQ(d ? *d->path : "", c.stored_path) << c.spelling;
+  }
+}
+
+}  // namespace
+}  // namespace quillnest::documents::testing
