@@ -95,13 +95,13 @@ TEST_F(DeckPageTest, CountersWidenPastNinetyNine) {
 
 TEST_F(DeckPageTest, OnlyTheExactThemeGivesADeck) {
   struct Case {
-    std::optional<std::string> theme;
+    nlohmann::ordered_json theme;
     bool deck;
   };
   const Case cases[] = {{"swiss-deck", true},  {"Swiss-Deck", false}, {" swiss-deck", false},
-                        {"swiss-deck ", false}, {std::nullopt, false}, {"", false}};
+                        {"swiss-deck ", false}, {nullptr, false},     {"", false}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.theme.value_or("null"));
+    SCOPED_TRACE(c.theme.dump());
     Payload payload;
     payload.theme = c.theme;
     payload.blocks = {"<p>only</p>"};

@@ -55,7 +55,7 @@ std::string ExportTest::args_json(const Payload& payload) const {
   for (const std::string& html : payload.blocks) args["blocks"].push_back({{"html", html}});
   if (payload.dir_key == Payload::Dir::Given) args["dir"] = payload.dir ? *payload.dir : out_dir_;
   if (payload.dir_key == Payload::Dir::Null) args["dir"] = nullptr;
-  args["theme"] = payload.theme ? nlohmann::ordered_json(*payload.theme) : nlohmann::ordered_json();
+  args["theme"] = payload.theme;
   return args.dump();
 }
 

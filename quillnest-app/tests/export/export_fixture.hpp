@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,7 +22,7 @@ struct Payload {
   enum class Dir { Given, Null, Absent };
   Dir dir_key = Dir::Given;
   std::optional<std::string> dir;  // when given: the fixture's output folder unless set
-  std::optional<std::string> theme;
+  nlohmann::ordered_json theme;  // null unless set
 };
 
 struct Exported {

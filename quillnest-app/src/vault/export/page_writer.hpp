@@ -24,10 +24,13 @@ class PageWriter {
   int error() const { return error_; }
 
  private:
-  static constexpr size_t kBufferSize = 64 * 1024;
+  // Every piece goes through this one buffer, large block HTML included: the
+  // system copies from a buffer it has read before much faster than from
+  // the many freshly written strings of a parsed request (on a virtual
+  // machine, several times faster than the copy into the buffer costs).
+  static constexpr size_t kBufferSize = 256 * 1024;
 
-  // Writes the buffer and then `direct`, in as few calls as the system allows.
-  void write_out(std::string_view direct);
+  void write_buffer();
 
   int fd_;
   std::string buffer_;
