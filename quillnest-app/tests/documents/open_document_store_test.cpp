@@ -95,35 +95,37 @@ TEST(DocRemovedBlocks, OnlyIdsThatAreGone) {
   for (const auto& c : cases) EXPECT_EQ(removed_block_ids(c.before, c.after), c.removed);
 }
 
+// The vault renames the file, then moves the open document along.
 TEST_F(DocumentsTest, RekeyedDocumentSavesUnderItsNewPath) {
+  OpenDocuments& store = *app_.app().state.open_documents;
   const std::string old_path = write("old.md", "text");
   const std::string new_path = path("new.md");
   open(old_path);
   ASSERT_TRUE(invoke("doc_edit", edit_args(old_path, {{4, 4, " edited"}})).ok);
-  ASSERT_FALSE(rekey_open_document(*app_.app().state.open_documents, old_path, new_path));
-  EXPECT_FALSE(std::filesystem::exists(old_path));
+  {
+    std::lock_guard guard(store.lock);
+    std::filesystem::rename(old_path, new_path);
+    rekey_open_document(store, path("./old.md"), new_path);
+  }
   EXPECT_EQ(invoke("doc_save", path_args(new_path)).body, "null");
   EXPECT_EQ(read(new_path), "text edited");
   EXPECT_EQ(invoke("doc_save", path_args(old_path)).body, "文档不在打开列表中");
+  EXPECT_FALSE(std::filesystem::exists(old_path));
 }
 
-TEST_F(DocumentsTest, RekeyingRenamesTheFileAndReplacesWhatWasOpenThere) {
+TEST_F(DocumentsTest, RekeyingOntoAnOpenDocumentDropsItAndAbsentPathsChangeNothing) {
   OpenDocuments& store = *app_.app().state.open_documents;
-  const std::string a = write("a.md", "a"), b = write("b.md", "b"), c = write("c.md", "c");
-  ASSERT_FALSE(rekey_open_document(store, a, path("a2.md"))) << "a document that is not open";
-  EXPECT_EQ(read(path("a2.md")), "a");
-  EXPECT_TRUE(store.by_path.empty());
-
+  const std::string b = write("b.md", "b"), c = write("c.md", "c");
   open(b);
   open(c);
-  ASSERT_FALSE(rekey_open_document(store, b, c));
-  EXPECT_EQ(store.by_path.size(), 1u);
+  {
+    std::lock_guard guard(store.lock);
+    rekey_open_document(store, path("never-open.md"), path("d.md"));
+    EXPECT_EQ(store.by_path.size(), 2u);
+    rekey_open_document(store, b, c);
+    EXPECT_EQ(store.by_path.size(), 1u);
+  }
   EXPECT_EQ(open_text(c), "b");
-
-  std::optional<DocError> failed = rekey_open_document(store, path("missing.md"), path("x.md"));
-  ASSERT_TRUE(failed);
-  EXPECT_STREQ(failed->what(), "文件读取失败: No such file or directory (os error 2)");
-  EXPECT_EQ(store.by_path.size(), 1u);
 }
 
 TEST_F(DocumentsTest, FolderMoveRekeysEveryDocumentBelowIt) {
@@ -132,9 +134,9 @@ TEST_F(DocumentsTest, FolderMoveRekeysEveryDocumentBelowIt) {
   open(x);
   open(path("a//sub/./y.md"));
   open(z);
+  std::lock_guard guard(store.lock);
   std::filesystem::rename(path("a"), path("b"));
   rekey_open_documents_under(store, path("a"), path("b/"));
-  std::lock_guard guard(store.lock);
   const struct {
     std::string spelling;
     std::string stored_path;  // empty: not open
