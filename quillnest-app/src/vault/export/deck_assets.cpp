@@ -54,11 +54,15 @@ body{margin:0;background:var(--ink);font-family:var(--swiss);-webkit-font-smooth
 @media print{body{background:#fff}.deck{display:block;gap:0;padding:0}.slide{width:100vw;max-width:none;height:100vh;aspect-ratio:auto;break-after:page;page-break-after:always}.slide:last-child{break-after:auto;page-break-after:auto}}
 )css";
 
+// At the end of a scrolled deck the last slide is the current one: when the
+// viewport is taller than a slide it can never reach the top, and stepping
+// back from it would skip a slide.
 const std::string_view kDeckScript = R"js(
 (function(){
 var slides=Array.prototype.slice.call(document.querySelectorAll('.slide'));
 if(!slides.length)return;
 function current(){
+if(window.scrollY>0&&window.innerHeight+window.scrollY>=document.documentElement.scrollHeight-4)return slides.length-1;
 var at=0;
 slides.forEach(function(s,i){if(s.getBoundingClientRect().top<=8)at=i;});
 return at;

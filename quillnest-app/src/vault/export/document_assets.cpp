@@ -32,7 +32,10 @@ body{margin:0;-webkit-text-size-adjust:100%;text-size-adjust:100%;-webkit-font-s
 
 // Headings are observed rather than whole blocks: a long section's block
 // stays in view long after its heading has gone, which would make the
-// highlight lag. The band is the top 28% of the viewport.
+// highlight lag. The band is the top 28% of the viewport. Reaching the end
+// of the page scans too: the observer reports nothing there when the last
+// heading never enters the band, and the short last section could never
+// be highlighted.
 const std::string_view kDocumentScript = R"js(
 (function(){
 var links=Array.prototype.slice.call(document.querySelectorAll('.toc-item'));
@@ -58,10 +61,11 @@ links.forEach(function(l){l.classList.toggle('is-current',l===link);});
 current=link;
 if(follow)reveal(link);
 }
+function atEnd(){return window.innerHeight+window.scrollY>=document.documentElement.scrollHeight-4;}
 function scan(){
 var pick=null;
 pairs.forEach(function(p){if(inBand.get(p.heading))pick=p.link;});
-if(!pick&&window.innerHeight+window.scrollY>=document.documentElement.scrollHeight-4)pick=pairs[pairs.length-1].link;
+if(!pick&&atEnd())pick=pairs[pairs.length-1].link;
 if(pick)paint(pick,true);
 }
 function hold(){
@@ -70,7 +74,7 @@ clearTimeout(timer);
 timer=setTimeout(function(){paused=false;scan();},220);
 }
 links.forEach(function(link){link.addEventListener('click',function(){hold();paint(link,true);});});
-window.addEventListener('scroll',function(){if(paused)hold();},{passive:true});
+window.addEventListener('scroll',function(){if(paused)hold();else if(atEnd())scan();},{passive:true});
 paint(pairs[0].link,false);
 var observer=new IntersectionObserver(function(entries){
 entries.forEach(function(e){inBand.set(e.target,e.isIntersecting);});

@@ -1,0 +1,144 @@
+#include "view_steps.hpp"
+
+#include <cairo.h>
+
+#include <cstdio>
+
+namespace export_view {
+
+namespace {
+
+struct Runner {
+  GtkWindow* window;
+  WebKitWebView* view;
+  std::vector<Step> steps;
+  size_t next = 0;
+  int failures = 0;
+  gulong load_handler = 0;
+};
+
+void run_next(Runner* r);
+
+void after(Runner* r, unsigned ms) {
+  g_timeout_add(ms, +[](gpointer data) -> gboolean {
+    run_next(static_cast<Runner*>(data));
+    return G_SOURCE_REMOVE;
+  }, r);
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  auto* r = static_cast<Runner*>(data);
+  g_signal_handler_disconnect(view, r->load_handler);
+  r->load_handler = 0;
+  after(r, 300);  // a frame or two for the page's scripts and observers
+}
+
+void on_checked(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* r = static_cast<Runner*>(data);
+  const Step& step = r->steps[r->next - 1];
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  std::string got;
+  if (value) {
+    char* text = jsc_value_to_string(value);
+    got = text;
+    g_free(text);
+    g_object_unref(value);
+  } else {
+    got = std::string("script error: ") + error->message;
+    g_error_free(error);
+  }
+  bool ok = got == step.expect;
+  if (!ok) ++r->failures;
+  std::printf("%s %s%s%s\n", ok ? "ok  " : "FAIL", step.what.c_str(),
+              ok ? "" : ": got ", ok ? "" : (got + ", expected " + step.expect).c_str());
+  std::fflush(stdout);
+  run_next(r);
+}
+
+void send_key(Runner* r, GdkEventType type, const Step& step) {
+  GdkWindow* target = gtk_widget_get_window(GTK_WIDGET(r->view));
+  GdkDisplay* display = gdk_window_get_display(target);
+  GdkEvent* event = gdk_event_new(type);
+  event->key.window = GDK_WINDOW(g_object_ref(target));
+  event->key.send_event = TRUE;
+  event->key.time = GDK_CURRENT_TIME;
+  event->key.state = step.modifiers;
+  event->key.keyval = step.keyval;
+  GdkKeymapKey* keys = nullptr;
+  gint count = 0;
+  if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), step.keyval, &keys, &count)) {
+    event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+    event->key.group = static_cast<guint8>(keys[0].group);
+    g_free(keys);
+  }
+  gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+  gtk_main_do_event(event);
+  gdk_event_free(event);
+}
+
+void on_snapshot(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* r = static_cast<Runner*>(data);
+  const Step& step = r->steps[r->next - 1];
+  GError* error = nullptr;
+  cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  if (!surface || cairo_surface_write_to_png(surface, step.text.c_str()) != CAIRO_STATUS_SUCCESS) {
+    ++r->failures;
+    std::printf("FAIL snapshot %s%s%s\n", step.text.c_str(), error ? ": " : "", error ? error->message : "");
+    if (error) g_error_free(error);
+  } else {
+    std::printf("ok   snapshot %s\n", step.text.c_str());
+  }
+  if (surface) cairo_surface_destroy(surface);
+  run_next(r);
+}
+
+void run_next(Runner* r) {
+  if (r->next == r->steps.size()) {
+    gtk_main_quit();
+    return;
+  }
+  const Step& step = r->steps[r->next++];
+  switch (step.kind) {
+    case Step::Load:
+      r->load_handler = g_signal_connect(r->view, "load-changed", G_CALLBACK(on_load_changed), r);
+      webkit_web_view_load_uri(r->view, step.text.c_str());
+      break;
+    case Step::Check:
+      webkit_web_view_evaluate_javascript(r->view, step.text.c_str(), -1, nullptr, nullptr, nullptr, on_checked, r);
+      break;
+    case Step::Key:
+      gtk_widget_grab_focus(GTK_WIDGET(r->view));
+      send_key(r, GDK_KEY_PRESS, step);
+      send_key(r, GDK_KEY_RELEASE, step);
+      after(r, 50);
+      break;
+    case Step::Wait:
+      after(r, step.wait_ms);
+      break;
+    case Step::Snapshot:
+      webkit_web_view_get_snapshot(r->view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+                                   on_snapshot, r);
+      break;
+  }
+}
+
+}  // namespace
+
+Step load(std::string url) { return {Step::Load, "", std::move(url), ""}; }
+Step check(std::string what, std::string script, std::string expect) {
+  return {Step::Check, std::move(what), std::move(script), std::move(expect)};
+}
+Step key(guint keyval, GdkModifierType modifiers) { return {Step::Key, "", "", "", keyval, modifiers}; }
+Step wait(unsigned ms) { return {Step::Wait, "", "", "", 0, GdkModifierType(0), ms}; }
+Step snapshot(std::string png_path) { return {Step::Snapshot, "", std::move(png_path), ""}; }
+
+int run_steps(GtkWindow* window, WebKitWebView* view, std::vector<Step> steps) {
+  Runner runner{window, view, std::move(steps)};
+  run_next(&runner);
+  gtk_main();
+  return runner.failures;
+}
+
+}  // namespace export_view
