@@ -47,7 +47,7 @@ test('a failed alert is reported on the console, not thrown', async () => {
 });
 
 test('confirm asks with OK and Cancel and resolves to the choice', async () => {
-  for (const [reply, expected] of [[true, true], [false, false], [null, false]]) {
+  for (const [reply, expected] of [['Ok', true], ['Cancel', false], [true, false], [null, false]]) {
     const p = page(() => Promise.resolve(reply));
     const pending = p.window.confirm('删除这篇笔记？');
     assert.equal(typeof pending.then, 'function');

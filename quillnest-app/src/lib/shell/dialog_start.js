@@ -3,7 +3,7 @@
 //
 // Both go through the one granted dialog command, plugin:dialog|message:
 //   {message}                      a message with a single OK button;
-//   {message, buttons: "OkCancel"} a question; the answer is true for OK.
+//   {message, buttons: "OkCancel"} a question, answered "Ok" or "Cancel".
 // alert does not wait for the dialog. confirm cannot block a page, so it
 // becomes asynchronous and resolves to the choice: callers await it.
 (() => {
@@ -18,6 +18,6 @@
   };
 
   window.confirm = async function confirm(...args) {
-    return (await show(text(args), { buttons: 'OkCancel' })) === true;
+    return (await show(text(args), { buttons: 'OkCancel' })) === 'Ok';
   };
 })();
