@@ -1,15 +1,17 @@
 // The store under the commands: the final-HTML cache, edits that fail
 // part-way, and documents following their files.
 #include <filesystem>
+#include <mutex>
 #include <stdexcept>
 
+#include "doc/render_full.hpp"
+#include "documents/block_alignment.hpp"
 #include "documents/document_edit.hpp"
 #include "documents/document_file.hpp"
 #include "documents/document_store.hpp"
 #include "documents/documents_fixture.hpp"
 #include "documents/open_payload.hpp"
 #include "documents/rekey.hpp"
-#include "documents/removed_blocks.hpp"
 
 namespace quillnest::documents::testing {
 namespace {
@@ -67,32 +69,60 @@ TEST_F(DocumentsTest, AnEditThatFailsPartWayLeavesTheDocumentAsItWas) {
   EXPECT_EQ(document->doc.next_id, before.next_id);
   EXPECT_EQ(document->html_cache, cache_before);
 
-  // The next batch counts its offsets in the text as it was.
+  // The next batch counts its offsets in the text as it was, and the ids
+  // the failed one handed out are given again to other HTML.
   edit_open_document(*document, "ten.md", std::vector<md::Edit>{{"X", 0, 0}}, counter.transform());
   EXPECT_EQ(document->doc.text, "X" + ten_paragraphs());
   EXPECT_EQ(document->rope.to_string(), document->doc.text);
+  md::Document whole;
+  md::render_full(whole, document->doc.text);
+  ASSERT_EQ(document->doc.blocks.size(), whole.blocks.size());
+  for (std::size_t i = 0; i < whole.blocks.size(); ++i) {
+    const md::Block& b = document->doc.blocks[i];
+    EXPECT_EQ(b.html, whole.blocks[i].html);
+    EXPECT_EQ(b.start, whole.blocks[i].start);
+    EXPECT_EQ(document->html_cache.at(b.id), "<hl>" + b.html);
+  }
 }
 
-TEST(DocRemovedBlocks, OnlyIdsThatAreGone) {
-  const auto blocks = [](std::initializer_list<std::uint64_t> ids) {
-    std::vector<md::Block> out;
-    for (std::uint64_t id : ids) out.push_back(md::Block{"", id, 0, 0, 1});
-    return out;
-  };
+// Blocks as an update leaves them: an id keeps its HTML, positions move.
+std::vector<md::Block> blocks(std::initializer_list<std::uint64_t> ids, std::uint64_t shift = 0) {
+  std::vector<md::Block> out;
+  std::uint64_t at = shift;
+  for (std::uint64_t id : ids) {
+    out.push_back(md::Block{"<p>block " + std::to_string(id) + " with text past the short-string size</p>", id, at,
+                            at + 5, at / 10 + 1});
+    at += 10;
+  }
+  return out;
+}
+
+TEST(DocBlockAlignment, RemovedIdsAndCopiesBetweenTwoUpdates) {
   const struct {
     std::vector<md::Block> before, after;
     std::vector<std::uint64_t> removed;
   } cases[] = {
       {blocks({1, 2, 3}), blocks({1, 2, 3}), {}},
+      {blocks({1, 2, 3}), blocks({1, 2, 3}, 4), {}},
       {blocks({1, 2, 3}), blocks({1, 9, 3}), {2}},
       {blocks({1, 2, 3}), blocks({1, 3}), {2}},
       {blocks({1, 2, 3}), blocks({1, 2, 3, 4}), {}},
       {blocks({1, 2, 3, 4}), blocks({7, 8}), {1, 2, 3, 4}},
       {blocks({1, 2, 3, 4}), blocks({1, 3, 2, 4}), {}},
       {blocks({1, 2}), blocks({}), {1, 2}},
-      {blocks({}), blocks({5}), {}},
+      {blocks({}), blocks({5, 6}), {}},
+      {blocks({1, 2, 3, 4, 5}), blocks({1, 6, 7, 8, 4, 5}, 3), {2, 3}},
   };
-  for (const auto& c : cases) EXPECT_EQ(removed_block_ids(c.before, c.after), c.removed);
+  for (const auto& c : cases) {
+    EXPECT_EQ(removed_block_ids(c.before, c.after), c.removed);
+    md::Document into{"old", c.before, {}, 10, true};
+    const md::Document from{"new text", c.after, {}, 12, false};
+    copy_document(into, from);
+    EXPECT_EQ(into.text, from.text);
+    EXPECT_EQ(into.blocks, from.blocks);
+    EXPECT_EQ(into.next_id, from.next_id);
+    EXPECT_EQ(into.figures, from.figures);
+  }
 }
 
 // The vault renames the file, then moves the open document along.

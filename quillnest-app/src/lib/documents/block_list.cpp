@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 #include "doc/front_matter.hpp"
 #include "json/json.hpp"
@@ -10,19 +11,24 @@ namespace quillnest::documents {
 
 namespace {
 
-// The longest entry head: four 20-digit numbers and the keys.
-constexpr std::size_t kEntryHeadMax = 128;
+// The longest entry without its html: a comma, the keys, four 20-digit
+// numbers and "null}".
+constexpr std::size_t kEntryMax = 128;
 // A typical entry, for reserving the list at once.
 constexpr std::size_t kTypicalEntry = 64;
 
-char* put(char* at, std::string_view text) { return std::copy(text.begin(), text.end(), at); }
+// A key literal; its length is known here, so the copy is a few moves.
+template <std::size_t N>
+char* put(char* at, const char (&literal)[N]) {
+  std::memcpy(at, literal, N - 1);
+  return at + N - 1;
+}
 
 char* put(char* at, std::uint64_t n) { return std::to_chars(at, at + 20, n).ptr; }
 
 // `{"id":1,"start":0,"end":5,"line":1,"html":` for one block.
-void write_entry_head(std::string& out, const md::Block& block) {
-  char buffer[kEntryHeadMax];
-  char* at = put(buffer, "{\"id\":");
+char* put_entry_head(char* at, const md::Block& block) {
+  at = put(at, "{\"id\":");
   at = put(at, block.id);
   at = put(at, ",\"start\":");
   at = put(at, block.start);
@@ -30,8 +36,7 @@ void write_entry_head(std::string& out, const md::Block& block) {
   at = put(at, block.end);
   at = put(at, ",\"line\":");
   at = put(at, block.line);
-  at = put(at, ",\"html\":");
-  out.append(buffer, at);
+  return put(at, ",\"html\":");
 }
 
 const std::string& final_html(const md::Block& block, HtmlCache& cache, const md::BlockHtmlTransform& highlight) {
@@ -60,15 +65,19 @@ std::vector<std::uint64_t> write_block_list(std::string& out, const md::Document
   std::vector<std::uint64_t> filled;
   out += '[';
   for (auto it = first; it != doc.blocks.end(); ++it) {
-    if (it != first) out += ',';
-    write_entry_head(out, *it);
+    char buffer[kEntryMax];
+    char* at = buffer;
+    if (it != first) *at++ = ',';
+    at = put_entry_head(at, *it);
     if (filter.fills(it->id)) {
+      out.append(buffer, static_cast<std::size_t>(at - buffer));
       json::write_string(out, final_html(*it, cache, highlight));
+      out += '}';
       filled.push_back(it->id);
     } else {
-      out += "null";
+      at = put(at, "null}");
+      out.append(buffer, static_cast<std::size_t>(at - buffer));
     }
-    out += '}';
   }
   out += ']';
   return filled;

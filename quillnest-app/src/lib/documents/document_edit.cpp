@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "doc/update_blocks.hpp"
+#include "documents/block_alignment.hpp"
 #include "documents/block_list.hpp"
 #include "documents/doc_error.hpp"
-#include "documents/removed_blocks.hpp"
 #include "json/json.hpp"
 
 namespace quillnest::documents {
@@ -51,7 +51,7 @@ EditOutcome edit_open_document(OpenDocument& document, std::string_view path, st
                                const md::BlockHtmlTransform& highlight) {
   const std::vector<md::ChangedRange> ranges = apply_to_rope(document, edits);
   md::Document& next = document.spare;
-  next = document.doc;
+  copy_document(next, document.doc);
   const md::UpdateResult update = md::update_blocks(next, document.rope.to_string(), ranges);
 
   HtmlCache fresh;  // changed ids are new ids: the cache cannot hold them yet

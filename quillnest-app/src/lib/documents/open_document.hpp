@@ -29,8 +29,9 @@ struct OpenDocument {
   HtmlCache html_cache;             // only ids of current blocks past the front matter
   documents::LineEnds line_ends = documents::LineEnds::Lf;  // the file's own, restored on save
 
-  // The state before the last edit. The next edit is built in it (copying
-  // into strings that already have room) and swapped in only when complete.
+  // The state before the last edit. The next edit is built in it (brought
+  // up to date by copying the one stretch the last edit changed) and swapped
+  // in only when complete.
   md::Document spare;
   // Set while an edit may have left `rope` ahead of `doc` (it failed after
   // changing the rope); the next edit rebuilds the rope from `doc.text`.

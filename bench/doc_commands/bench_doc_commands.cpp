@@ -1,0 +1,169 @@
+// doc_edit (one typed character) and doc_open through the dispatcher, with
+// the time of a naive design on the same text: render the whole note again
+// and send every block highlighted.
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app.hpp"
+#include "doc/render_full.hpp"
+#include "documents/block_list.hpp"
+#include "documents/document_store.hpp"
+#include "documents/highlighting.hpp"
+#include "ipc/dispatcher.hpp"
+#include "json/json.hpp"
+#include "note_generator.hpp"
+
+namespace {
+
+using namespace quillnest;
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// Keeps only the size of the last event, as a page that merged it would.
+class BenchHost : public ipc::Host {
+ public:
+  void emit(std::string_view, std::string payload_json) override { last_event_bytes = payload_json.size(); }
+  void post_to_main(std::function<void()> task) override { task(); }
+  std::size_t last_event_bytes = 0;
+};
+
+struct Bench {
+  BenchHost host;
+  App app{AppState{}, host, *new runtime::Runtime(), config::build_app_config()};
+
+  // Sends one request through the dispatcher and waits for its answer.
+  ipc::Answer invoke(const std::string& command, const std::string& args) {
+    std::mutex lock;
+    std::condition_variable done;
+    std::optional<ipc::Answer> answer;
+    ipc::Request request{command, json::parse(args), ipc::Responder([&](ipc::Answer a) {
+                           std::lock_guard guard(lock);
+                           answer = std::move(a);
+                           done.notify_all();
+                         })};
+    ipc::dispatch_command(app, request);
+    std::unique_lock guard(lock);
+    done.wait(guard, [&] { return answer.has_value(); });
+    if (!answer->ok) std::fprintf(stderr, "%s failed: %s\n", command.c_str(), answer->body.c_str());
+    return *answer;
+  }
+};
+
+std::string path_args(const std::string& path) { return "{\"path\":" + json::quote(path) + "}"; }
+
+std::string keystroke_args(const std::string& path, std::uint64_t at) {
+  const std::string n = std::to_string(at);
+  return "{\"path\":" + json::quote(path) + ",\"edits\":[{\"start\":" + n + ",\"end\":" + n + ",\"insert\":\"x\"}]}";
+}
+
+std::uint64_t utf16_offset(std::string_view text, std::size_t byte) {
+  std::uint64_t units = 0;
+  for (std::size_t i = 0; i < byte; ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if ((b & 0xC0) != 0x80) units += b >= 0xF0 ? 2 : 1;
+  }
+  return units;
+}
+
+// Inside an English paragraph in the middle of the note.
+std::uint64_t middle_paragraph(const std::string& text) {
+  const std::size_t at = text.find("A paragraph of ordinary", text.size() / 2);
+  return utf16_offset(text, at + 11);
+}
+
+// The naive keystroke: the whole note rendered again and every block sent
+// with its highlighted HTML.
+std::size_t naive_keystroke(const std::string& text, const OpenDocument& highlighting) {
+  md::Document fresh;
+  md::render_full(fresh, text);
+  HtmlCache none;
+  std::string payload = "{\"path\":\"p\",\"full\":true,\"blocks\":";
+  documents::write_block_list(payload, fresh, documents::BlockFilter::every_block(), none,
+                              documents::code_highlighter(highlighting));
+  payload += '}';
+  return payload.size();
+}
+
+void run_size(Bench& bench, const std::string& dir, std::size_t bytes, const char* label) {
+  const std::string text = bench::generate_note(bytes);
+  const std::string note = dir + "/" + label + ".md";
+  std::ofstream(note, std::ios::binary) << text;
+  const int open_reps = bytes > 2'000'000 ? 3 : 5;
+  const int naive_reps = bytes > 2'000'000 ? 3 : 7;
+  const int keystrokes = 101;
+
+  std::vector<double> opens;
+  std::size_t open_bytes = 0;
+  for (int i = 0; i < open_reps; ++i) {
+    bench.invoke("doc_close", path_args(note));
+    const auto t0 = Clock::now();
+    open_bytes = bench.invoke("doc_open", path_args(note)).body.size();
+    opens.push_back(ms_since(t0));
+  }
+
+  const std::uint64_t at = middle_paragraph(text);
+  auto t0 = Clock::now();
+  bench.invoke("doc_edit", keystroke_args(note, at));
+  const double first = ms_since(t0);
+  std::vector<double> edits;
+  std::size_t answer_bytes = 0;
+  for (int i = 1; i <= keystrokes; ++i) {
+    t0 = Clock::now();
+    answer_bytes = bench.invoke("doc_edit", keystroke_args(note, at + i)).body.size();
+    edits.push_back(ms_since(t0));
+  }
+
+  std::shared_ptr<OpenDocument> document;
+  {
+    OpenDocuments& store = *bench.app.state.open_documents;
+    std::lock_guard guard(store.lock);
+    document = documents::find_open_document(store, note);
+  }
+  std::vector<double> naive;
+  std::size_t naive_bytes = 0;
+  for (int i = 0; i < naive_reps; ++i) {
+    t0 = Clock::now();
+    naive_bytes = naive_keystroke(document->doc.text, *document);
+    naive.push_back(ms_since(t0));
+  }
+  bench.invoke("doc_close", path_args(note));
+
+  const double edit = median(edits);
+  std::printf("%-6s %7zu blocks | doc_open %8.2f ms (%9zu B answer) | doc_edit %6.3f ms (first %6.3f), event %8zu B, "
+              "answer %zu B | naive %8.2f ms (%9zu B) | naive/edit %6.1fx\n",
+              label, document->doc.blocks.size(), median(opens), open_bytes, edit, first,
+              bench.host.last_event_bytes, answer_bytes, median(naive), naive_bytes, median(naive) / edit);
+}
+
+}  // namespace
+
+int main() {
+  Bench bench;
+  const std::string dir = (std::filesystem::temp_directory_path() / "quillnest-bench-doc-commands").string();
+  std::filesystem::create_directories(dir);
+  std::printf("one typed character through doc_edit (median of 101 after one warm-up; \"first\" is the first edit "
+              "after opening), doc_open of the file (median), and the naive design on the same text\n");
+  run_size(bench, dir, 100'000, "100KB");
+  run_size(bench, dir, 1'000'000, "1MB");
+  run_size(bench, dir, 5'000'000, "5MB");
+  std::filesystem::remove_all(dir);
+  std::fflush(stdout);
+  _exit(0);  // the runtime's threads are never joined
+}

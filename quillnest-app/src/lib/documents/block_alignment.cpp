@@ -1,0 +1,59 @@
+#include "documents/block_alignment.hpp"
+
+#include <algorithm>
+
+namespace quillnest::documents {
+
+namespace {
+
+bool same_id(const md::Block& a, const md::Block& b) { return a.id == b.id; }
+
+}  // namespace
+
+SharedEnds shared_ends(std::span<const md::Block> before, std::span<const md::Block> after) {
+  SharedEnds ends;
+  ends.head = std::mismatch(before.begin(), before.end(), after.begin(), after.end(), same_id).first - before.begin();
+  before = before.subspan(ends.head);
+  after = after.subspan(ends.head);
+  ends.tail = std::mismatch(before.rbegin(), before.rend(), after.rbegin(), after.rend(), same_id).first -
+              before.rbegin();
+  return ends;
+}
+
+std::vector<std::uint64_t> removed_block_ids(std::span<const md::Block> before, std::span<const md::Block> after) {
+  const SharedEnds ends = shared_ends(before, after);
+  before = before.subspan(ends.head, before.size() - ends.head - ends.tail);
+  after = after.subspan(ends.head, after.size() - ends.head - ends.tail);
+
+  std::vector<std::uint64_t> kept;
+  kept.reserve(after.size());
+  for (const md::Block& b : after) kept.push_back(b.id);
+  std::sort(kept.begin(), kept.end());
+  std::vector<std::uint64_t> removed;
+  for (const md::Block& b : before)
+    if (!std::binary_search(kept.begin(), kept.end(), b.id)) removed.push_back(b.id);
+  return removed;
+}
+
+void copy_document(md::Document& into, const md::Document& from) {
+  into.text = from.text;
+  into.options = from.options;
+  into.next_id = from.next_id;
+  into.figures = from.figures;
+
+  std::vector<md::Block>& blocks = into.blocks;
+  const SharedEnds ends = shared_ends(blocks, from.blocks);
+  const auto middle = [&](auto& list) {
+    return std::pair(list.begin() + ends.head, list.end() - ends.tail);
+  };
+  const auto [from_first, from_last] = middle(from.blocks);
+  const auto [into_first, into_last] = middle(blocks);
+  blocks.insert(blocks.erase(into_first, into_last), from_first, from_last);
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    blocks[i].start = from.blocks[i].start;
+    blocks[i].end = from.blocks[i].end;
+    blocks[i].line = from.blocks[i].line;
+  }
+}
+
+}  // namespace quillnest::documents

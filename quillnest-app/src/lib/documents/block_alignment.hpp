@@ -1,0 +1,31 @@
+// Two block lists of one document lined up by id: an update replaces one
+// stretch of blocks and keeps the others, in order, with their ids (and so
+// with their HTML, which a block keeps exactly as long as its id).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "doc/block.hpp"
+#include "doc/document.hpp"
+
+namespace quillnest::documents {
+
+// The lists agree by id on their first `head` and their last `tail` blocks
+// (the two never overlap in either list).
+struct SharedEnds {
+  std::size_t head = 0;
+  std::size_t tail = 0;
+};
+SharedEnds shared_ends(std::span<const md::Block> before, std::span<const md::Block> after);
+
+// Ids of `before` that `after` no longer has (each list holds an id once).
+std::vector<std::uint64_t> removed_block_ids(std::span<const md::Block> before, std::span<const md::Block> after);
+
+// Makes `into` equal to `from`, copying HTML only for the blocks between
+// their shared ends: cheap when `into` is `from` one update earlier or later.
+void copy_document(md::Document& into, const md::Document& from);
+
+}  // namespace quillnest::documents
