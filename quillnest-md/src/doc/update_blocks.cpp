@@ -146,11 +146,11 @@ struct Region {
 // join to it, and begins cleanly at its first block.
 bool splice_is_safe(const Document& doc, std::string_view new_text, const Region& r, const Rendered& rendered) {
   const std::uint64_t first_start = rendered.front().start;
-  // A first block that begins inside the leading white space is an indented
-  // code block whose indentation belongs to it.
-  if (first_start > leading_white_space(r.text)) return false;
-  if (rendered.back().end != trimmed_length(r.text)) return false;
   const RenderedBlock& last = rendered.back();
+  // The first block begins at the region's first non-blank character, or
+  // before it when it is an indented code block that owns its indentation.
+  if (first_start > leading_white_space(r.text)) return false;
+  if (last.end != trimmed_length(r.text)) return false;
   if (r.new_end < new_text.size() && may_reach_past(last.kind, new_text, r.new_end, r.new_start + last.end)) {
     return false;
   }
