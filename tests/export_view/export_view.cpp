@@ -1,6 +1,7 @@
 // Opens an exported reading page and an exported slide deck in a real web
 // view and checks what a reader sees: the table of contents follows the
-// section in view, the arrow, page and space keys move through the slides.
+// section in view, the arrow, page and space keys move through the slides,
+// and a printed deck has one page per slide, with no empty page after.
 // Snapshots go to the folder given as the only argument.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -119,6 +120,7 @@ std::vector<Step> deck_steps(const std::string& deck, const std::string& shots) 
       key(GDK_KEY_Page_Up),
       wait(glide),
       check("page up from the last slide moves to slide 4", deck_position(4), "#s4 0"),
+      print_to_pdf(shots + "/deck.pdf", "5"),
   };
 }
 

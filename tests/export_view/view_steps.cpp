@@ -3,6 +3,8 @@
 #include <cairo.h>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 
 namespace export_view {
 
@@ -94,6 +96,47 @@ void on_snapshot(GObject* source, GAsyncResult* result, gpointer data) {
   run_next(r);
 }
 
+// The page count from the page tree of an uncompressed PDF, as the
+// system's PDF writer makes it.
+std::string pdf_pages(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string pdf = text.str();
+  size_t count = pdf.find("/Count", pdf.find("/Type /Pages"));
+  if (count == std::string::npos) return "no page tree";
+  return std::to_string(std::atoi(pdf.c_str() + count + 6));
+}
+
+void print_page(Runner* r, const Step& step) {
+  GtkPrintSettings* settings = gtk_print_settings_new();
+  gtk_print_settings_set_printer(settings, "Print to File");
+  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+  std::string uri = "file://" + step.text;
+  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri.c_str());
+  WebKitPrintOperation* operation = webkit_print_operation_new(r->view);
+  webkit_print_operation_set_print_settings(operation, settings);
+  g_object_unref(settings);
+  g_signal_connect(operation, "failed", G_CALLBACK(+[](WebKitPrintOperation*, GError* error, gpointer data) {
+    auto* r = static_cast<Runner*>(data);
+    ++r->failures;
+    std::printf("FAIL print: %s\n", error->message);
+  }), r);
+  g_signal_connect(operation, "finished", G_CALLBACK(+[](WebKitPrintOperation* operation, gpointer data) {
+    auto* r = static_cast<Runner*>(data);
+    const Step& step = r->steps[r->next - 1];
+    std::string got = pdf_pages(step.text);
+    bool ok = got == step.expect;
+    if (!ok) ++r->failures;
+    std::printf("%s printed %s%s%s\n", ok ? "ok  " : "FAIL", step.text.c_str(), ok ? ": " : ": got ",
+                ok ? got.c_str() : (got + ", expected " + step.expect).c_str());
+    std::fflush(stdout);
+    g_object_unref(operation);
+    run_next(r);
+  }), r);
+  webkit_print_operation_print(operation);
+}
+
 void run_next(Runner* r) {
   if (r->next == r->steps.size()) {
     gtk_main_quit();
@@ -117,6 +160,9 @@ void run_next(Runner* r) {
     case Step::Wait:
       after(r, step.wait_ms);
       break;
+    case Step::Print:
+      print_page(r, step);
+      break;
     case Step::Snapshot:
       webkit_web_view_get_snapshot(r->view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
                                    on_snapshot, r);
@@ -133,6 +179,9 @@ Step check(std::string what, std::string script, std::string expect) {
 Step key(guint keyval, GdkModifierType modifiers) { return {Step::Key, "", "", "", keyval, modifiers}; }
 Step wait(unsigned ms) { return {Step::Wait, "", "", "", 0, GdkModifierType(0), ms}; }
 Step snapshot(std::string png_path) { return {Step::Snapshot, "", std::move(png_path), ""}; }
+Step print_to_pdf(std::string pdf_path, std::string expect) {
+  return {Step::Print, "", std::move(pdf_path), std::move(expect)};
+}
 
 int run_steps(GtkWindow* window, WebKitWebView* view, std::vector<Step> steps) {
   Runner runner{window, view, std::move(steps)};

@@ -11,10 +11,10 @@
 namespace export_view {
 
 struct Step {
-  enum Kind { Load, Check, Key, Wait, Snapshot } kind;
+  enum Kind { Load, Check, Key, Wait, Snapshot, Print } kind;
   std::string what;    // Check: what is checked
-  std::string text;    // Load: URL; Check: script; Snapshot: PNG path
-  std::string expect;  // Check: the script's expected result, as text
+  std::string text;    // Load: URL; Check: script; Snapshot: PNG path; Print: PDF path
+  std::string expect;  // Check: the script's expected result; Print: the PDF's page count
   guint keyval = 0;
   GdkModifierType modifiers = GdkModifierType(0);
   unsigned wait_ms = 0;
@@ -26,6 +26,9 @@ Step check(std::string what, std::string script, std::string expect);
 Step key(guint keyval, GdkModifierType modifiers = GdkModifierType(0));
 Step wait(unsigned ms);
 Step snapshot(std::string png_path);
+// Prints the page to a PDF file; `expect` is its page count. (The page
+// size comes from the print settings: this port does not take it from CSS.)
+Step print_to_pdf(std::string pdf_path, std::string expect);
 
 // Runs the steps in order in `view` (inside `window`) and then leaves the
 // main loop. Answers the number of failed checks.
