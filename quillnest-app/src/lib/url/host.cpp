@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "url/ascii.hpp"
 #include "url/idna.hpp"
 #include "url/percent.hpp"
 #include "url/url.hpp"
@@ -12,14 +13,6 @@
 namespace quillnest::url {
 
 namespace {
-
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
-int hex_digit(int c) {
-  if (is_digit(c)) return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 bool is_forbidden_host_byte(unsigned char c) {
   switch (c) {
@@ -64,7 +57,7 @@ std::optional<std::uint64_t> ipv4_number(std::string_view part) {
   constexpr std::uint64_t kClamp = std::uint64_t{1} << 32;
   std::uint64_t value = 0;
   for (char c : part) {
-    int d = radix == 16 ? hex_digit(c) : (is_digit(c) ? c - '0' : -1);
+    int d = radix == 16 ? hex_value(c) : (is_ascii_digit(c) ? c - '0' : -1);
     if (d < 0 || d >= radix) return std::nullopt;
     value = value * static_cast<std::uint64_t>(radix) + static_cast<std::uint64_t>(d);
     if (value > kClamp) value = kClamp;
@@ -135,8 +128,8 @@ Ipv6 parse_ipv6(std::string_view input) {
     }
     unsigned value = 0;
     size_t length = 0;
-    while (length < 4 && hex_digit(at(p)) >= 0) {
-      value = value * 16 + static_cast<unsigned>(hex_digit(at(p)));
+    while (length < 4 && hex_value(at(p)) >= 0) {
+      value = value * 16 + static_cast<unsigned>(hex_value(at(p)));
       ++p;
       ++length;
     }
@@ -154,8 +147,8 @@ Ipv6 parse_ipv6(std::string_view input) {
           else
             fail();
         }
-        if (!is_digit(at(p))) fail();
-        while (is_digit(at(p))) {
+        if (!is_ascii_digit(at(p))) fail();
+        while (is_ascii_digit(at(p))) {
           unsigned number = static_cast<unsigned>(at(p) - '0');
           if (!v4)
             v4 = number;

@@ -1,5 +1,7 @@
 #include "url/idna.hpp"
 
+#include "url/ascii.hpp"
+
 #include <unicode/uidna.h>
 
 #include <cstdint>
@@ -9,10 +11,9 @@ namespace quillnest::url {
 
 namespace {
 
-bool ascii_lower_starts_with_ace(std::string_view label) {
+bool starts_with_ace_prefix(std::string_view label) {
   if (label.size() < 4) return false;
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return lower(label[0]) == 'x' && lower(label[1]) == 'n' && label[2] == '-' && label[3] == '-';
+  return ascii_lower(label[0]) == 'x' && ascii_lower(label[1]) == 'n' && label[2] == '-' && label[3] == '-';
 }
 
 // All ASCII with no "xn--" label: mapping is then just lower-casing.
@@ -21,7 +22,7 @@ bool needs_mapping(std::string_view domain) {
   for (;;) {
     size_t dot = domain.find('.', start);
     std::string_view label = domain.substr(start, dot == std::string_view::npos ? dot : dot - start);
-    if (ascii_lower_starts_with_ace(label)) return true;
+    if (starts_with_ace_prefix(label)) return true;
     if (dot == std::string_view::npos) break;
     start = dot + 1;
   }
@@ -53,7 +54,7 @@ std::optional<std::string> domain_to_ascii(std::string_view domain) {
   std::string out;
   if (!needs_mapping(domain)) {
     out.reserve(domain.size());
-    for (char c : domain) out += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    for (char c : domain) out += ascii_lower(c);
   } else {
     const UIDNA* idna = uts46();
     if (!idna || domain.size() > INT32_MAX / 4) return std::nullopt;

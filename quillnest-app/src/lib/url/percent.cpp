@@ -1,17 +1,8 @@
 #include "url/percent.hpp"
 
+#include "url/ascii.hpp"
+
 namespace quillnest::url {
-
-namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
 
 bool in_encode_set(unsigned char c, EncodeSet set) {
   if (c < 0x20 || c > 0x7e) return true;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "url/ascii.hpp"
 #include "url/host.hpp"
 #include "url/percent.hpp"
 #include "url/url.hpp"
@@ -38,9 +39,6 @@ enum class State {
   Fragment,
 };
 
-bool is_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
-char lower(int c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); }
 
 std::optional<std::uint16_t> default_port(std::string_view scheme) {
   if (scheme == "http" || scheme == "ws") return 80;
@@ -50,7 +48,7 @@ std::optional<std::uint16_t> default_port(std::string_view scheme) {
 }
 
 bool is_drive_letter(std::string_view s) {
-  return s.size() == 2 && is_alpha(s[0]) && (s[1] == ':' || s[1] == '|');
+  return s.size() == 2 && is_ascii_alpha(s[0]) && (s[1] == ':' || s[1] == '|');
 }
 bool is_normalized_drive_letter(std::string_view s) { return is_drive_letter(s) && s[1] == ':'; }
 bool starts_with_drive_letter(std::string_view s) {
@@ -63,7 +61,7 @@ bool starts_with_drive_letter(std::string_view s) {
 bool ascii_iequals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (lower(static_cast<unsigned char>(a[i])) != b[i]) return false;
+    if (ascii_lower(a[i]) != b[i]) return false;
   return true;
 }
 bool is_single_dot(std::string_view s) { return s == "." || ascii_iequals(s, "%2e"); }
@@ -172,8 +170,8 @@ class Parser {
   }
 
   void scheme_start(int c) {
-    if (is_alpha(c)) {
-      buffer_ += lower(c);
+    if (is_ascii_alpha(c)) {
+      buffer_ += ascii_lower(static_cast<char>(c));
       state_ = State::Scheme;
     } else {
       state_ = State::NoScheme;
@@ -182,8 +180,8 @@ class Parser {
   }
 
   void scheme(int c) {
-    if (is_alpha(c) || is_digit(c) || c == '+' || c == '-' || c == '.') {
-      buffer_ += lower(c);
+    if (is_ascii_alpha(c) || is_ascii_digit(c) || c == '+' || c == '-' || c == '.') {
+      buffer_ += ascii_lower(static_cast<char>(c));
       return;
     }
     if (c != ':') {
@@ -309,7 +307,7 @@ class Parser {
   }
 
   void port(int c) {
-    if (is_digit(c)) {
+    if (is_ascii_digit(c)) {
       buffer_ += static_cast<char>(c);
       return;
     }
