@@ -28,7 +28,7 @@ const inputs = [
   'http://ab--c/', 'http://-a.b/', 'http://a.b-.c/', 'http://xn--ls8h.la/', 'http://💩.la/', 'http://\ufb00.com/',
   'http://\u05d0\u05d1.com/', 'http://1\u05d0.com/', 'http://\u2100.com/', 'http://\uff0f/', 'http://%E2%80%8D.com/',
   'http://ǅ.example/', 'http://Ⅻ.example/', 'http://a\u0300.com/', 'http://\u0300a.com/', 'http://\ufeffa.com/',
-  'https://例子.测试/', 'Https://例子.测试/路径?查询#片段', 'http://' + 'a'.repeat(64) + '.com/',
+  'http://\u0661/', 'http://\u05d0\u05d1-\u05d2.com/', 'https://例子.测试/', 'Https://例子.测试/路径?查询#片段', 'http://' + 'a'.repeat(64) + '.com/',
   'http://' + 'abcdefghij.'.repeat(30) + 'com/', 'http://xn--a-ecp.ru/',
   // IPv4 numbers.
   'http://127.0.0.1/', 'http://0x7f.1/', 'http://0x7F.0.0.1/', 'http://0177.0.0.1/', 'http://2130706433/',
@@ -92,6 +92,11 @@ const corrections = [
   {
     input: 'http://1\u05d0.com/',
     why: 'UTS #46 CheckBidi: a right-to-left label must not begin with a digit (RFC 5893 rule 1)',
+    expected: { failure: true },
+  },
+  {
+    input: 'http://\u0661/',
+    why: 'UTS #46 CheckBidi: an Arabic-Indic digit cannot begin a label (RFC 5893 rule 1)',
     expected: { failure: true },
   },
   {
