@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "ipc/args.hpp"
 #include "ipc/envelope.hpp"
 #include "ipc/dispatcher.hpp"
@@ -176,6 +178,52 @@ TEST(Envelope, RefusesMalformedMessages) {
     } catch (const ipc::CommandError& e) {
       EXPECT_EQ(std::string(e.what()), c.text);
     }
+  }
+}
+
+}  // namespace
+}  // namespace quillnest
+
+namespace quillnest {
+namespace {
+
+// The commands of the built subsystems, with the thread each runs on.
+TEST(Dispatcher, CommandTableMatchesTheCommandKinds) {
+  using K = ipc::CommandKind;
+  const std::map<std::string_view, K> expected = {
+      {"doc_open", K::Documents},        {"doc_edit", K::Documents},       {"doc_save", K::Documents},
+      {"doc_close", K::Documents},       {"vault_list", K::Blocking},      {"workspace_get", K::Synchronous},
+      {"workspace_set", K::Synchronous}, {"workspace_reveal", K::Inline},  {"note_create", K::Inline},
+      {"folder_create", K::Inline},      {"note_delete", K::Synchronous},  {"folder_delete", K::Synchronous},
+      {"note_adopt", K::Synchronous},    {"note_rename", K::Synchronous},  {"note_move", K::Synchronous},
+      {"folder_move", K::Synchronous},   {"attachment_open", K::Inline},   {"image_save", K::Synchronous},
+      {"image_read", K::Synchronous},    {"doc_export", K::Synchronous},   {"welcome_seed", K::Inline},
+      {"open_external", K::Inline},      {"ai_capabilities", K::Inline},
+  };
+  std::map<std::string_view, K> actual;
+  for (const ipc::CommandSpec& spec : ipc::command_table()) actual[spec.name] = spec.kind;
+  EXPECT_EQ(actual, expected);
+}
+
+TEST(Dispatcher, MissingAndMistypedArgumentsOfRealCommands) {
+  testing::TestApp t;
+  struct Case {
+    const char* command;
+    const char* args;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"open_external", "{}",
+       "invalid args `raw` for command `open_external`: command open_external missing required key raw"},
+      {"doc_open", "{\"path\":7}", "invalid args `path` for command `doc_open`: invalid type: integer `7`, expected path string"},
+      {"note_rename", "{\"path\":\"/a.md\"}",
+       "invalid args `name` for command `note_rename`: command note_rename missing required key name"},
+      {"note_create", "{\"name\":5}", "invalid args `name` for command `note_create`: invalid type: integer `5`, expected a string"},
+  };
+  for (const Case& c : cases) {
+    ipc::Answer a = t.invoke(c.command, c.args);
+    EXPECT_FALSE(a.ok) << c.command;
+    EXPECT_EQ(a.body, c.text);
   }
 }
 
