@@ -62,25 +62,24 @@ double rss_kib(int pid) {
   return 0;
 }
 
-// Resident memory of a process and all its descendants.
-double tree_rss_mib(int root) {
+// A process and all its descendants (the web and network processes).
+std::vector<int> process_tree(int root) {
   auto parents = parent_of_all();
   std::vector<int> tree{root};
   for (size_t i = 0; i < tree.size(); ++i)
     for (auto [pid, ppid] : parents)
       if (ppid == tree[i]) tree.push_back(pid);
+  return tree;
+}
+
+double tree_rss_mib(int root) {
   double total = 0;
-  for (int pid : tree) total += rss_kib(pid);
+  for (int pid : process_tree(root)) total += rss_kib(pid);
   return total / 1024.0;
 }
 
 void kill_tree(int root) {
-  auto parents = parent_of_all();
-  std::vector<int> tree{root};
-  for (size_t i = 0; i < tree.size(); ++i)
-    for (auto [pid, ppid] : parents)
-      if (ppid == tree[i]) tree.push_back(pid);
-  for (int pid : tree) kill(pid, SIGKILL);
+  for (int pid : process_tree(root)) kill(pid, SIGKILL);
   waitpid(root, nullptr, 0);
 }
 
