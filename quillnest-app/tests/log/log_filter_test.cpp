@@ -16,17 +16,17 @@ struct Record {
   bool passes;
 };
 
-void expect_records(const Filter& filter, std::string_view spec, std::vector<Record> records) {
+void expect_records(const Filter& filter, std::string_view directives, std::vector<Record> records) {
   for (const Record& r : records) {
     EXPECT_EQ(filter.passes(r.level, r.target, r.message), r.passes)
-        << "spec \"" << spec << "\", target " << r.target << ", level " << static_cast<int>(r.level) << ", message "
-        << r.message;
+        << "directives \"" << directives << "\", target " << r.target << ", level " << static_cast<int>(r.level)
+        << ", message " << r.message;
   }
 }
 
 TEST(LogFilter, FileFilterStartsAtInfoAndTakesTheVariableOnTop) {
   struct Case {
-    std::optional<std::string_view> spec;
+    std::optional<std::string_view> directives;
     std::vector<Record> records;
   };
   const Case cases[] = {
@@ -51,21 +51,20 @@ TEST(LogFilter, FileFilterStartsAtInfoAndTakesTheVariableOnTop) {
        {{Level::Info, kAppTarget, "m", false}, {Level::Warn, kAgentTarget, "m", false}}},
       // A bare target admits every level of it.
       {"quillnest_app_lib::agent", {{Level::Trace, kAgentTarget, "m", true}, {Level::Debug, kAppTarget, "m", false}}},
-      {"info/^imp",
-       {{Level::Info, kAppTarget, "important", true}, {Level::Info, kAppTarget, "not important", false}}},
+      {"info/^imp", {{Level::Info, kAppTarget, "important", true}, {Level::Info, kAppTarget, "not important", false}}},
       {"/a,b", {{Level::Info, kAppTarget, "x a,b", true}, {Level::Info, kAppTarget, "a", false}}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> warnings;
-    Filter filter = file_filter(c.spec, warnings);
+    Filter filter = file_filter(c.directives, warnings);
     EXPECT_TRUE(warnings.empty()) << warnings.front();
-    expect_records(filter, c.spec.value_or("(unset)"), c.records);
+    expect_records(filter, c.directives.value_or("(unset)"), c.records);
   }
 }
 
 TEST(LogFilter, FallbackKeepsOnlyErrorsUnlessTheVariableSaysOtherwise) {
   struct Case {
-    std::optional<std::string_view> spec;
+    std::optional<std::string_view> directives;
     std::vector<Record> records;
   };
   const Case cases[] = {
@@ -77,13 +76,13 @@ TEST(LogFilter, FallbackKeepsOnlyErrorsUnlessTheVariableSaysOtherwise) {
   };
   for (const Case& c : cases) {
     std::vector<std::string> warnings;
-    expect_records(fallback_filter(c.spec, warnings), c.spec.value_or("(unset)"), c.records);
+    expect_records(fallback_filter(c.directives, warnings), c.directives.value_or("(unset)"), c.records);
   }
 }
 
 TEST(LogFilter, UnreadableDirectivesAreSkippedWithTheirReason) {
   struct Case {
-    std::string_view spec;
+    std::string_view directives;
     std::vector<std::string> warnings;
     std::vector<Record> records;
   };
@@ -96,9 +95,9 @@ TEST(LogFilter, UnreadableDirectivesAreSkippedWithTheirReason) {
   };
   for (const Case& c : cases) {
     std::vector<std::string> warnings;
-    Filter filter = file_filter(c.spec, warnings);
-    EXPECT_EQ(warnings, c.warnings) << c.spec;
-    expect_records(filter, c.spec, c.records);
+    Filter filter = file_filter(c.directives, warnings);
+    EXPECT_EQ(warnings, c.warnings) << c.directives;
+    expect_records(filter, c.directives, c.records);
   }
 }
 
@@ -112,10 +111,10 @@ TEST(LogFilter, AnUnreadablePatternIsDroppedAndTheDirectivesStay) {
 
 TEST(LogFilter, OnlyTheStyleAlwaysColoursTheFile) {
   EXPECT_TRUE(file_colours("always"));
-  for (std::optional<std::string_view> style : {std::optional<std::string_view>(), std::optional<std::string_view>(""),
-                                                std::optional<std::string_view>("never"),
-                                                std::optional<std::string_view>("auto"),
-                                                std::optional<std::string_view>("Always")})
+  for (std::optional<std::string_view> style :
+       {std::optional<std::string_view>(), std::optional<std::string_view>(""),
+        std::optional<std::string_view>("never"), std::optional<std::string_view>("auto"),
+        std::optional<std::string_view>("Always")})
     EXPECT_FALSE(file_colours(style)) << style.value_or("(unset)");
 }
 

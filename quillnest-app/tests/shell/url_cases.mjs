@@ -110,7 +110,10 @@ const corrections = [
 function correct(out) {
   const fix = corrections.find((c) => c.input === out.input && c.base === out.base);
   if (!fix) return out;
-  if (fix.expected.failure) return { input: out.input, ...(out.base === undefined ? {} : { base: out.base }), failure: true, corrected: fix.why };
+  if (fix.expected.failure) {
+    const where = out.base === undefined ? { input: out.input } : { input: out.input, base: out.base };
+    return { ...where, failure: true, corrected: fix.why };
+  }
   return { ...out, ...fix.expected, corrected: fix.why };
 }
 

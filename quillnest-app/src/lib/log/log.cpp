@@ -89,12 +89,12 @@ bool Filter::passes(Level level, std::string_view target, std::string_view messa
   return true;
 }
 
-void apply_directives(Filter& filter, std::string_view spec, std::vector<std::string>& warnings) {
-  std::string_view mods = spec;
+void apply_directives(Filter& filter, std::string_view list, std::vector<std::string>& warnings) {
+  std::string_view mods = list;
   std::optional<std::string_view> regex_part;
-  if (size_t slash = spec.find('/'); slash != std::string_view::npos) {
-    mods = spec.substr(0, slash);
-    regex_part = spec.substr(slash + 1);
+  if (size_t slash = list.find('/'); slash != std::string_view::npos) {
+    mods = list.substr(0, slash);
+    regex_part = list.substr(slash + 1);
   }
   while (!mods.empty()) {
     size_t comma = mods.find(',');

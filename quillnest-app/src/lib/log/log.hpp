@@ -42,7 +42,7 @@ struct Filter {
 // Applies a directive list ("info,quillnest_app_lib::vault=debug/regex")
 // on top of `filter`. Unreadable directives are skipped; each reason is
 // appended to `warnings`.
-void apply_directives(Filter& filter, std::string_view spec, std::vector<std::string>& warnings);
+void apply_directives(Filter& filter, std::string_view list, std::vector<std::string>& warnings);
 
 // One formatted record, line break included.
 std::string format_line(std::time_t when, Level level, std::string_view target, std::string_view message,

@@ -51,16 +51,16 @@ void report(const std::vector<std::string>& warnings) {
 
 }  // namespace
 
-Filter file_filter(std::optional<std::string_view> spec, std::vector<std::string>& warnings) {
+Filter file_filter(std::optional<std::string_view> directives, std::vector<std::string>& warnings) {
   Filter filter;
   filter.set(std::nullopt, Level::Info);
-  if (spec) apply_directives(filter, *spec, warnings);
+  if (directives) apply_directives(filter, *directives, warnings);
   return filter;
 }
 
-Filter fallback_filter(std::optional<std::string_view> spec, std::vector<std::string>& warnings) {
+Filter fallback_filter(std::optional<std::string_view> directives, std::vector<std::string>& warnings) {
   Filter filter;
-  if (spec) apply_directives(filter, *spec, warnings);
+  if (directives) apply_directives(filter, *directives, warnings);
   if (filter.directives.empty()) filter.set(std::nullopt, Level::Error);
   return filter;
 }
@@ -68,17 +68,17 @@ Filter fallback_filter(std::optional<std::string_view> spec, std::vector<std::st
 bool file_colours(std::optional<std::string_view> style) { return style && *style == "always"; }
 
 bool install_logging(const std::optional<std::string>& log_dir) {
-  auto spec = environment(kFilterVariable);
+  auto directives = environment(kFilterVariable);
   std::vector<std::string> warnings;
   std::optional<int> fd = log_dir ? open_log_file(*log_dir) : std::nullopt;
   if (fd) {
-    Filter filter = file_filter(spec, warnings);
+    Filter filter = file_filter(directives, warnings);
     report(warnings);
     install(std::move(filter), file_colours(environment(kStyleVariable)),
             [fd = *fd](std::string_view line) { write_all(fd, line); });
     return true;
   }
-  Filter filter = fallback_filter(spec, warnings);
+  Filter filter = fallback_filter(directives, warnings);
   report(warnings);
   install(std::move(filter), stderr_takes_colours(), [](std::string_view line) { write_all(STDERR_FILENO, line); });
   return false;

@@ -15,11 +15,11 @@ inline constexpr const char* kLogFileName = "quillnest.log";
 
 // The file logger's filter: level info, then the variable's directives on
 // top of it (so a bare level there wins over the default).
-Filter file_filter(std::optional<std::string_view> spec, std::vector<std::string>& warnings);
+Filter file_filter(std::optional<std::string_view> directives, std::vector<std::string>& warnings);
 
 // The fallback's filter: the variable's directives alone; errors only when
 // they set nothing.
-Filter fallback_filter(std::optional<std::string_view> spec, std::vector<std::string>& warnings);
+Filter fallback_filter(std::optional<std::string_view> directives, std::vector<std::string>& warnings);
 
 // Colours of the file logger: only the style "always" turns them on.
 bool file_colours(std::optional<std::string_view> style);
