@@ -109,7 +109,21 @@ std::string html_escape(std::string_view text) {
 }
 
 std::optional<std::string> heading_text(std::string_view html, std::string_view tag) {
-  size_t open = find_open_tag(html, tag);
+  return heading_text_at(html, find_open_tag(html, tag), tag);
+}
+
+HeadingStarts find_heading_starts(std::string_view html) {
+  HeadingStarts starts;
+  size_t* by_level[] = {&starts.h1, &starts.h2, &starts.h3};
+  for (size_t at = html.find('<'); at != std::string_view::npos; at = html.find('<', at + 1)) {
+    if (html.size() - at < 3 || ascii_lower(html[at + 1]) != 'h') continue;
+    char level = html[at + 2];
+    if (level >= '1' && level <= '3' && *by_level[level - '1'] == std::string_view::npos) *by_level[level - '1'] = at;
+  }
+  return starts;
+}
+
+std::optional<std::string> heading_text_at(std::string_view html, size_t open, std::string_view tag) {
   if (open == std::string_view::npos) return std::nullopt;
   size_t gt = html.find('>', open);
   if (gt == std::string_view::npos) return std::nullopt;

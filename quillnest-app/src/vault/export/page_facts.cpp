@@ -10,15 +10,20 @@ namespace quillnest::vault {
 
 namespace {
 
-// The source of one image tag, or nothing: the first `src="` (also the end
-// of a longer name such as data-src) up to the next double quote in the tag.
-std::optional<std::string_view> image_source(std::string_view tag) {
+// The workspace image one tag's source names, or nothing. The source runs
+// from the first `src="` (also the end of a longer name such as data-src)
+// to the next double quote in the tag, without one leading "./". Its start
+// is tested first, which spares the search for the closing quote through
+// the whole of a data URL.
+std::optional<std::string_view> workspace_image(std::string_view tag) {
   size_t attr = tag.find("src=\"");
   if (attr == std::string_view::npos) return std::nullopt;
-  size_t start = attr + 5;
-  size_t end = tag.find('"', start);
+  std::string_view value = tag.substr(attr + 5);
+  size_t start = value.starts_with("./") ? 2 : 0;
+  if (!value.substr(start).starts_with("images/")) return std::nullopt;
+  size_t end = value.find('"');
   if (end == std::string_view::npos) return std::nullopt;
-  return tag.substr(start, end - start);
+  return value.substr(start, end - start);
 }
 
 void collect_workspace_images(std::string_view html, std::vector<std::string>& out) {
@@ -26,11 +31,7 @@ void collect_workspace_images(std::string_view html, std::vector<std::string>& o
   while (at != std::string_view::npos) {
     size_t gt = html.find('>', at);
     size_t end = gt == std::string_view::npos ? html.size() : gt;
-    if (auto source = image_source(html.substr(at, end - at))) {
-      std::string_view reference = *source;
-      if (reference.starts_with("./")) reference.remove_prefix(2);
-      if (reference.starts_with("images/")) out.emplace_back(reference);
-    }
+    if (auto reference = workspace_image(html.substr(at, end - at))) out.emplace_back(*reference);
     at = html.find("<img", end);
   }
 }
@@ -60,10 +61,11 @@ Headings scan_headings(const std::vector<ExportBlock>& blocks) {
   Headings found;
   for (size_t i = 0; i < blocks.size(); ++i) {
     const std::string& html = blocks[i].html;
-    if (auto text = heading_text(html, "h2")) found.toc.push_back({std::move(*text), 2, i});
-    if (auto text = heading_text(html, "h3")) found.toc.push_back({std::move(*text), 3, i});
+    HeadingStarts starts = find_heading_starts(html);
+    if (auto text = heading_text_at(html, starts.h2, "h2")) found.toc.push_back({std::move(*text), 2, i});
+    if (auto text = heading_text_at(html, starts.h3, "h3")) found.toc.push_back({std::move(*text), 3, i});
     if (!found.title) {
-      auto text = heading_text(html, "h1");
+      auto text = heading_text_at(html, starts.h1, "h1");
       if (text && !text->empty()) found.title = std::move(text);
     }
   }
