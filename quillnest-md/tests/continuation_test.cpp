@@ -23,6 +23,8 @@ TEST(ContinuationPredicates, NextLine) {
       {"* ", false, true, true},
       {"-", false, true, true},  // an item whose text starts on the next line
       {"7.\r\n  text", false, true, true},
+      {"-\r> quote", false, true, true},  // a lone carriage return ends a line too
+      {"\r  x", true, false, true},
       {"123456789. x", false, true, true},
       {"1234567890. x", false, false, true},
       {"3) x\r\n", false, true, true},

@@ -35,7 +35,7 @@ const std::vector<std::string> kSnippets = {
     "   - indented list", " > indented quote", "| a |\n|---|\nrow without pipes", "backslash\\\nnext",
     "***bold italic***", "[^1]:\n    code in footnote", "```\n```", "<!-- unclosed comment", "<pre>\nraw\n\n</pre>",
     "- ```\n  fenced in list\n  ```", "> ```\n> quoted fence", "😀😀😀", "\t- tab list", "Para\n    not code",
-    "* [X] upper task", "2. starts at two", "- a\n-\n- c",
+    "* [X] upper task", "2. starts at two", "- a\n-\n- c", std::string("nul\0byte", 8), "nbsp\u00a0\u2028 text",
 };
 
 const std::vector<std::string> kSeparators = {"\n\n", "\n\n", "\n\n", "\n", "\n\n\n", "\r\n\r\n", "\n  \n"};
@@ -44,7 +44,7 @@ const std::vector<std::string> kFragments = {
     "x", "word ", " ", "\n", "\n\n", "\n\n\n", "- ", "* ", "1. ", "> ", "```", "~~~", "    ", "\t", "#", "# ", "|",
     "| c |", "---", "===", "*", "_", "`", "[^1]", "[link]", "]: /u", "[x]: /y", "中", "文字", "😀", "\r", "\r\n",
     "<!--", "-->", "<div>", "</div>", "<script>", "![i](p.png \"T\")", "\u3000", "\\", "&amp;",
-    "- [ ] ", "  ", "\n- ", "\n> ", "\n    ", "<pre>", "</pre>", "1) ", "\n```\n",
+    "- [ ] ", "  ", "\n- ", "\n> ", "\n    ", "<pre>", "</pre>", "1) ", "\n```\n", std::string(1, '\0'), "\u00a0",
 };
 
 struct Rng {
@@ -101,6 +101,7 @@ std::string escaped(const std::string& s) {
     if (c == '\n') out += "\\n";
     else if (c == '\r') out += "\\r";
     else if (c == '\t') out += "\\t";
+    else if (c == '\0') out += "\\0";
     else out += c;
   }
   return out;

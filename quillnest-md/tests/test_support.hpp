@@ -8,6 +8,7 @@
 #include "doc/render_full.hpp"
 #include "doc/rope.hpp"
 #include "doc/update_blocks.hpp"
+#include "utf16_reference.hpp"
 
 namespace quillnest::md::test {
 
@@ -33,11 +34,12 @@ struct OpenText {
   }
 };
 
-// A single edit that replaces the first occurrence of `from` (ASCII offsets).
+// A single edit that replaces the first occurrence of `from`.
 inline Edit replace_first(const std::string& text, const std::string& from, const std::string& to) {
   const auto at = text.find(from);
   if (at == std::string::npos) throw std::runtime_error("no '" + from + "' in the text");
-  return Edit{to, at, at + from.size()};
+  const std::uint64_t start = to_utf16(text.substr(0, at)).size();
+  return Edit{to, start, start + to_utf16(from).size()};
 }
 
 }  // namespace quillnest::md::test

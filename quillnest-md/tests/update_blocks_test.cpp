@@ -83,6 +83,10 @@ INSTANTIATE_TEST_SUITE_P(
                  std::nullopt},
         EditCase{"footnote_definition_deleted", "x[^n]\n\n[^n]: note\n\nend", "[^n]: note", "", true, std::nullopt,
                  std::nullopt},
+        EditCase{"other_white_space_is_a_paragraph", "para\n\n\u00a0\n\n> quote\n\nlast", "> quote\n\nlast", "", true,
+                 std::nullopt, std::nullopt},
+        EditCase{"lone_carriage_return_ends_a_line", "- a\n\n<div>\n\n-\r> q", "<div>", "text", false, std::nullopt,
+                 std::nullopt},
         EditCase{"crlf_paragraphs", "one\r\n\r\ntwo\r\n\r\nthree", "two", "twxo", false, Ids{0, 3, 2}, Ids{3}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -9,12 +9,14 @@
 namespace quillnest::md {
 namespace {
 
-// The first line at or after `at` that is not blank, without its line feed.
+// The first line at or after `at` that is not blank, without its line end.
+// Lines end where the parser ends them: at a line feed or a carriage return
+// (a CR LF pair then leaves an empty, blank line between the two).
 std::optional<std::string_view> first_nonblank_line(std::string_view text, std::uint64_t at) {
   std::size_t from = at;
   while (from < text.size()) {
-    const std::size_t lf = text.find('\n', from);
-    const std::size_t end = lf == std::string_view::npos ? text.size() : lf;
+    const std::size_t brk = text.find_first_of("\r\n", from);
+    const std::size_t end = brk == std::string_view::npos ? text.size() : brk;
     const std::string_view line = text.substr(from, end - from);
     if (!is_blank(line)) return line;
     from = end + 1;
@@ -34,9 +36,8 @@ bool next_line_indented(std::string_view text, std::uint64_t at) {
 }
 
 bool next_line_is_list_item(std::string_view text, std::uint64_t at) {
-  std::optional<std::string_view> line = first_nonblank_line(text, at);
+  const std::optional<std::string_view> line = first_nonblank_line(text, at);
   if (!line) return false;
-  if (line->ends_with('\r')) line->remove_suffix(1);
   std::size_t marker = 0;
   const char first = line->front();
   if (first == '-' || first == '+' || first == '*') {

@@ -8,7 +8,8 @@
 namespace quillnest::md {
 
 // Whether the block that ends at a position can reach into what follows it.
-// Each looks at the lines (split at line feeds) from byte `at` on.
+// Each looks at the lines from byte `at` on, ended as the parser ends them (at
+// a line feed, a CR LF pair or a lone carriage return).
 
 // The first non-blank line at or after `at` begins with a space or a tab.
 bool next_line_indented(std::string_view text, std::uint64_t at);

@@ -131,6 +131,8 @@ bool indented_at_line_start(std::string_view text, std::uint64_t at) {
   return begin < text.size() && (text[begin] == ' ' || text[begin] == '\t');
 }
 
+bool only_spaces_and_line_ends(std::string_view s) { return s.find_first_not_of(" \t\r\n") == std::string_view::npos; }
+
 std::size_t count_line_feeds(std::string_view s) { return static_cast<std::size_t>(std::count(s.begin(), s.end(), '\n')); }
 
 struct Region {
@@ -254,9 +256,13 @@ UpdateResult update_blocks(Document& doc, std::string new_text_owned, std::span<
   const LineIndex index = build_line_index(new_text);
   const std::int64_t delta = total_delta(ranges);
   if (rendered->empty()) {
-    // As for a rendered region: text inserted at the very start of the first
-    // block lies before the region and must not be dropped with it.
-    if (!is_blank(region.text) || (region.new_start > 0 && region.u == 0)) return full_render(doc, new_text);
+    // The window's blocks vanished only if the parser sees nothing left: a
+    // region of other white space (U+00A0, U+3000) renders empty on its own
+    // yet is a paragraph inside the text. And as for a rendered region, text
+    // inserted at the very start of the first block lies before the region.
+    if (!only_spaces_and_line_ends(region.text) || (region.new_start > 0 && region.u == 0)) {
+      return full_render(doc, new_text);
+    }
     const auto at = doc.blocks.begin() + static_cast<std::ptrdiff_t>(region.u);
     doc.blocks.erase(at, at + static_cast<std::ptrdiff_t>(region.v - region.u + 1));
     shift_blocks(doc.blocks, region.u, delta, index);
