@@ -1,6 +1,7 @@
 #include "vault/export/export_html.hpp"
 
 #include <cerrno>
+#include <functional>
 #include <unistd.h>
 
 #include "log/log.hpp"
@@ -55,14 +56,25 @@ ExportFile create_file(const std::string& folder, std::string_view stem) {
   return create_export_file(folder, stem);
 }
 
-// Closes the file; on any failure removes what was written (the name was
-// free before, so nothing else is lost) and throws.
-void finish_file(const ExportFile& file, PageWriter& out) {
-  int error = out.flush() ? 0 : out.error();
+// Writes the page into the new file and closes it. On any failure the file
+// is removed (its name was free before, so nothing else is lost).
+std::uint64_t write_page_file(const ExportFile& file, const std::function<void(PageWriter&)>& write_page) {
+  PageWriter out(file.fd);
+  int error = 0;
+  try {
+    write_page(out);
+    error = out.flush() ? 0 : out.error();
+  } catch (...) {
+    ::close(file.fd);
+    ::unlink(file.path.c_str());
+    throw;
+  }
   if (::close(file.fd) != 0 && error == 0) error = errno;
-  if (error == 0) return;
-  ::unlink(file.path.c_str());
-  throw write_failure(error);
+  if (error != 0) {
+    ::unlink(file.path.c_str());
+    throw write_failure(error);
+  }
+  return out.bytes();
 }
 
 }  // namespace
@@ -82,22 +94,22 @@ ExportResult export_html(std::string_view path, std::string_view style_id, std::
   ExportFile file = create_file(folder, stem);
   if (file.fd < 0) throw write_failure(file.error);
 
-  PageWriter out(file.fd);
-  if (deck) {
-    write_page_head(out, title, page_css, kDeckCss);
-    write_deck_body(out, title, date, blocks);
-  } else {
+  std::uint64_t bytes = write_page_file(file, [&](PageWriter& out) {
+    if (deck) {
+      write_page_head(out, title, page_css, kDeckCss);
+      write_deck_body(out, title, date, blocks);
+      return;
+    }
     std::string_view trimmed_name = trim_white_space(style_name);
     std::string shown_name = html_escape(trimmed_name.empty() ? kDefaultStyleName : trimmed_name);
     std::string css_class = article_class(style_id);
     write_page_head(out, title, page_css, kDocumentCss);
     write_document_body(out, {title, shown_name, date, word_count(blocks), headings.toc, css_class, blocks});
-  }
-  finish_file(file, out);
+  });
 
-  log::info(log::kVaultTarget, "导出完成: " + file.path + " (" + std::to_string(out.bytes()) + " bytes, " +
+  log::info(log::kVaultTarget, "导出完成: " + file.path + " (" + std::to_string(bytes) + " bytes, " +
                                    std::to_string(warnings.size()) + " 条警告)");
-  return {std::move(file.path), out.bytes(), std::move(warnings)};
+  return {std::move(file.path), bytes, std::move(warnings)};
 }
 
 }  // namespace quillnest::vault
