@@ -40,6 +40,7 @@ void show_message(ipc::Request& request) {
   } else {
     gtk_dialog_add_button(GTK_DIALOG(dialog), "确定", GTK_RESPONSE_OK);
   }
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), buttons == "YesNo" ? GTK_RESPONSE_YES : GTK_RESPONSE_OK);
   gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
   auto* responder = new ipc::Responder(request.responder);
   g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* dlg, int response, gpointer data) {

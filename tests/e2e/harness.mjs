@@ -124,14 +124,32 @@ export function invoke(browser, cmd, args = {}) {
 
 // Real key presses on the program's X display (they pass through GTK, menus
 // and accelerators included, unlike WebDriver's synthesized keys).
-export function pressKeys(display, ...keys) {
+function xdotool(display, args) {
   return new Promise((resolve, reject) => {
-    const proc = spawn('xdotool', ['search', '--sync', '--onlyvisible', '--class', 'quillnest', 'windowfocus', '--sync', 'key', '--delay', '50', ...keys], {
-      env: { ...process.env, DISPLAY: display },
-      stdio: 'ignore',
-    });
-    proc.on('exit', (code) => (code === 0 ? resolve() : reject(new Error(`xdotool exited with ${code}`))));
+    let out = '';
+    const proc = spawn('xdotool', args, { env: { ...process.env, DISPLAY: display }, stdio: ['ignore', 'pipe', 'ignore'] });
+    proc.stdout.on('data', (d) => (out += d));
+    proc.on('exit', (code) => (code === 0 ? resolve(out) : reject(new Error(`xdotool ${args[0]} exited with ${code}`))));
   });
+}
+
+// The program's visible top-level windows, oldest first.
+async function programWindows(display) {
+  const out = await xdotool(display, ['search', '--sync', '--onlyvisible', '--class', 'quillnest']);
+  return out.split('\n').filter(Boolean);
+}
+
+export async function pressKeys(display, ...keys) {
+  const [main] = await programWindows(display);
+  await xdotool(display, ['windowfocus', '--sync', main, 'key', '--delay', '50', ...keys]);
+}
+
+// Keys for the newest window, such as a dialog over the main window.
+export async function pressKeysInDialog(display, ...keys) {
+  const windows = await programWindows(display);
+  const newest = windows[windows.length - 1];
+  await xdotool(display, ['windowfocus', newest]);
+  await xdotool(display, ['key', '--delay', '50', ...keys]);
 }
 
 // The whole screen of the program's display, window frame and menu bar included.
