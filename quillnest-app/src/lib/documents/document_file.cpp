@@ -33,6 +33,7 @@ std::shared_ptr<OpenDocument> read_open_document(const std::string& path) {
 
   auto document = std::make_shared<OpenDocument>();
   md::render_full(document->doc, lf.text);
+  document->spare = document->doc;  // so that the first keystroke copies no more than later ones
   document->path = path;
   document->rope = md::Rope(lf.text);
   document->syntax_set = render::load_syntax_set();

@@ -14,8 +14,9 @@
 
 namespace quillnest {
 
-// Final HTML (after code highlighting) by block id. Ids are never given
-// twice, so an entry stays right for as long as its block exists.
+// Final HTML (after code highlighting) by block id. The id of a block that
+// was committed is never given to other HTML, so an entry stays right for as
+// long as its block exists.
 using HtmlCache = std::unordered_map<std::uint64_t, std::string>;
 
 struct OpenDocument {
@@ -26,7 +27,7 @@ struct OpenDocument {
   md::Rope rope;                    // the editable text, LF line ends
   std::shared_ptr<const render::SyntaxSet> syntax_set;
   std::shared_ptr<const render::ThemeSet> theme_set;
-  HtmlCache html_cache;             // only ids of current blocks past the front matter
+  HtmlCache html_cache;             // ids of current blocks only
   documents::LineEnds line_ends = documents::LineEnds::Lf;  // the file's own, restored on save
 
   // The state before the last edit. The next edit is built in it (brought
