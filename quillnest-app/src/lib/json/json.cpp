@@ -55,6 +55,30 @@ class Parser {
   }
 
   bool at_end() const { return pos_ >= s_.size(); }
+
+  // Eight bytes at a time: true when any is a quote, a backslash, a control
+  // character or not ASCII (a string's plain run ends there).
+  static bool has_special_byte(std::uint64_t w) {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+    auto zero_byte = [&](std::uint64_t x) { return (x - ones) & ~x & highs; };
+    std::uint64_t below_space = (w - 0x20 * ones) & ~w & highs;
+    return ((w & highs) | below_space | zero_byte(w ^ (0x22 * ones)) | zero_byte(w ^ (0x5C * ones))) != 0;
+  }
+
+  size_t skip_plain_bytes(size_t at) const {
+    while (at + 8 <= s_.size()) {
+      std::uint64_t w;
+      std::memcpy(&w, s_.data() + at, 8);
+      if (has_special_byte(w)) break;
+      at += 8;
+    }
+    while (at < s_.size()) {
+      unsigned char c = static_cast<unsigned char>(s_[at]);
+      if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
+      ++at;
+    }
+    return at;
+  }
   char peek() const { return s_[pos_]; }
 
   void skip_ws() {
@@ -233,12 +257,7 @@ class Parser {
     std::string out;
     for (;;) {
       // Copy the run of plain bytes in one go: strings dominate large payloads.
-      size_t run = pos_;
-      while (run < s_.size()) {
-        unsigned char c = static_cast<unsigned char>(s_[run]);
-        if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
-        ++run;
-      }
+      size_t run = skip_plain_bytes(pos_);
       out.append(s_.data() + pos_, run - pos_);
       pos_ = run;
       if (at_end()) fail("EOF while parsing a string");
