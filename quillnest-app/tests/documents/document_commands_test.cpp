@@ -183,6 +183,19 @@ TEST_F(DocumentsTest, SaveFailureReportsTheSystemErrorAndKeepsTheDocument) {
   EXPECT_EQ(read(note), "text!");
 }
 
+TEST_F(DocumentsTest, SavingThroughALinkKeepsTheLinkAndThePermissions) {
+  const std::string target = write("real.md", "text");
+  std::filesystem::permissions(target, std::filesystem::perms(0640));
+  const std::string link = path("link.md");
+  std::filesystem::create_symlink(target, link);
+  open(link);
+  ASSERT_TRUE(invoke("doc_edit", edit_args(link, {{4, 4, "!"}})).ok);
+  EXPECT_EQ(invoke("doc_save", path_args(link)).body, "null");
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(read(target), "text!");
+  EXPECT_EQ(std::filesystem::status(target).permissions(), std::filesystem::perms(0640));
+}
+
 TEST_F(DocumentsTest, EditsInsideFrontMatterListNoFrontMatterBlock) {
   const std::string text = "---\ntitle: a\n---\n\n# Head\n\npara\n";
   const std::uint64_t front_matter_end = 17;
