@@ -57,8 +57,24 @@
     return listen('window://close-requested', (e) => callback(e));
   }
 
+  // The built-in commands the front-end uses, by name.
+  const app = Object.freeze({ getVersion: () => invoke('plugin:app|version') });
+  const dialog = Object.freeze({
+    open: (options = {}) => invoke('plugin:dialog|open', options),
+    save: (options = {}) => invoke('plugin:dialog|save', options),
+    message: (message, options = {}) => invoke('plugin:dialog|message', { ...options, message: String(message) }),
+  });
+  const appWindow = Object.freeze({
+    close: () => invoke('plugin:window|close'),
+    destroy: () => invoke('plugin:window|destroy'),
+    setTheme: (theme) => invoke('plugin:window|set_theme', { value: theme ?? null }),
+    startDragging: () => invoke('plugin:window|start_dragging'),
+    toggleMaximize: () => invoke('plugin:window|internal_toggle_maximize'),
+    onCloseRequested,
+  });
+
   Object.defineProperty(window, '__QUILLNEST__', {
-    value: Object.freeze({ invoke, listen, unlisten, onCloseRequested, _emit }),
+    value: Object.freeze({ invoke, listen, unlisten, onCloseRequested, app, dialog, window: appWindow, _emit }),
     writable: false,
     configurable: false,
   });

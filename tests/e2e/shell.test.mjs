@@ -76,3 +76,24 @@ describe('start-up', () => {
     }
   });
 });
+
+describe('closing the window', () => {
+  it('asks the page first, which destroys the window when it is done', async () => {
+    const app = await launch();
+    try {
+      const b = app.browser;
+      await b.executeAsync((done) => {
+        window.__QUILLNEST__.window
+          .onCloseRequested(() => {
+            window.__closeAsked = true;
+          })
+          .then(() => done());
+      });
+      await b.execute(() => window.__QUILLNEST__.window.close());
+      await b.waitUntil(() => b.execute(() => window.__closeAsked === true), { timeout: 5000 });
+      assert.equal(await b.execute(() => window.__QUILLNEST__.app.getVersion().then(() => 'alive')), 'alive');
+    } finally {
+      await app.stop();
+    }
+  });
+});
