@@ -5,8 +5,8 @@ cd "$(dirname "$0")/.."
 
 DEBIAN_PACKAGES=(
   build-essential cmake ninja-build pkg-config git
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
-  nlohmann-json3-dev libbrotli-dev libssl-dev zlib1g-dev libicu-dev libcurl4-openssl-dev
+  libgtest-dev libgmock-dev googletest
+  nlohmann-json3-dev libbrotli-dev libssl-dev zlib1g-dev libicu-dev
   libcmark-gfm-dev libcmark-gfm-extensions-dev libmd4c-dev libmd4c-html0-dev libonig-dev libgumbo-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
   xvfb xauth xdotool dbus dbus-x11 at-spi2-core fonts-noto-cjk imagemagick
