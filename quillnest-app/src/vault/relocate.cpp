@@ -2,19 +2,27 @@
 
 #include <cerrno>
 
+#include "documents/document_store.hpp"
+#include "documents/rekey.hpp"
 #include "vault/file_io.hpp"
 #include "vault/paths.hpp"
-#include "vault/rekey.hpp"
 
 namespace quillnest::vault {
 
 namespace {
 
+bool has_open_under(const OpenDocuments& store, std::string_view folder) {
+  for (const auto& [key, document] : store.by_path)
+    if (path_starts_with(key, folder)) return true;
+  return false;
+}
+
 // A name is taken by anything on disk, and by an open document whose file
 // is gone: moving onto it would drop the document's unsaved text.
 bool taken(const OpenDocuments& store, const std::string& candidate, EntryType type) {
   if (entry_exists(candidate)) return true;
-  return type == EntryType::File ? is_open(store, candidate) : has_open_under(store, candidate);
+  return type == EntryType::File ? documents::find_open_document(store, candidate) != nullptr
+                                 : has_open_under(store, candidate);
 }
 
 }  // namespace
@@ -29,9 +37,9 @@ Relocation relocate(OpenDocuments& store, const std::string& from, const std::st
     if (error == EEXIST) continue;
     if (error) return {candidate, error};
     if (type == EntryType::File) {
-      rekey_open_document(store, from, candidate);
+      documents::rekey_open_document(store, from, candidate);
     } else {
-      rekey_open_documents_under(store, from, candidate);
+      documents::rekey_open_documents_under(store, from, candidate);
     }
     return {candidate};
   }

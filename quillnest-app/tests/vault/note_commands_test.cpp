@@ -14,8 +14,6 @@ namespace {
 
 using NoteCommands = testing::VaultCommands;
 using testing::args;
-using testing::find_fake;
-using testing::open_fake;
 
 bool exists(const std::string& p) {
   struct stat st;
@@ -99,20 +97,54 @@ TEST_F(NoteCommands, RenameKeepsTheFolderAndAvoidsEveryTakenName) {
 }
 
 TEST_F(NoteCommands, RenameAndMoveCarryOpenDocumentsAndNeverDropOne) {
-  write(ws("a.md"), "a");
-  open_fake(store(), ws("a.md"), "edited a");
-  // b.md was deleted while open: its unsaved text must survive.
-  open_fake(store(), ws("b.md"), "edited b");
-  EXPECT_EQ(path_of("note_rename", args({{"path", ws("a.md")}, {"name", "b"}})), ws("b 2.md"));
-  EXPECT_EQ(find_fake(store(), ws("b.md"))->unsaved_text, "edited b");
-  EXPECT_EQ(find_fake(store(), ws("b 2.md"))->path, ws("b 2.md"));
-  EXPECT_EQ(find_fake(store(), ws("b 2.md"))->unsaved_text, "edited a");
+  for (const char* f : {"a.md", "b.md", "Archive/b 2.md"}) {
+    make_dir(parent_path(ws(f)).value());
+    write(ws(f), f);
+  }
+  open_edited(ws("a.md"), "edited a");
+  // b.md and Archive/b 2.md were deleted while open: their unsaved text must
+  // survive, so their names stay taken.
+  open_edited(ws("b.md"), "edited b");
+  open_edited(ws("Archive/b 2.md"), "open elsewhere");
+  ASSERT_EQ(::unlink(ws("b.md").c_str()), 0);
+  ASSERT_EQ(::unlink(ws("Archive/b 2.md").c_str()), 0);
 
-  open_fake(store(), ws("Archive/b 2.md"), "open elsewhere");
+  EXPECT_EQ(path_of("note_rename", args({{"path", ws("a.md")}, {"name", "b"}})), ws("b 2.md"));
+  expect_open(ws("b.md"), "edited b");
+  expect_open(ws("b 2.md"), "edited a");
+
   EXPECT_EQ(path_of("note_move", args({{"path", ws("b 2.md")}, {"dest", "Archive"}})), ws("Archive/b 2 2.md"));
-  EXPECT_EQ(find_fake(store(), ws("Archive/b 2 2.md"))->unsaved_text, "edited a");
-  EXPECT_EQ(find_fake(store(), ws("Archive/b 2.md"))->unsaved_text, "open elsewhere");
+  expect_open(ws("Archive/b 2 2.md"), "edited a");
+  expect_open(ws("Archive/b 2.md"), "open elsewhere");
   EXPECT_EQ(store().by_path.size(), 3u);
+}
+
+// doc_save after a rename or move writes the file's new place and never
+// brings the old one back.
+TEST_F(NoteCommands, AnOpenNoteSavesWhereItWasRenamedOrMoved) {
+  make_dir(ws("F"));
+  make_dir(ws("Dest"));
+  const struct {
+    std::string from;
+    const char* command;
+    std::string json_args;
+    std::string to;
+  } cases[] = {
+      {"r.md", "note_rename", args({{"path", ws("r.md")}, {"name", "renamed"}}), "renamed.md"},
+      {"m.md", "note_move", args({{"path", ws("m.md")}, {"dest", "Dest"}}), "Dest/m.md"},
+      {"F/f.md", "folder_move", args({{"path", ws("F")}, {"dest", "Dest"}}), "Dest/F/f.md"},
+  };
+  for (const auto& c : cases) {
+    write(ws(c.from), "old text");
+    open_note(ws(c.from));
+    ipc::Answer moved = call(c.command, c.json_args);
+    ASSERT_TRUE(moved.ok) << c.command << ": " << moved.body;
+    replace_text(ws(c.to), "edited text");
+    EXPECT_EQ(call("doc_save", args({{"path", ws(c.to)}})).body, "null") << c.command;
+    EXPECT_EQ(read(ws(c.to)), "edited text") << c.command;
+    EXPECT_FALSE(exists(ws(c.from))) << c.command;
+    EXPECT_EQ(call("doc_save", args({{"path", ws(c.from)}})).body, "文档不在打开列表中") << c.command;
+  }
 }
 
 TEST_F(NoteCommands, RenameRefusals) {
@@ -187,15 +219,15 @@ TEST_F(NoteCommands, FolderMoveScenarios) {
   for (const char* d : {"A/B", "Archive/A", "ab"}) make_dir(ws(d));
   write(ws("A/x.md"), "x");
   write(ws("A/B/y.md"), "y");
-  open_fake(store(), ws("A/x.md"));
-  open_fake(store(), ws("A/B/y.md"));
-  open_fake(store(), ws("ab/z.md"));
+  write(ws("ab/z.md"), "z");
+  for (const char* f : {"A/x.md", "A/B/y.md", "ab/z.md"}) open_note(ws(f));
   EXPECT_EQ(path_of("folder_move", args({{"path", ws("A")}, {"dest", ""}})), ws("A"));
   EXPECT_EQ(path_of("folder_move", args({{"path", ws("A")}, {"dest", "Archive"}})), ws("Archive/A 2"));
   EXPECT_EQ(read(ws("Archive/A 2/B/y.md")), "y");
-  EXPECT_EQ(find_fake(store(), ws("Archive/A 2/x.md"))->path, ws("Archive/A 2/x.md"));
-  EXPECT_EQ(find_fake(store(), ws("Archive/A 2/B/y.md"))->path, ws("Archive/A 2/B/y.md"));
-  EXPECT_EQ(find_fake(store(), ws("ab/z.md"))->path, ws("ab/z.md"));
+  expect_open(ws("Archive/A 2/x.md"), "x");
+  expect_open(ws("Archive/A 2/B/y.md"), "y");
+  expect_open(ws("ab/z.md"), "z");
+  EXPECT_EQ(store().by_path.size(), 3u);
   EXPECT_EQ(log_lines(), std::vector<std::string>{info("文件夹移动: " + ws("A") + " → " + ws("Archive/A 2"))});
 
   std::string moved = ws("Archive/A 2");
