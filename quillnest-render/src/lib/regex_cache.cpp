@@ -9,7 +9,7 @@ const Regex& RegexCache::get(const std::string& source) {
   auto [it, inserted] = entries_.try_emplace(source);
   if (inserted) {
     try {
-      it->second.regex = std::make_unique<Regex>(source);
+      it->second.regex = std::make_unique<Regex>(source, RegexLifetime::syntax_set);
     } catch (const std::runtime_error& e) {
       it->second.error = e.what();
     }

@@ -1,6 +1,7 @@
 #include "tokenizer.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 
 namespace quillnest::render {
@@ -20,9 +21,19 @@ struct Tokenizer::Frame {
   const Frame* nearest_while = nullptr;  // this frame or the closest begin/while ancestor
 };
 
+namespace {
+
+// Pattern sets keep results per text on their thread; ids never repeat there.
+std::uint64_t new_text_id() {
+  thread_local std::uint64_t last = 0;
+  return ++last;
+}
+
+}  // namespace
+
 struct Tokenizer::LineText {
   std::string_view text;
-  std::uint64_t generation = 0;
+  std::uint64_t id = new_text_id();
   int length() const { return static_cast<int>(text.size()); }
 };
 
@@ -138,7 +149,8 @@ std::string substitute_captures(std::string_view name, std::string_view text, co
 
 }  // namespace
 
-Tokenizer::Tokenizer(const CompiledGrammar& grammar, SearchLimits limits) : grammar_(grammar), search_(limits) {}
+Tokenizer::Tokenizer(const CompiledGrammar& grammar, SearchLimits limits, std::optional<SearchWay> way)
+    : grammar_(grammar), search_(limits), forced_way_(way) {}
 
 Tokenizer::~Tokenizer() = default;
 
@@ -200,11 +212,14 @@ bool Tokenizer::find(const Scanner& scanner, const LineText& text, int from, Mat
   // A set holds its own match regions, so each thread keeps its own sets;
   // they outlive this tokenizer, sparing every block the cost of making them.
   // Scanners with filled-in back-references are this tokenizer's alone.
-  thread_local std::unordered_map<std::uint64_t, std::unique_ptr<RegexSet>> shared_sets;
+  // Serials count up from 1, so they index the thread's sets directly.
+  thread_local std::vector<std::unique_ptr<RegexSet>> shared_sets;
+  if (scanner.serial && scanner.serial >= shared_sets.size())
+    shared_sets.resize(scanner.serial + 1);
   auto& set = scanner.serial ? shared_sets[scanner.serial] : own_sets_[&scanner];
   if (!set)
     set = std::make_unique<RegexSet>(scanner.regexes);
-  const int index = set->search(search_, text.text, from, out.groups);
+  const int index = set->search(search_, text.text, text.id, from, out.groups);
   if (index < 0)
     return false;
   out.rule_id = scanner.rule_ids[static_cast<std::size_t>(index)];
@@ -466,7 +481,7 @@ class Tokenizer::LineRun {
         nested.line = t_.line_number_;
         nested.name_scopes = name_scopes;
         nested.content_scopes = content_scopes;
-        const LineText sub{text_.text.substr(0, static_cast<std::size_t>(end)), ++t_.text_generation_};
+        const LineText sub{text_.text.substr(0, static_cast<std::size_t>(end))};
         LineRun(t_, sub, tokens_, last_end_).run(is_first_line && start == 0, start, t_.new_frame(nested), false);
         continue;
       }
@@ -488,6 +503,52 @@ class Tokenizer::LineRun {
 };
 
 void Tokenizer::tokenize_line(std::string_view line, std::vector<Token>& tokens) {
+  if (const auto way = forced_way_ ? forced_way_ : grammar_.search_way().chosen()) {
+    search_.set_way(*way);
+    run_line(line, tokens);
+    return;
+  }
+  // Still timing both ways, in turns first, so neither always finds the
+  // caches warm. The joint run, the reference, gives the tokens.
+  using Clock = std::chrono::steady_clock;
+  const Frame* stack_before = stack_;
+  const std::uint64_t line_before = line_number_;
+  const std::uint64_t setups_before = setup_count();
+  auto timed = [&](SearchWay way) -> std::optional<std::chrono::nanoseconds> {
+    stack_ = stack_before;
+    line_number_ = line_before;
+    search_.set_way(way);
+    const auto start = Clock::now();
+    if (way == SearchWay::joint) {
+      run_line(line, tokens);
+      return Clock::now() - start;
+    }
+    try {
+      run_line(line, tokens);
+      return Clock::now() - start;
+    } catch (const SearchBoundHit&) {
+      return std::nullopt;
+    }
+  };
+  std::optional<std::chrono::nanoseconds> apart;
+  std::optional<std::chrono::nanoseconds> joint;
+  if (line_number_ % 2) {
+    apart = timed(SearchWay::apart);
+    joint = timed(SearchWay::joint);
+  } else {
+    joint = timed(SearchWay::joint);
+    const std::vector<Token> joint_tokens = tokens;
+    const Frame* joint_stack = stack_;
+    apart = timed(SearchWay::apart);
+    tokens = joint_tokens;
+    stack_ = joint_stack;
+    line_number_ = line_before + 1;
+  }
+  if (setup_count() == setups_before)
+    grammar_.search_way().record(apart, *joint);
+}
+
+void Tokenizer::run_line(std::string_view line, std::vector<Token>& tokens) {
   tokens.clear();
   ++line_number_;
   bool is_first_line = false;
@@ -500,7 +561,7 @@ void Tokenizer::tokenize_line(std::string_view line, std::vector<Token>& tokens)
     stack_ = new_frame(root);
     is_first_line = true;
   }
-  const LineText text{line, ++text_generation_};
+  const LineText text{line};
   int last_end = 0;
   stack_ = LineRun(*this, text, tokens, last_end).run(is_first_line, 0, stack_, true);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -30,7 +31,8 @@ struct Token {
 
 class Tokenizer {
  public:
-  Tokenizer(const CompiledGrammar& grammar, SearchLimits limits);
+  // Without a search way the grammar's timed choice is used.
+  Tokenizer(const CompiledGrammar& grammar, SearchLimits limits, std::optional<SearchWay> way = std::nullopt);
   ~Tokenizer();
 
   // Tokenizes one line, its line feed included when it has one; the tokens
@@ -47,6 +49,7 @@ class Tokenizer {
   struct Match;
   class LineRun;
 
+  void run_line(std::string_view line, std::vector<Token>& tokens);
   const ScopeList* push_scopes(const ScopeList* base, std::string_view scope_path);
   std::string_view expand(const ScopeTemplate& name, const LineText& text, const MatchGroups& groups);
   const Frame* new_frame(const Frame& frame);
@@ -56,10 +59,10 @@ class Tokenizer {
 
   const CompiledGrammar& grammar_;
   SearchContext search_;
+  std::optional<SearchWay> forced_way_;
   const Frame* stack_ = nullptr;
   const ScopeList* root_scopes_ = nullptr;
   std::uint64_t line_number_ = 0;
-  std::uint64_t text_generation_ = 0;
   std::deque<ScopeList> scope_arena_;
   std::deque<Frame> frame_arena_;
   std::deque<std::string> string_arena_;
