@@ -21,7 +21,7 @@ class SearchWayChoice {
   void record(std::optional<std::chrono::nanoseconds> apart, std::chrono::nanoseconds joint);
 
  private:
-  std::atomic<int> lines_left_{32};
+  std::atomic<int> lines_left_{48};
   std::atomic<std::int64_t> apart_ns_{0};
   std::atomic<std::int64_t> joint_ns_{0};
   std::atomic<bool> apart_failed_{false};
