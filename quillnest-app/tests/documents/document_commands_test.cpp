@@ -209,7 +209,8 @@ TEST_F(DocumentsTest, EditsInsideFrontMatterListNoFrontMatterBlock) {
   ASSERT_FALSE(listed.empty());
   for (const json::Value& b : listed) EXPECT_GE(number(member(b, "start")), front_matter_end + 2);
   const std::vector<std::uint64_t> listed_ids = ids_of(listed);
-  for (const json::Value& id : *member(json::parse(a.body), "dirty").as_array())
+  const json::Value answer = json::parse(a.body);
+  for (const json::Value& id : *member(answer, "dirty").as_array())
     EXPECT_NE(std::find(listed_ids.begin(), listed_ids.end(), number(id)), listed_ids.end());
 }
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace quillnest::log {
 
@@ -153,8 +154,13 @@ std::string format_line(std::time_t when, Level level, std::string_view target, 
 }
 
 void install(Filter filter, bool color, Sink sink) {
+  // A replaced logger stays alive: another thread may still be writing
+  // through it. Kept reachable so that leak checkers see it as owned.
+  static std::mutex retired_lock;
+  static auto* retired = new std::vector<Logger*>();
   auto* logger = new Logger{std::move(filter), color, std::move(sink), {}};
-  g_logger.store(logger, std::memory_order_release);  // a replaced logger is leaked on purpose
+  std::lock_guard guard(retired_lock);
+  if (Logger* old = g_logger.exchange(logger, std::memory_order_acq_rel)) retired->push_back(old);
 }
 
 bool enabled(Level level, std::string_view target) {
