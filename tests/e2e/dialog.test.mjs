@@ -24,7 +24,7 @@ describe('the page dialogs', () => {
         window.__answer = undefined;
         window.confirm('删除这篇笔记？').then((v) => (window.__answer = v));
       });
-      await new Promise((r) => setTimeout(r, 700));
+      await new Promise((r) => setTimeout(r, 300));
       if (expected) await screenshotScreen(app.display, path.join(screenshotDir, 'confirm-dialog.png'));
       await pressKeysInDialog(app.display, key);
       await b.waitUntil(async () => (await b.execute(() => window.__answer)) !== undefined, { timeout: 5000 });

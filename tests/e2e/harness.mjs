@@ -146,7 +146,12 @@ export async function pressKeys(display, ...keys) {
 
 // Keys for the newest window, such as a dialog over the main window.
 export async function pressKeysInDialog(display, ...keys) {
-  const windows = await programWindows(display);
+  let windows = await programWindows(display);
+  for (const until = Date.now() + 5000; windows.length < 2 && Date.now() < until; ) {
+    await new Promise((r) => setTimeout(r, 100));
+    windows = await programWindows(display);
+  }
+  if (windows.length < 2) throw new Error('no dialog appeared');
   const newest = windows[windows.length - 1];
   await xdotool(display, ['windowfocus', newest]);
   await xdotool(display, ['key', '--delay', '50', ...keys]);
