@@ -71,7 +71,10 @@ export function sandboxHome() {
 }
 
 // Launches the program; resolves to { browser, home, display, stop }.
-export async function launch({ args = [], env = {}, home = sandboxHome() } = {}) {
+// A home passed in is the caller's to remove; one made here goes with the stop.
+export async function launch({ args = [], env = {}, home } = {}) {
+  const ownHome = !home;
+  home ??= sandboxHome();
   if (!binary) throw new Error('QUILLNEST_BINARY is not set');
   const xvfb = await startXvfb();
   const port = await freePort();
@@ -89,7 +92,7 @@ export async function launch({ args = [], env = {}, home = sandboxHome() } = {})
     if (browser) await browser.deleteSession().catch(() => {});
     driver.kill('SIGTERM');
     xvfb.proc.kill('SIGTERM');
-    rmSync(home.root, { recursive: true, force: true });
+    if (ownHome) rmSync(home.root, { recursive: true, force: true });
   };
   try {
     await waitForPort(port, 10000);

@@ -1,9 +1,9 @@
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
+import { existsSync, mkdirSync, rmSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
-import { invoke, launch, screenshotDir, screenshotScreen } from './harness.mjs';
+import { invoke, launch, sandboxHome, screenshotDir, screenshotScreen } from './harness.mjs';
 
 describe('the main window', () => {
   let app;
@@ -94,6 +94,31 @@ describe('closing the window', () => {
       assert.equal(await b.execute(() => window.__QUILLNEST__.app.getVersion().then(() => 'alive')), 'alive');
     } finally {
       await app.stop();
+    }
+  });
+});
+
+describe('site data', () => {
+  it('keeps the page\'s local storage across runs, under the data folder', async () => {
+    const home = sandboxHome();
+    try {
+      let app = await launch({ home });
+      await app.browser.execute(() => localStorage.setItem('quillnest-probe', '记住'));
+      // Closed the way a person closes it (a killed process may lose recent writes).
+      await app.browser.execute(() => {
+        setTimeout(() => window.__QUILLNEST__.window.close(), 50);
+      });
+      await new Promise((r) => setTimeout(r, 1500));
+      await app.stop();
+      assert.ok(existsSync(path.join(home.env.XDG_DATA_HOME, 'com.quillnest.desktop', 'webview')));
+      app = await launch({ home });
+      try {
+        assert.equal(await app.browser.execute(() => localStorage.getItem('quillnest-probe')), '记住');
+      } finally {
+        await app.stop();
+      }
+    } finally {
+      rmSync(home.root, { recursive: true, force: true });
     }
   });
 });
