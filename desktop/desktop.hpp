@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <optional>
 #include <string>
 
 #include "app.hpp"
@@ -36,7 +37,9 @@ Desktop& desktop();
 // True when the view currently shows a page of the application's origin.
 bool shows_app_page(WebKitWebView* view);
 
-WebKitWebContext* create_web_context(const std::string& data_dir, const std::string& cache_dir, bool automation);
+// Site data lives under `data_dir` across runs; without one (no usable home)
+// it is kept in memory for this run only.
+WebKitWebContext* create_web_context(const std::optional<std::string>& data_dir, bool automation);
 void register_app_scheme(WebKitWebContext* context);
 WebKitUserContentManager* create_bridge_content_manager();
 void connect_bridge(WebKitWebView* view);

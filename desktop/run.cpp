@@ -84,8 +84,8 @@ void run() {
   d.builtins = &desktop_builtins();
   d.automation = automation_requested();
 
-  std::string data_dir = platform::local_app_dir().value_or("/tmp/" + std::string(config.identifier)) + "/webview";
-  d.context = create_web_context(data_dir + "/data", data_dir + "/cache", d.automation);
+  std::optional<std::string> local = platform::local_app_dir();
+  d.context = create_web_context(local ? std::optional(*local + "/webview") : std::nullopt, d.automation);
   register_app_scheme(d.context);
 
   if (config.app_windows.empty()) fatal("error while running the application runtime: no window configured");

@@ -22,11 +22,13 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 
 }  // namespace
 
-WebKitWebContext* create_web_context(const std::string& data_dir, const std::string& cache_dir, bool automation) {
+WebKitWebContext* create_web_context(const std::optional<std::string>& data_dir, bool automation) {
   // Local storage and the rest of the site data persist across runs, keyed
   // by the application's origin.
-  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
-      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
+  WebKitWebsiteDataManager* data =
+      data_dir ? webkit_website_data_manager_new("base-data-directory", (*data_dir + "/data").c_str(),
+                                                 "base-cache-directory", (*data_dir + "/cache").c_str(), nullptr)
+               : webkit_website_data_manager_new_ephemeral();
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
