@@ -1,5 +1,7 @@
 #include "json/json.hpp"
 
+#include "text/utf8.hpp"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -231,27 +233,6 @@ class Parser {
     }
   }
 
-  // Length of the valid UTF-8 sequence at pos_, or 0.
-  size_t utf8_sequence_length() const {
-    auto b = [&](size_t i) { return static_cast<unsigned char>(s_[pos_ + i]); };
-    size_t left = s_.size() - pos_;
-    unsigned char c = b(0);
-    if (c >= 0xC2 && c <= 0xDF) return left >= 2 && (b(1) & 0xC0) == 0x80 ? 2 : 0;
-    if (c >= 0xE0 && c <= 0xEF) {
-      if (left < 3 || (b(1) & 0xC0) != 0x80 || (b(2) & 0xC0) != 0x80) return 0;
-      if (c == 0xE0 && b(1) < 0xA0) return 0;  // overlong
-      if (c == 0xED && b(1) >= 0xA0) return 0;  // surrogate
-      return 3;
-    }
-    if (c >= 0xF0 && c <= 0xF4) {
-      if (left < 4 || (b(1) & 0xC0) != 0x80 || (b(2) & 0xC0) != 0x80 || (b(3) & 0xC0) != 0x80) return 0;
-      if (c == 0xF0 && b(1) < 0x90) return 0;
-      if (c == 0xF4 && b(1) >= 0x90) return 0;
-      return 4;
-    }
-    return 0;
-  }
-
   std::string parse_string() {
     ++pos_;  // opening quote
     std::string out;
@@ -268,7 +249,7 @@ class Parser {
       }
       if (c < 0x20) fail("control character (\\u0000-\\u001F) found while parsing a string");
       if (c >= 0x80) {
-        size_t n = utf8_sequence_length();
+        size_t n = text::utf8_sequence_length(s_, pos_);
         if (n == 0) fail("invalid unicode code point");
         out.append(s_.data() + pos_, n);
         pos_ += n;
