@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -24,17 +23,13 @@
 #include "json/json.hpp"
 #include "note_generator.hpp"
 
+#include "bench_stats.hpp"
+#include "dispatch_and_wait.hpp"
+
 namespace {
 
 using namespace quillnest;
-using Clock = std::chrono::steady_clock;
-
-double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using namespace quillnest::bench;
 
 // Keeps only the size of the last event, as a page that merged it would.
 class BenchHost : public ipc::Host {
@@ -48,21 +43,10 @@ struct Bench {
   BenchHost host;
   App app{AppState{}, host, *new runtime::Runtime(), config::build_app_config()};
 
-  // Sends one request through the dispatcher and waits for its answer.
   ipc::Answer invoke(const std::string& command, const std::string& args) {
-    std::mutex lock;
-    std::condition_variable done;
-    std::optional<ipc::Answer> answer;
-    ipc::Request request{command, json::parse(args), ipc::Responder([&](ipc::Answer a) {
-                           std::lock_guard guard(lock);
-                           answer = std::move(a);
-                           done.notify_all();
-                         })};
-    ipc::dispatch_command(app, request);
-    std::unique_lock guard(lock);
-    done.wait(guard, [&] { return answer.has_value(); });
-    if (!answer->ok) std::fprintf(stderr, "%s failed: %s\n", command.c_str(), answer->body.c_str());
-    return *answer;
+    ipc::Answer answer = dispatch_and_wait(app, command, args);
+    if (!answer.ok) std::fprintf(stderr, "%s failed: %s\n", command.c_str(), answer.body.c_str());
+    return answer;
   }
 };
 
@@ -71,15 +55,6 @@ std::string path_args(const std::string& path) { return "{\"path\":" + json::quo
 std::string keystroke_args(const std::string& path, std::uint64_t at) {
   const std::string n = std::to_string(at);
   return "{\"path\":" + json::quote(path) + ",\"edits\":[{\"start\":" + n + ",\"end\":" + n + ",\"insert\":\"x\"}]}";
-}
-
-std::uint64_t utf16_offset(std::string_view text, std::size_t byte) {
-  std::uint64_t units = 0;
-  for (std::size_t i = 0; i < byte; ++i) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    if ((b & 0xC0) != 0x80) units += b >= 0xF0 ? 2 : 1;
-  }
-  return units;
 }
 
 // Inside an English paragraph in the middle of the note.

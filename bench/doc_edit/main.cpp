@@ -20,36 +20,12 @@
 #include "line_index/line_index.hpp"
 #include "note_generator.hpp"
 
+#include "bench_stats.hpp"
+
 namespace {
 
 using namespace quillnest::md;
-using Clock = std::chrono::steady_clock;
-
-double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-double median_ms(int reps, const std::function<void()>& run) {
-  std::vector<double> times;
-  for (int i = 0; i < reps; ++i) {
-    const auto t0 = Clock::now();
-    run();
-    times.push_back(ms_since(t0));
-  }
-  return median(times);
-}
-
-std::uint64_t utf16_offset(std::string_view text, std::size_t byte) {
-  std::uint64_t units = 0;
-  for (std::size_t i = 0; i < byte; ++i) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    if ((b & 0xC0) != 0x80) units += b >= 0xF0 ? 2 : 1;
-  }
-  return units;
-}
+using namespace quillnest::bench;
 
 void md4c_sink(const MD_CHAR* data, MD_SIZE size, void* out) { static_cast<std::string*>(out)->append(data, size); }
 

@@ -24,8 +24,10 @@
 #include "ipc/dispatcher.hpp"
 #include "json/json.hpp"
 
+#include "bench_stats.hpp"
+
 using namespace quillnest;
-using Clock = std::chrono::steady_clock;
+using namespace quillnest::bench;
 
 namespace {
 
@@ -164,11 +166,6 @@ size_t page_size(App& app, const std::string& text) {
   json::Value result = json::parse(answer->body);
   std::filesystem::remove(*result.find("path")->as_string());
   return std::get<std::uint64_t>(result.find("bytes")->data);
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 void measure(bool with_images, const std::string& dir) {

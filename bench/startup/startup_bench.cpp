@@ -17,9 +17,11 @@
 #include <thread>
 #include <vector>
 
+#include "bench_stats.hpp"
+
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace quillnest::bench;
 
 struct Sample {
   double first_frame_ms;
@@ -116,11 +118,6 @@ Sample run_once(const char* binary, const std::string& home) {
     std::exit(1);
   }
   return {ms, rss};
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 struct Summary {

@@ -8,11 +8,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,10 +21,13 @@
 #include "vault/file_io.hpp"
 #include "vault/workspace.hpp"
 
+#include "bench_stats.hpp"
+#include "dispatch_and_wait.hpp"
+
 namespace {
 
 using namespace quillnest;
-using Clock = std::chrono::steady_clock;
+using namespace quillnest::bench;
 
 class QuietHost : public ipc::Host {
  public:
@@ -65,34 +66,12 @@ size_t bare_walk(const std::string& folder) {
 }
 
 std::string invoke_vault_list(App& app) {
-  std::mutex lock;
-  std::condition_variable done;
-  std::optional<ipc::Answer> answer;
-  ipc::Request request{"vault_list", json::parse("{}"), ipc::Responder([&](ipc::Answer a) {
-                         std::lock_guard guard(lock);
-                         answer = std::move(a);
-                         done.notify_all();
-                       })};
-  ipc::dispatch_command(app, request);
-  std::unique_lock guard(lock);
-  done.wait(guard, [&] { return answer.has_value(); });
-  if (!answer->ok) {
-    std::fprintf(stderr, "vault_list failed: %s\n", answer->body.c_str());
+  ipc::Answer answer = dispatch_and_wait(app, "vault_list", "{}");
+  if (!answer.ok) {
+    std::fprintf(stderr, "vault_list failed: %s\n", answer.body.c_str());
     std::exit(1);
   }
-  return answer->body;
-}
-
-// Median wall time of `reps` runs, in milliseconds.
-double median_ms(int reps, const std::function<void()>& run) {
-  std::vector<double> times;
-  for (int i = 0; i < reps; ++i) {
-    auto start = Clock::now();
-    run();
-    times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+  return answer.body;
 }
 
 void measure(App& app, const char* label, const std::string& root) {
