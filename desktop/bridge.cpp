@@ -16,9 +16,15 @@ struct PendingReply {
   JSCContext* context;
 };
 
+// The page's bridge reads "1" + JSON answer or "0" + error text. Answers can
+// be megabytes (an opened note): the text is handed over, not copied again.
 void send_reply(PendingReply* pending, const ipc::Answer& answer) {
-  std::string text = (answer.ok ? "1" : "0") + answer.body;
-  GBytes* bytes = g_bytes_new(text.data(), text.size());
+  auto* text = new std::string();
+  text->reserve(answer.body.size() + 1);
+  text->push_back(answer.ok ? '1' : '0');
+  text->append(answer.body);
+  GBytes* bytes = g_bytes_new_with_free_func(text->data(), text->size(),
+                                             +[](gpointer p) { delete static_cast<std::string*>(p); }, text);
   JSCValue* value = jsc_value_new_string_from_bytes(pending->context, bytes);
   g_bytes_unref(bytes);
   webkit_script_message_reply_return_value(pending->reply, value);
