@@ -88,11 +88,21 @@ export async function launch({ args = [], env = {}, home } = {}) {
     NO_AT_BRIDGE: '1',
   };
   const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env: childEnv, stdio: 'ignore' });
+  const exited = (proc) =>
+    proc.exitCode !== null || proc.signalCode !== null
+      ? Promise.resolve()
+      : new Promise((resolve) => {
+          proc.once('exit', resolve);
+          setTimeout(resolve, 5000);
+        });
+  // The program may still be writing its data folder while it goes: remove
+  // the home only once the driver (and with it the program) is gone.
   const stop = async (browser) => {
     if (browser) await browser.deleteSession().catch(() => {});
     driver.kill('SIGTERM');
+    await exited(driver);
     xvfb.proc.kill('SIGTERM');
-    if (ownHome) rmSync(home.root, { recursive: true, force: true });
+    if (ownHome) rmSync(home.root, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
   };
   try {
     await waitForPort(port, 10000);

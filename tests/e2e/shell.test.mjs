@@ -118,7 +118,7 @@ describe('site data', () => {
         await app.stop();
       }
     } finally {
-      rmSync(home.root, { recursive: true, force: true });
+      rmSync(home.root, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
     }
   });
 });
