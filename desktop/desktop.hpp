@@ -24,7 +24,6 @@ struct Desktop {
   GtkWindow* main_window = nullptr;
   WebKitWebView* main_view = nullptr;
   GtkWidget* window_box = nullptr;  // menu bar above the view
-  GtkWidget* menu_bar = nullptr;
   bool automation = false;
   // Page listeners of the window's close request; while there are any, a
   // close asks the page first.

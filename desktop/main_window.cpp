@@ -61,7 +61,7 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, Web
 gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer) {
   Desktop& d = desktop();
   if (d.close_listeners > 0 && d.main_view) {
-    d.outbox->emit_now("window://close-requested", "null");
+    d.outbox->emit("window://close-requested", "null");
     return TRUE;
   }
   return FALSE;

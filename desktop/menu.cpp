@@ -93,7 +93,6 @@ void install_menu(Desktop& d) {
   gtk_box_pack_start(GTK_BOX(d.window_box), bar, FALSE, FALSE, 0);
   gtk_box_reorder_child(GTK_BOX(d.window_box), bar, 0);
   gtk_widget_show_all(bar);
-  d.menu_bar = bar;
 }
 
 }  // namespace quillnest::desktop

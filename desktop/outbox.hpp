@@ -22,10 +22,9 @@ class Outbox : public ipc::Host {
   void emit(std::string_view event, std::string payload_json) override;
   void post_to_main(std::function<void()> task) override;
 
-  // Main thread only: delivers an event at once, bypassing the queue.
-  void emit_now(std::string_view event, const std::string& payload_json);
-
  private:
+  // Main thread: hands the event to every bridge view.
+  void emit_now(std::string_view event, const std::string& payload_json);
   static gboolean drain(gpointer self);
 
   std::mutex lock_;
