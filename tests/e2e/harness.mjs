@@ -1,7 +1,7 @@
 // Starts the real program under Xvfb through WebKitWebDriver, in a sandboxed
 // home, and stops everything it started.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, mkdirSync, rmSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
@@ -56,6 +56,19 @@ async function startXvfb() {
   }
 }
 
+// Every process started with HOME set to `root` (the program, its web and
+// network processes) is killed.
+function killProcessesOf(root) {
+  for (const pid of readdirSync('/proc').filter((n) => /^\d+$/.test(n))) {
+    try {
+      const env = readFileSync(`/proc/${pid}/environ`, 'latin1').split('\0');
+      if (env.includes(`HOME=${root}`)) process.kill(Number(pid), 'SIGKILL');
+    } catch {
+      // gone already, or not ours to read
+    }
+  }
+}
+
 // A sandboxed home: HOME and every XDG folder point into a fresh temporary tree.
 export function sandboxHome() {
   const root = mkdtempSync(path.join(os.tmpdir(), 'quillnest-e2e-'));
@@ -96,11 +109,13 @@ export async function launch({ args = [], env = {}, home } = {}) {
           setTimeout(resolve, 5000);
         });
   // The program may still be writing its data folder while it goes: remove
-  // the home only once the driver (and with it the program) is gone.
+  // the home only once the driver and every process of this run are gone
+  // (a page that keeps its window open outlives the session).
   const stop = async (browser) => {
     if (browser) await browser.deleteSession().catch(() => {});
     driver.kill('SIGTERM');
     await exited(driver);
+    killProcessesOf(home.root);
     xvfb.proc.kill('SIGTERM');
     if (ownHome) rmSync(home.root, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
   };

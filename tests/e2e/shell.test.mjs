@@ -92,6 +92,12 @@ describe('closing the window', () => {
       await b.execute(() => window.__QUILLNEST__.window.close());
       await b.waitUntil(() => b.execute(() => window.__closeAsked === true), { timeout: 5000 });
       assert.equal(await b.execute(() => window.__QUILLNEST__.app.getVersion().then(() => 'alive')), 'alive');
+      // Done with its work, the page destroys the window, and the program ends.
+      await b.execute(() => {
+        setTimeout(() => window.__QUILLNEST__.window.destroy(), 50);
+      });
+      await new Promise((r) => setTimeout(r, 1000));
+      await assert.rejects(b.execute(() => 1));
     } finally {
       await app.stop();
     }
