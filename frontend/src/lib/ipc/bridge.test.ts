@@ -1,19 +1,21 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { invoke, listen } from './bridge.js';
+import { invoke, listen, type NativeBridge } from './bridge.ts';
+
+const page = globalThis as { window?: unknown };
 
 afterEach(() => {
-  delete globalThis.window;
+  delete page.window;
 });
 
 function fakeBridge() {
   const bridge = {
-    invoke: vi.fn(async (cmd) => {
+    invoke: vi.fn(async (cmd: string, _args?: Record<string, unknown>): Promise<unknown> => {
       if (cmd === 'plugin:app|version') return '0.3.9';
       throw `Command ${cmd} not found`;
     }),
     listen: vi.fn(async () => () => {}),
-  };
-  globalThis.window = { __QUILLNEST__: bridge };
+  } satisfies NativeBridge;
+  page.window = { __QUILLNEST__: bridge };
   return bridge;
 }
 

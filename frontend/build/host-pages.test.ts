@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { fillTemplate, readingFontLink } from './host-pages.js';
-import { cdnOrigin } from './settings.js';
+import { fillTemplate, readingFontLink } from './host-pages.ts';
+import { cdnOrigin } from './settings.ts';
 
 const page = '<head><!--reading-font--><title>QuillNest</title></head>';
 

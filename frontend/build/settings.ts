@@ -6,10 +6,8 @@ const DEFAULT_CDN_ORIGIN = 'https://cdn.jsdelivr.net';
  * The https origin the reading-font stylesheet comes from, taken from
  * QUILLNEST_CDN_ORIGIN (unset: the default; empty: no outside stylesheet).
  * It must match the origin the native build puts into the page policy.
- * @param {string | undefined} value
- * @returns {string}
  */
-export function cdnOrigin(value) {
+export function cdnOrigin(value: string | undefined): string {
   if (value === undefined) return DEFAULT_CDN_ORIGIN;
   if (value === '') return '';
   if (!/^https:\/\/[A-Za-z0-9.-]+(:[0-9]+)?$/.test(value)) {
@@ -19,7 +17,7 @@ export function cdnOrigin(value) {
 }
 
 // The dates and the rights notice of privacy.html.
-export const privacyStatement = {
+export const privacyStatement: Record<string, string> = {
   version: '1.0',
   effectiveDate: '2026 年 12 月 1 日',
   updatedDate: '2026 年 12 月 1 日',

@@ -1,7 +1,7 @@
-import { defineConfig } from 'vite';
+import { defineConfig } from 'vitest/config';
 import { svelte } from '@sveltejs/vite-plugin-svelte';
-import { cdnOrigin, privacyStatement } from './build/settings.js';
-import { privacyPage, readingFontLink } from './build/host-pages.js';
+import { cdnOrigin, privacyStatement } from './build/settings.ts';
+import { privacyPage, readingFontLink } from './build/host-pages.ts';
 
 export default defineConfig({
   plugins: [
@@ -17,6 +17,6 @@ export default defineConfig({
   },
   test: {
     environment: 'node',
-    include: ['src/**/*.test.js', 'build/**/*.test.js'],
+    include: ['src/**/*.test.ts', 'build/**/*.test.ts'],
   },
 });
