@@ -1,5 +1,8 @@
-import { afterEach, describe, expect, it, vi } from 'vitest';
-import { invoke, listen, type NativeBridge } from './bridge.ts';
+import { afterEach, describe, expect, it } from 'vitest';
+import { MISSING_BRIDGE, pageBridge } from './bridge.ts';
+import { createIpcClient } from './client.ts';
+import { MockNative } from './mock/mockNative.ts';
+import { createPlatform } from './platform.ts';
 
 const page = globalThis as { window?: unknown };
 
@@ -7,39 +10,35 @@ afterEach(() => {
   delete page.window;
 });
 
-function fakeBridge() {
-  const bridge = {
-    invoke: vi.fn(async (cmd: string, _args?: Record<string, unknown>): Promise<unknown> => {
-      if (cmd === 'plugin:app|version') return '0.3.9';
-      throw `Command ${cmd} not found`;
-    }),
-    listen: vi.fn(async () => () => {}),
-  } satisfies NativeBridge;
-  page.window = { __QUILLNEST__: bridge };
-  return bridge;
-}
+describe('the page bridge', () => {
+  it('is looked up at each call, so a bridge injected later is used', async () => {
+    const client = createIpcClient();
+    await expect(client.workspaceGet()).rejects.toBe(MISSING_BRIDGE);
+    const mock = new MockNative();
+    page.window = { __QUILLNEST__: mock };
+    expect(pageBridge()).toBe(mock);
+    await expect(client.workspaceGet()).resolves.toBe('/home/writer/Documents/quillnest');
+  });
 
-describe('bridge', () => {
-  it('passes commands through and keeps the native answer and rejection text', async () => {
-    const bridge = fakeBridge();
-    await expect(invoke('plugin:app|version')).resolves.toBe('0.3.9');
-    await expect(invoke('doc_opn', { path: '/a.md' })).rejects.toBe('Command doc_opn not found');
-    expect(bridge.invoke.mock.calls).toEqual([
-      ['plugin:app|version', {}],
-      ['doc_opn', { path: '/a.md' }],
+  it('rejects every call with one text when the page has no native side', async () => {
+    const platform = createPlatform();
+    const calls = [pageBridge().invoke('doc_open', {}), pageBridge().listen('x', () => {}), platform.appVersion()];
+    for (const c of calls) await expect(c).rejects.toBe(MISSING_BRIDGE);
+    // Window calls whose failure does not matter stay quiet.
+    expect(() => platform.setWindowTheme('dark')).not.toThrow();
+  });
+});
+
+describe('platform services', () => {
+  it('asks for Markdown files with one filter and answers a path or null', async () => {
+    const mock = new MockNative();
+    const platform = createPlatform(() => mock);
+    mock.dialogAnswers.push('/x/a.md', null);
+    await expect(platform.pickDocument()).resolves.toBe('/x/a.md');
+    await expect(platform.pickFolder()).resolves.toBeNull();
+    expect(mock.dialogRequests).toEqual([
+      { multiple: false, filters: [{ name: 'Markdown', extensions: ['md', 'markdown', 'txt'] }] },
+      { directory: true, multiple: false },
     ]);
-  });
-
-  it('resolves a subscription to its unlisten function', async () => {
-    const bridge = fakeBridge();
-    const handler = () => {};
-    const unlisten = await listen('quillnest://menu-action', handler);
-    expect(typeof unlisten).toBe('function');
-    expect(bridge.listen).toHaveBeenCalledWith('quillnest://menu-action', handler);
-  });
-
-  it('rejects with a text when the page has no bridge', async () => {
-    await expect(invoke('plugin:app|version')).rejects.toBe('QuillNest bridge is not available');
-    await expect(listen('quillnest://menu-action', () => {})).rejects.toBe('QuillNest bridge is not available');
   });
 });

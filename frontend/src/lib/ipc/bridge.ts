@@ -1,6 +1,7 @@
 // The native side injects window.__QUILLNEST__ before any page script runs.
-// Every call goes through this module, so the ipcClient and tests never
-// touch the global themselves.
+// Only this folder touches it: the client, the event subscriptions, the
+// channels and the platform services all take the bridge from here, and
+// tests hand in the mock native instead.
 
 /** What a listener receives: the event's name, its listener id and its payload. */
 export interface BridgeEvent<T = unknown> {
@@ -11,10 +12,35 @@ export interface BridgeEvent<T = unknown> {
 
 export type Unlisten = () => void;
 
+export interface DialogFilter {
+  name: string;
+  extensions: string[];
+}
+
+export interface OpenDialogOptions {
+  directory?: boolean;
+  multiple?: boolean;
+  filters?: DialogFilter[];
+  defaultPath?: string;
+  title?: string;
+}
+
+export type WindowTheme = 'light' | 'dark';
+
 /** The page-facing interface of the native bridge. */
 export interface NativeBridge {
   invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown>;
   listen<T>(event: string, handler: (event: BridgeEvent<T>) => void): Promise<Unlisten>;
+  app: { getVersion(): Promise<unknown> };
+  dialog: { open(options?: OpenDialogOptions): Promise<unknown> };
+  window: {
+    close(): Promise<unknown>;
+    destroy(): Promise<unknown>;
+    setTheme(theme: WindowTheme | null): Promise<unknown>;
+    startDragging(): Promise<unknown>;
+    toggleMaximize(): Promise<unknown>;
+    onCloseRequested(handler: (event: BridgeEvent<unknown>) => void): Promise<Unlisten>;
+  };
 }
 
 declare global {
@@ -23,22 +49,31 @@ declare global {
   }
 }
 
-const MISSING = 'QuillNest bridge is not available';
+export const MISSING_BRIDGE = 'QuillNest bridge is not available';
 
-function nativeBridge(): NativeBridge | undefined {
-  return globalThis.window?.__QUILLNEST__;
+const missing = () => Promise.reject(MISSING_BRIDGE);
+
+// Stands in when the page runs without the native side (a plain browser):
+// every call rejects with one text instead of throwing a TypeError.
+const absentBridge: NativeBridge = {
+  invoke: missing,
+  listen: missing,
+  app: { getVersion: missing },
+  dialog: { open: missing },
+  window: {
+    close: missing,
+    destroy: missing,
+    setTheme: missing,
+    startDragging: missing,
+    toggleMaximize: missing,
+    onCloseRequested: missing,
+  },
+};
+
+/** The bridge of this page, looked up at each call (the native side may inject it late in tests). */
+export function pageBridge(): NativeBridge {
+  return globalThis.window?.__QUILLNEST__ ?? absentBridge;
 }
 
-/** Sends one command; resolves with its JSON answer, rejects with the native error text. */
-export function invoke(cmd: string, args: Record<string, unknown> = {}): Promise<unknown> {
-  const bridge = nativeBridge();
-  if (!bridge) return Promise.reject(MISSING);
-  return bridge.invoke(cmd, args);
-}
-
-/** Subscribes to a native event; resolves to the function that ends the subscription. */
-export function listen<T>(event: string, handler: (event: BridgeEvent<T>) => void): Promise<Unlisten> {
-  const bridge = nativeBridge();
-  if (!bridge) return Promise.reject(MISSING);
-  return bridge.listen(event, handler);
-}
+/** Where a module finds its bridge: the page's by default, the mock native in tests. */
+export type BridgeSource = () => NativeBridge;

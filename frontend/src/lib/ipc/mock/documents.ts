@@ -1,0 +1,116 @@
+// The mock's open documents: the text, edit batches applied to it with the
+// engine's rules and texts, and a block list with stable ids. Blocks are
+// the text's paragraphs (runs of lines between blank lines), rendered as
+// escaped text: enough for the front-end's merge and patching, not Markdown.
+
+import type { Block, Edit, EditAnswer } from '../commands.ts';
+
+const utf8 = new TextEncoder();
+
+export function escapeHtml(text: string): string {
+  return text.replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`);
+}
+
+function renderBlock(source: string): string {
+  const heading = /^(#{1,6})\s+(.*)$/.exec(source);
+  if (heading) return `<h${heading[1]!.length}>${escapeHtml(heading[2]!.trim())}</h${heading[1]!.length}>`;
+  return `<p>${escapeHtml(source).replace(/\n/g, '<br>')}</p>`;
+}
+
+interface Source {
+  start: number;
+  end: number;
+  line: number;
+  text: string;
+}
+
+/** The paragraphs of a text, with UTF-8 byte offsets and 1-based lines. */
+export function splitBlocks(text: string): Source[] {
+  const out: Source[] = [];
+  const lines = text.split('\n');
+  let offset = 0;
+  let current: Source | null = null;
+  lines.forEach((lineText, i) => {
+    const bytes = utf8.encode(lineText).length;
+    if (lineText.trim() === '') {
+      current = null;
+    } else if (current) {
+      current.text += '\n' + lineText;
+      current.end = offset + bytes;
+    } else {
+      current = { start: offset, end: offset + bytes, line: i + 1, text: lineText };
+      out.push(current);
+    }
+    offset += bytes + 1;
+  });
+  return out;
+}
+
+export class EditError extends Error {}
+
+/** Applies a batch with the engine's order check first, then each edit's range check. */
+export function applyEdits(text: string, edits: Edit[]): string {
+  for (let i = 1; i < edits.length; i++) {
+    if (edits[i]!.end > edits[i - 1]!.start) throw new EditError('编辑批次必须按 start 降序且互不重叠');
+  }
+  for (const e of edits) {
+    if (e.start > e.end || e.end > text.length) {
+      throw new EditError(`编辑位置越界: ${e.start}..${e.end}，文档 UTF-16 长度 ${text.length}`);
+    }
+  }
+  let out = text;
+  for (const e of edits) out = out.slice(0, e.start) + e.insert + out.slice(e.end);
+  return out;
+}
+
+interface ShownBlock extends Source {
+  id: number;
+  html: string;
+}
+
+export class MockDocument {
+  text: string;
+  private blocks: ShownBlock[] = [];
+  private nextId = 0;
+
+  constructor(
+    public path: string,
+    text: string,
+  ) {
+    this.text = text;
+    this.render();
+  }
+
+  /** Re-splits the text; blocks whose source is unchanged keep their id. Answers the changed ids. */
+  private render(): number[] {
+    const old = new Map<string, ShownBlock[]>();
+    for (const b of this.blocks) old.set(b.text, [...(old.get(b.text) ?? []), b]);
+    const changed: number[] = [];
+    this.blocks = splitBlocks(this.text).map((s) => {
+      const kept = old.get(s.text)?.shift();
+      if (kept) return { ...s, id: kept.id, html: kept.html };
+      const id = this.nextId++;
+      changed.push(id);
+      return { ...s, id, html: renderBlock(s.text) };
+    });
+    return changed;
+  }
+
+  allBlocks(): Block[] {
+    return this.blocks.map(({ id, start, end, line, html }) => ({ id, start, end, line, html }));
+  }
+
+  /** Applies one batch; answers the engine's answer and the event's block list. */
+  edit(edits: Edit[]): { answer: EditAnswer; blocks: Block[] } {
+    this.text = applyEdits(this.text, edits);
+    const changed = new Set(this.render());
+    const blocks = this.blocks.map(({ id, start, end, line, html }) => ({
+      id,
+      start,
+      end,
+      line,
+      html: changed.has(id) ? html : null,
+    }));
+    return { answer: { full: false, dirty: blocks.filter((b) => b.html !== null).map((b) => b.id) }, blocks };
+  }
+}

@@ -1,0 +1,153 @@
+// The mock's file system and workspace: files and folders in memory, with
+// the vault's naming rules and error texts.
+
+import type { EntryKind, VaultEntry } from '../commands.ts';
+
+export class VaultFailure extends Error {}
+
+export const baseName = (path: string): string => path.slice(path.lastIndexOf('/') + 1);
+export const parentOf = (path: string): string => path.slice(0, Math.max(path.lastIndexOf('/'), 0));
+const isNote = (name: string): boolean => /\.(md|markdown)$/i.test(name);
+
+/** A note name from the user's text, as the vault makes it. */
+export function noteTitle(name: string | null): string {
+  const last = baseName(name ?? '')
+    .replace(/^[\s.]+|[\s.]+$/g, '')
+    .replace(/\.(md|markdown)$/i, '');
+  return last === '' ? '未命名' : last;
+}
+
+export class MockVault {
+  readonly files = new Map<string, string>();
+  readonly dirs = new Set<string>();
+
+  constructor(public root: string) {}
+
+  private inside(path: string): boolean {
+    return path.startsWith(this.root + '/') && !path.split('/').includes('..');
+  }
+
+  private guard(path: string, prefix: string): void {
+    if (path.includes('\0')) throw new VaultFailure(`${prefix}路径含有 NUL 字符`);
+    if (!this.inside(path)) throw new VaultFailure(`${prefix}越权路径: ${path}`);
+  }
+
+  exists(path: string): boolean {
+    return this.files.has(path) || this.dirs.has(path);
+  }
+
+  write(path: string, text: string): void {
+    for (let dir = parentOf(path); dir.length > this.root.length; dir = parentOf(dir)) this.dirs.add(dir);
+    this.files.set(path, text);
+  }
+
+  read(path: string): string {
+    const text = this.files.get(path);
+    if (text === undefined) throw new VaultFailure('文件读取失败: No such file or directory (os error 2)');
+    return text;
+  }
+
+  /** `base` + ".md", or with " 2", " 3", … before the extension when taken. */
+  private unique(folder: string, base: string, ext: string): string {
+    for (let n = 1; ; n++) {
+      const path = `${folder}/${base}${n === 1 ? '' : ` ${n}`}${ext}`;
+      if (!this.exists(path)) return path;
+    }
+  }
+
+  list(): VaultEntry[] {
+    const kind = (path: string): EntryKind => (this.dirs.has(path) ? 'dir' : isNote(path) ? 'note' : 'attachment');
+    return [...this.dirs, ...this.files.keys()]
+      .filter((p) => this.inside(p))
+      .sort()
+      .map((path) => ({ path, rel: path.slice(this.root.length + 1), kind: kind(path) }));
+  }
+
+  createNote(name: string | null): string {
+    const path = this.unique(this.root, noteTitle(name), '.md');
+    this.write(path, '');
+    return path;
+  }
+
+  createFolder(name: string | null): string {
+    const path = this.unique(this.root, name === null ? '未命名文件夹' : noteTitle(name), '');
+    this.dirs.add(path);
+    return path;
+  }
+
+  rename(path: string, name: string): string {
+    this.guard(path, '重命名失败: ');
+    if (!this.files.has(path)) throw new VaultFailure(`重命名失败: 文件不存在: ${path}`);
+    const title = noteTitle(name);
+    const target = `${parentOf(path)}/${title}.md`;
+    if (target === path) return path;
+    const dest = this.unique(parentOf(path), title, '.md');
+    this.relocate(path, dest);
+    return dest;
+  }
+
+  /** Moves a note or a folder into the workspace-relative folder `dest` ("" for the root). */
+  move(path: string, dest: string): string {
+    this.guard(path, '移动失败: ');
+    const folder = dest === '' ? this.root : `${this.root}/${dest}`;
+    if (!this.exists(path)) throw new VaultFailure(`移动失败: 文件不存在: ${path}`);
+    if (folder === path || folder.startsWith(path + '/')) throw new VaultFailure(`移动失败: 非法目录: ${dest}`);
+    if (parentOf(path) === folder) return path;
+    const name = baseName(path);
+    const dot = this.dirs.has(path) ? -1 : name.lastIndexOf('.');
+    const target = dot > 0 ? this.unique(folder, name.slice(0, dot), name.slice(dot)) : this.unique(folder, name, '');
+    this.dirs.add(folder);
+    this.relocate(path, target);
+    return target;
+  }
+
+  private relocate(from: string, to: string): void {
+    const under = (p: string) => p === from || p.startsWith(from + '/');
+    const moved = (p: string) => to + p.slice(from.length);
+    for (const [p, text] of [...this.files]) {
+      if (under(p)) {
+        this.files.delete(p);
+        this.files.set(moved(p), text);
+      }
+    }
+    for (const d of [...this.dirs]) {
+      if (under(d)) {
+        this.dirs.delete(d);
+        this.dirs.add(moved(d));
+      }
+    }
+  }
+
+  adopt(path: string, text: string): string {
+    const name = baseName(path);
+    const dot = name.lastIndexOf('.');
+    const copy = this.unique(this.root, dot > 0 ? name.slice(0, dot) : name, dot > 0 ? name.slice(dot) : '.md');
+    this.write(copy, text);
+    return copy;
+  }
+
+  remove(path: string, folder: boolean): void {
+    this.guard(path, '删除笔记失败: ');
+    if (folder ? !this.dirs.has(path) : !this.files.has(path)) {
+      throw new VaultFailure(`删除笔记失败: 文件不存在: ${path}`);
+    }
+    for (const p of [...this.files.keys()]) if (p === path || p.startsWith(path + '/')) this.files.delete(p);
+    for (const d of [...this.dirs]) if (d === path || d.startsWith(path + '/')) this.dirs.delete(d);
+  }
+
+  saveImage(data: string, mime: string): string {
+    const ext = { 'image/png': 'png', 'image/jpeg': 'jpg', 'image/gif': 'gif', 'image/webp': 'webp' }[mime];
+    if (!ext) throw new VaultFailure(`收编文件失败: 不支持的图片类型: ${mime}`);
+    const path = this.unique(`${this.root}/images`, 'pasted', `.${ext}`);
+    this.write(path, `data:${mime};base64,${data}`);
+    return path.slice(this.root.length + 1);
+  }
+
+  readImage(rel: string): string {
+    const data = this.files.get(`${this.root}/${rel}`);
+    if (data === undefined || !data.startsWith('data:')) {
+      throw new VaultFailure(`收编文件失败: 图片不存在: ${rel}`);
+    }
+    return data;
+  }
+}

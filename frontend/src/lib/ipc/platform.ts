@@ -1,0 +1,54 @@
+// The window framework's services besides the commands: the version, the
+// file dialogs and the window itself.
+
+import { pageBridge, type BridgeSource, type Unlisten, type WindowTheme } from './bridge.ts';
+
+/** A dialog answer as a path, or null when the user cancelled. */
+function pathOrNull(answer: unknown): string | null {
+  if (typeof answer === 'string' && answer !== '') return answer;
+  if (Array.isArray(answer) && typeof answer[0] === 'string') return answer[0];
+  return null;
+}
+
+export function createPlatform(bridge: BridgeSource = pageBridge) {
+  return {
+    appVersion: async (): Promise<string> => String(await bridge().app.getVersion()),
+
+    /** A Markdown or text file to open, or null. */
+    pickDocument: async (): Promise<string | null> =>
+      pathOrNull(
+        await bridge().dialog.open({
+          multiple: false,
+          filters: [{ name: 'Markdown', extensions: ['md', 'markdown', 'txt'] }],
+        }),
+      ),
+
+    /** A folder, or null. */
+    pickFolder: async (): Promise<string | null> =>
+      pathOrNull(await bridge().dialog.open({ directory: true, multiple: false })),
+
+    /** Failures are ignored: the page's own scheme does not depend on the frame's. */
+    setWindowTheme: (theme: WindowTheme): void => {
+      bridge()
+        .window.setTheme(theme)
+        .catch(() => {});
+    },
+    startDragging: (): void => {
+      bridge()
+        .window.startDragging()
+        .catch(() => {});
+    },
+    toggleMaximize: (): void => {
+      bridge()
+        .window.toggleMaximize()
+        .catch(() => {});
+    },
+    closeWindow: (): Promise<unknown> => bridge().window.close(),
+    destroyWindow: (): Promise<unknown> => bridge().window.destroy(),
+    onCloseRequested: (handler: () => void): Promise<Unlisten> => bridge().window.onCloseRequested(() => handler()),
+  };
+}
+
+export type Platform = ReturnType<typeof createPlatform>;
+
+export const platform = createPlatform();
