@@ -9,6 +9,8 @@
 # loopback port, so that no test reaches past the machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/node.sh
+use_project_node
 
 case "${1:-app}" in
   app)
