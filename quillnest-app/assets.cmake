@@ -1,8 +1,8 @@
-# The front-end build (frontend/dist) embedded into quillnest_core as a
-# generated source. scripts/build.sh runs `npm run build` before CMake.
+# The front-end, built into this build folder (its dist depends on the
+# stylesheet origin, so every build folder has its own) and embedded into
+# quillnest_core as a generated source.
 
-set(QUILLNEST_FRONTEND_DIST ${PROJECT_SOURCE_DIR}/frontend/dist CACHE PATH
-    "The front-end build that is embedded into the program")
+set(QUILLNEST_FRONTEND_DIST ${CMAKE_BINARY_DIR}/frontend/dist)
 
 pkg_check_modules(BROTLIDEC REQUIRED IMPORTED_TARGET libbrotlidec)
 pkg_check_modules(BROTLIENC REQUIRED IMPORTED_TARGET libbrotlienc)
@@ -15,25 +15,50 @@ add_executable(generate_assets
 target_include_directories(generate_assets PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src/lib)
 target_link_libraries(generate_assets PRIVATE PkgConfig::BROTLIENC OpenSSL::Crypto Threads::Threads)
 
-# Globbed so that a rebuilt front-end (new hashed names) re-embeds. A missing
-# dist gives no files here; the generator then stops the build and says why.
-file(GLOB_RECURSE frontend_dist_files CONFIGURE_DEPENDS ${QUILLNEST_FRONTEND_DIST}/*)
-if(NOT EXISTS ${QUILLNEST_FRONTEND_DIST}/index.html)
-  message(WARNING "${QUILLNEST_FRONTEND_DIST} has no index.html: run `npm run build` in frontend/ before building")
+# Everything the front-end build reads: the files of frontend/ but its
+# installed packages (npm's own record of them stands in) and a dist of its own.
+find_program(NODE_EXECUTABLE node REQUIRED)
+set(frontend_dir ${PROJECT_SOURCE_DIR}/frontend)
+file(GLOB frontend_entries LIST_DIRECTORIES true CONFIGURE_DEPENDS ${frontend_dir}/*)
+set(frontend_inputs)
+foreach(entry ${frontend_entries})
+  get_filename_component(name ${entry} NAME)
+  if(name MATCHES "^(node_modules|dist|\\..*)$")
+    continue()
+  elseif(IS_DIRECTORY ${entry})
+    file(GLOB_RECURSE files CONFIGURE_DEPENDS ${entry}/*)
+    list(APPEND frontend_inputs ${files})
+  else()
+    list(APPEND frontend_inputs ${entry})
+  endif()
+endforeach()
+if(EXISTS ${frontend_dir}/node_modules/.package-lock.json)
+  set(frontend_installed ${frontend_dir}/node_modules/.package-lock.json)
 endif()
+# The list is a dependency too, so that a removed file rebuilds; file(CONFIGURE)
+# touches it only when the list changes.
+list(JOIN frontend_inputs "\n" frontend_input_listing)
+set(frontend_input_list ${CMAKE_CURRENT_BINARY_DIR}/generated/frontend-inputs.txt)
+file(CONFIGURE OUTPUT ${frontend_input_list} CONTENT "${frontend_input_listing}\n" @ONLY)
 
-# The list itself is a dependency too, so that a removed file re-embeds;
-# file(CONFIGURE) touches it only when the list changes.
-list(JOIN frontend_dist_files "\n" frontend_dist_listing)
-set(frontend_dist_list ${CMAKE_CURRENT_BINARY_DIR}/generated/frontend-dist-files.txt)
-file(CONFIGURE OUTPUT ${frontend_dist_list} CONTENT "${frontend_dist_listing}\n" @ONLY)
+# The script compares the inputs by content and builds only when they
+# changed; the stamp changes only when the dist does, so a rebuild that
+# gives the same dist embeds nothing anew.
+set(frontend_stamp ${CMAKE_BINARY_DIR}/frontend/dist.stamp)
+add_custom_command(
+  OUTPUT ${frontend_stamp}
+  COMMAND ${NODE_EXECUTABLE} ${frontend_dir}/build/build-dist.mjs ${frontend_input_list}
+          "${QUILLNEST_CDN_ORIGIN}" ${QUILLNEST_FRONTEND_DIST} ${frontend_stamp}
+  DEPENDS ${frontend_inputs} ${frontend_input_list} ${frontend_installed}
+  COMMENT "Building the front-end into ${QUILLNEST_FRONTEND_DIST} if its inputs changed"
+  VERBATIM)
 
 set(generated_assets ${CMAKE_CURRENT_BINARY_DIR}/generated/assets.generated.cpp)
 add_custom_command(
   OUTPUT ${generated_assets}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/generated
   COMMAND generate_assets ${QUILLNEST_FRONTEND_DIST} ${generated_assets}
-  DEPENDS generate_assets ${frontend_dist_files} ${frontend_dist_list}
+  DEPENDS generate_assets ${frontend_stamp}
   COMMENT "Embedding the front-end from ${QUILLNEST_FRONTEND_DIST}")
 target_sources(quillnest_core PRIVATE ${generated_assets})
 target_link_libraries(quillnest_core PRIVATE PkgConfig::BROTLIDEC)

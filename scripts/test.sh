@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds everything and runs every test.
+# Sets up the machine, builds the program with its tests and benchmarks into
+# build-test/ and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-# No test reaches past the loopback interface: the stylesheet origin is a closed local port.
-export QUILLNEST_CDN_ORIGIN="https://127.0.0.1:9"
-bash scripts/build.sh
-ctest --test-dir build --output-on-failure -j "$(nproc)"
+source scripts/node.sh
+use_project_node
+bash scripts/build.sh test
+bash tests/scripts/no_change_build.sh test
+ctest --test-dir build-test --output-on-failure -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}"
