@@ -32,7 +32,7 @@ check() {
 
 build
 dist_before=$(stat -c %Y "$dir/frontend/dist/index.html")
-touch frontend/index.html frontend/vite.config.js
+touch -c frontend/index.html frontend/vite.config.ts
 check "touched front-end inputs rebuilt something" \
   "$(steps_of_build | grep -v 'Building the front-end into .* if its inputs changed' || true)"
 check "touched front-end inputs rewrote the dist" \
