@@ -1,5 +1,5 @@
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
@@ -122,6 +122,26 @@ describe('the frame', () => {
     });
     assert.ok(oneLine);
     await shot(b, 'error-banner.png');
+  });
+
+  it('opens a dropped note into the status bar and offers its export', async () => {
+    const b = app.browser;
+    const dir = path.join(app.home.root, 'Documents', 'quillnest');
+    mkdirSync(dir, { recursive: true });
+    const note = path.join(dir, '周记.md');
+    writeFileSync(note, '# 周记\n');
+    await invoke(b, 'plugin:event|emit', { event: 'quillnest://drop-open', payload: [note] });
+    await b.waitUntil(async () => (await look(b)).banner === null, { timeout: 5000, timeoutMsg: 'the banner stayed' });
+    assert.equal(await b.execute(() => document.querySelector('.statusbar .file-name')?.textContent), '周记.md');
+    await pressKeys(app.display, 'ctrl+e');
+    const popover = b.$('[role=dialog][aria-label="导出"]');
+    await popover.waitForExist({ timeout: 3000 });
+    assert.match(await b.execute(() => document.querySelector('[role=dialog][aria-label="导出"]').textContent), /导出「周记\.md」[\s\S]*存放位置[\s\S]*quillnest\/exports/);
+    await shot(b, 'export-popover.png');
+    // The preview is not built into the frame yet: its payload builder says so.
+    await b.$('button=导出').click();
+    await b.waitUntil(async () => (await look(b)).banner === '预览尚未就绪，稍后再试', { timeout: 3000 });
+    assert.equal(await popover.isExisting(), false);
   });
 
   it('cycles the reading fonts, with the outside stylesheet only for the one that needs it', async () => {
