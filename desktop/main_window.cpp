@@ -85,12 +85,14 @@ void set_window_icon(GtkWindow* window, const config::AppConfig& cfg) {
 }
 
 // For start-up measurements: tells standard output when the page has drawn
-// its first frame after loading.
+// its first frame with the front-end mounted into #app.
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
   if (event != WEBKIT_LOAD_FINISHED) return;
   g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_load_changed), nullptr);
   constexpr const char* kTwoFrames =
-      "await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r))); return true;";
+      "await new Promise(r => { const mounted = () => document.querySelector('#app > *')"
+      " ? requestAnimationFrame(() => requestAnimationFrame(r)) : setTimeout(mounted, 2); mounted(); });"
+      " return true;";
   webkit_web_view_call_async_javascript_function(
       view, kTwoFrames, -1, nullptr, nullptr, nullptr, nullptr,
       +[](GObject*, GAsyncResult*, gpointer) {

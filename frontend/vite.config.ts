@@ -1,12 +1,14 @@
 import { defineConfig } from 'vitest/config';
 import { svelte } from '@sveltejs/vite-plugin-svelte';
 import { cdnOrigin, privacyStatement } from './build/settings.ts';
-import { privacyPage, readingFontLink } from './build/host-pages.ts';
+import { privacyPage } from './build/host-pages.ts';
 
 export default defineConfig({
+  // The page inserts the reading-font stylesheet itself, only while a font
+  // that needs it is chosen.
+  define: { __QUILLNEST_CDN_ORIGIN__: JSON.stringify(cdnOrigin(process.env.QUILLNEST_CDN_ORIGIN)) },
   plugins: [
     svelte(),
-    readingFontLink(cdnOrigin(process.env.QUILLNEST_CDN_ORIGIN)),
     privacyPage(new URL('./pages/privacy.html', import.meta.url), privacyStatement),
   ],
   server: { port: 5173, strictPort: true },

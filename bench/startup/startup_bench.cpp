@@ -1,6 +1,9 @@
-// Start-up of the application: time from exec to the page's first frame, and
-// the resident memory of all its processes (main, web and network) once idle,
-// against a bare web view window measured in the same run.
+// Start-up of the application: time from exec to the first frame of the
+// mounted front-end, and the resident memory of all its processes (main, web
+// and network) once idle, against a bare web view window measured in the
+// same run; then the size of the front-end's scripts and styles as built and
+// as embedded (Brotli).
+#include <brotli/encode.h>
 #include <dirent.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -10,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -142,6 +146,42 @@ Summary measure(const char* name, const char* binary, int runs) {
   return sum;
 }
 
+size_t brotli_size(const std::string& bytes) {
+  std::string out(BrotliEncoderMaxCompressedSize(bytes.size()), '\0');
+  size_t size = out.size();
+  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, bytes.size(),
+                             reinterpret_cast<const uint8_t*>(bytes.data()), &size,
+                             reinterpret_cast<uint8_t*>(out.data())))
+    return bytes.size();
+  return size;
+}
+
+// The scripts and styles of the built front-end, as the program embeds them.
+void report_bundle(const char* dist) {
+  struct Total {
+    size_t files = 0, raw = 0, brotli = 0;
+  };
+  std::map<std::string, Total> totals;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dist, ec)) {
+    std::string ext = entry.path().extension().string();
+    if (!entry.is_regular_file() || (ext != ".js" && ext != ".css")) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Total& t = totals[ext.substr(1)];
+    t.files++;
+    t.raw += bytes.size();
+    t.brotli += brotli_size(bytes);
+  }
+  if (totals.empty()) {
+    std::printf("front-end bundle: no scripts or styles under %s\n", dist);
+    return;
+  }
+  for (const auto& [kind, t] : totals)
+    std::printf("front-end %-3s: %zu file(s), %8.1f KiB built, %7.1f KiB embedded (Brotli)\n", kind.c_str(), t.files,
+                t.raw / 1024.0, t.brotli / 1024.0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -161,5 +201,6 @@ int main(int argc, char** argv) {
   Summary base = measure("baseline", BASELINE_BINARY, runs);
   std::printf("ratio to a bare web view window: first frame %.2fx, memory %.2fx\n",
               app.frame_median / base.frame_median, app.rss_median / base.rss_median);
+  report_bundle(FRONTEND_DIST);
   if (xvfb > 0) kill(xvfb, SIGTERM);
 }

@@ -1,17 +1,14 @@
 import { describe, expect, it } from 'vitest';
-import { fillTemplate, readingFontLink } from './host-pages.ts';
+import { fillTemplate } from './host-pages.ts';
 import { cdnOrigin } from './settings.ts';
 
-const page = '<head><!--reading-font--><title>QuillNest</title></head>';
-
-describe('reading-font link', () => {
+describe('stylesheet origin', () => {
   it.each([
-    [undefined, '<link rel="stylesheet" href="https://cdn.jsdelivr.net/npm/lxgw-wenkai-webfont@1.7.0/style.css" />'],
-    ['https://fonts.example.org', '<link rel="stylesheet" href="https://fonts.example.org/npm/lxgw-wenkai-webfont@1.7.0/style.css" />'],
+    [undefined, 'https://cdn.jsdelivr.net'],
+    ['https://fonts.example.org:8443', 'https://fonts.example.org:8443'],
     ['', ''],
-  ])('origin %j', (value, link) => {
-    const html = readingFontLink(cdnOrigin(value)).transformIndexHtml.handler(page);
-    expect(html).toBe(`<head>${link}<title>QuillNest</title></head>`);
+  ])('%j gives %j', (value, origin) => {
+    expect(cdnOrigin(value)).toBe(origin);
   });
 
   it.each(['http://cdn.example.org', 'https://cdn.example.org/', 'https://x"><script>'])('refuses %j', (value) => {

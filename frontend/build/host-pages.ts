@@ -1,32 +1,10 @@
-// Vite plugins that finish the two host pages: the reading-font link of
-// index.html and privacy.html filled in from its settings.
+// The Vite plugin that emits privacy.html filled in from its settings.
 
 import { readFileSync } from 'node:fs';
 import type { Plugin } from 'vite';
 
-const READING_FONT_PATH = '/npm/lxgw-wenkai-webfont@1.7.0/style.css';
-const READING_FONT_MARK = '<!--reading-font-->';
-
 function escapeHtml(text: string): string {
   return text.replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`);
-}
-
-/**
- * Puts the reading-font stylesheet link where index.html marks it, or
- * drops the mark when no origin is set.
- */
-export function readingFontLink(origin: string) {
-  const link = origin ? `<link rel="stylesheet" href="${origin}${READING_FONT_PATH}" />` : '';
-  return {
-    name: 'quillnest-reading-font',
-    transformIndexHtml: {
-      order: 'pre' as const,
-      handler(html: string): string {
-        if (!html.includes(READING_FONT_MARK)) throw new Error(`index.html lacks ${READING_FONT_MARK}`);
-        return html.replace(READING_FONT_MARK, link);
-      },
-    },
-  } satisfies Plugin;
 }
 
 /**

@@ -199,7 +199,7 @@ describe('answers and rejections', () => {
       'Command byok_verify not found',
       'invalid args `edits` for command `doc_edit`: command doc_edit missing required key edits',
     ]);
-    expect(errorText(new Error('x'))).toBe('Error: x');
+    expect(errorText(new Error('预览尚未就绪，稍后再试'))).toBe('预览尚未就绪，稍后再试');
   });
 
   it('streams channel messages before the command settles, then closes the channel', async () => {

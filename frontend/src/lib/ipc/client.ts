@@ -16,9 +16,12 @@ import type {
   OpenPayload,
 } from './commands.ts';
 
-/** A rejection as the user sees it: the standard string conversion, nothing added. */
+/**
+ * A rejection as the user sees it: a native text unchanged (the string
+ * conversion), a front-end error by its message alone.
+ */
 export function errorText(reason: unknown): string {
-  return String(reason);
+  return reason instanceof Error ? reason.message : String(reason);
 }
 
 export interface ExportRequest {

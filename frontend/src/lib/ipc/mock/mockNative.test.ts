@@ -2,10 +2,21 @@ import { describe, expect, it } from 'vitest';
 
 import { createIpcClient } from '../client.ts';
 import type { BlocksUpdated } from '../commands.ts';
-import { createEventSubscriptions } from '../events.ts';
+import { createEventSubscriptions, type NativeEventHandlers } from '../events.ts';
 import { MockNative } from './mockNative.ts';
 
 const root = '/home/writer/Documents/quillnest';
+
+const ignore = () => {};
+const ignoreAll: NativeEventHandlers = {
+  'quillnest://blocks-updated': ignore,
+  'quillnest://menu-action': ignore,
+  'quillnest://drop-open': ignore,
+  'quillnest://drop-image': ignore,
+  'quillnest://import-begin': ignore,
+  'quillnest://import-done': ignore,
+  'quillnest://agent-captured': ignore,
+};
 
 describe('the mock native', () => {
   it('applies edits to its own text, events before answers, with the engine\'s texts', async () => {
@@ -79,13 +90,9 @@ describe('the mock native', () => {
     const events = createEventSubscriptions(() => mock);
     const seen: string[] = [];
     const stop = events.subscribeNativeEvents({
+      ...ignoreAll,
       'quillnest://blocks-updated': () => seen.push('blocks'),
       'quillnest://menu-action': (id) => seen.push(id),
-      'quillnest://drop-open': () => {},
-      'quillnest://drop-image': () => {},
-      'quillnest://import-begin': () => {},
-      'quillnest://import-done': () => {},
-      'quillnest://agent-captured': () => {},
     });
     await Promise.resolve();
     mock.emit('quillnest://menu-action', 'zen');
@@ -95,15 +102,7 @@ describe('the mock native', () => {
     expect(mock.listenerCount('quillnest://menu-action')).toBe(0);
 
     // Torn down before the subscriptions resolved.
-    createEventSubscriptions(() => mock).subscribeNativeEvents({
-      'quillnest://blocks-updated': () => {},
-      'quillnest://menu-action': () => {},
-      'quillnest://drop-open': () => {},
-      'quillnest://drop-image': () => {},
-      'quillnest://import-begin': () => {},
-      'quillnest://import-done': () => {},
-      'quillnest://agent-captured': () => {},
-    })();
+    createEventSubscriptions(() => mock).subscribeNativeEvents(ignoreAll)();
     await Promise.resolve();
     expect(mock.listenerCount('quillnest://drop-open')).toBe(0);
   });

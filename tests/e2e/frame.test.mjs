@@ -1,0 +1,209 @@
+import assert from 'node:assert/strict';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, it } from 'node:test';
+
+import { invoke, launch, pressKeys, screenshotDir } from './harness.mjs';
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function shot(b, name) {
+  mkdirSync(screenshotDir, { recursive: true });
+  await b.saveScreenshot(path.join(screenshotDir, name));
+}
+
+// The page's state as a person sees it.
+const look = (b) =>
+  b.execute(() => ({
+    theme: document.documentElement.dataset.theme,
+    zen: document.querySelector('.app')?.classList.contains('zen'),
+    sizePopover: !!document.querySelector('.text-size'),
+    guide: !!document.querySelector('[role=dialog][aria-label="语法指引"]'),
+    banner: document.querySelector('.error-banner')?.textContent ?? null,
+    bannerTitle: document.querySelector('.error-banner')?.getAttribute('title') ?? null,
+  }));
+
+describe('the frame', () => {
+  let app;
+  before(async () => {
+    app = await launch();
+    await app.browser.$('.statusbar').waitForExist({ timeout: 10000 });
+  });
+  after(async () => {
+    await app?.stop();
+  });
+
+  it('shows the panes, the status bar and its dock', async () => {
+    const b = app.browser;
+    const layout = await b.execute(() => {
+      const box = (s) => document.querySelector(s)?.getBoundingClientRect().toJSON() ?? null;
+      const font = getComputedStyle(document.body).fontFamily;
+      return {
+        statusbar: box('.statusbar'),
+        editor: box('.editor-slot'),
+        preview: box('.preview-slot'),
+        dock: [...document.querySelectorAll('.dock button')].map((e) => e.title),
+        cursor: document.querySelector('.statusbar .cursor')?.textContent,
+        font,
+        readingSheet: !!document.querySelector('link[data-reading-font]'),
+        height: innerHeight,
+      };
+    });
+    assert.equal(layout.statusbar.height, 42);
+    assert.equal(layout.statusbar.bottom, layout.height);
+    assert.ok(layout.editor.width > 200 && Math.abs(layout.editor.width - layout.preview.width) <= 1, JSON.stringify(layout));
+    assert.deepEqual(layout.dock, ['亮 / 暗', '阅读字体（编辑与预览同步）', '编辑区字号', '专注模式']);
+    assert.equal(layout.cursor, '1:1');
+    assert.match(layout.font, /Noto Sans CJK SC/);
+    assert.equal(layout.readingSheet, false, 'the default reading font needs no outside stylesheet');
+    await b.$('.statusbar').moveTo();
+    await sleep(300);
+    await shot(b, 'frame-light.png');
+  });
+
+  it('closes a popover with Escape, and leaves zen with Escape before anything else', async () => {
+    const b = app.browser;
+    await b.$('.statusbar').moveTo();
+    await b.$('button[title="编辑区字号"]').click();
+    assert.equal((await look(b)).sizePopover, true);
+    await shot(b, 'text-size-popover.png');
+    await pressKeys(app.display, 'Escape');
+    await b.waitUntil(async () => !(await look(b)).sizePopover, { timeout: 3000 });
+
+    // Zen through the menu's accelerator, real keys through GTK.
+    await b.$('.statusbar').moveTo();
+    await b.$('button[title="编辑区字号"]').click();
+    await pressKeys(app.display, 'ctrl+shift+f');
+    await b.waitUntil(async () => (await look(b)).zen, { timeout: 3000 });
+    const bar = await b.execute(() => document.querySelector('.statusbar').getBoundingClientRect().top);
+    assert.ok(bar >= (await b.execute(() => innerHeight)), 'the status bar slid out');
+    await sleep(350);
+    await shot(b, 'zen.png');
+    await pressKeys(app.display, 'Escape');
+    await b.waitUntil(async () => !(await look(b)).zen, { timeout: 3000 });
+    assert.equal((await look(b)).sizePopover, true, 'the first Escape only left zen');
+    await pressKeys(app.display, 'Escape');
+    await b.waitUntil(async () => !(await look(b)).sizePopover, { timeout: 3000 });
+  });
+
+  it('opens the syntax guide from settings, goes to its last section and closes it with Escape', async () => {
+    const b = app.browser;
+    await b.$('button[title="系统设置"]').click();
+    await b.$('button=语法').click();
+    await b.waitUntil(async () => (await look(b)).guide, { timeout: 3000 });
+    const navs = await b.$$('.guide .nav');
+    assert.equal(navs.length, 8);
+    await shot(b, 'syntax-guide.png');
+    await navs[7].click();
+    await b.waitUntil(
+      () =>
+        b.execute(() => {
+          const body = document.querySelector('.guide .body');
+          return Math.abs(body.scrollTop - (body.scrollHeight - body.clientHeight)) < 2;
+        }),
+      { timeout: 3000, timeoutMsg: 'the guide did not scroll to its end' },
+    );
+    await shot(b, 'syntax-guide-keys.png');
+    await pressKeys(app.display, 'Escape');
+    await b.waitUntil(async () => !(await look(b)).guide, { timeout: 3000 });
+  });
+
+  it('shows a rejected command in a one-line banner, the whole text as its tooltip', async () => {
+    const b = app.browser;
+    const missing = path.join(app.home.root, 'Documents', '不存在的笔记', '很长的文件名'.repeat(12) + '.md');
+    await invoke(b, 'plugin:event|emit', { event: 'quillnest://drop-open', payload: [missing] });
+    await b.waitUntil(async () => (await look(b)).banner !== null, { timeout: 5000 });
+    const { banner, bannerTitle } = await look(b);
+    assert.equal(banner, '文件读取失败: No such file or directory (os error 2)');
+    assert.equal(bannerTitle, banner);
+    const oneLine = await b.execute(() => {
+      const e = document.querySelector('.error-banner');
+      return e.getBoundingClientRect().height < 40 && getComputedStyle(e).whiteSpace === 'nowrap';
+    });
+    assert.ok(oneLine);
+    await shot(b, 'error-banner.png');
+  });
+
+  it('opens a dropped note into the status bar and offers its export', async () => {
+    const b = app.browser;
+    const dir = path.join(app.home.root, 'Documents', 'quillnest');
+    mkdirSync(dir, { recursive: true });
+    const note = path.join(dir, '周记.md');
+    writeFileSync(note, '# 周记\n');
+    await invoke(b, 'plugin:event|emit', { event: 'quillnest://drop-open', payload: [note] });
+    await b.waitUntil(async () => (await look(b)).banner === null, { timeout: 5000, timeoutMsg: 'the banner stayed' });
+    assert.equal(await b.execute(() => document.querySelector('.statusbar .file-name')?.textContent), '周记.md');
+    await pressKeys(app.display, 'ctrl+e');
+    const popover = b.$('[role=dialog][aria-label="导出"]');
+    await popover.waitForExist({ timeout: 3000 });
+    assert.match(await b.execute(() => document.querySelector('[role=dialog][aria-label="导出"]').textContent), /导出「周记\.md」[\s\S]*存放位置[\s\S]*quillnest\/exports/);
+    await shot(b, 'export-popover.png');
+    // The preview is not built into the frame yet: its payload builder says so.
+    await b.$('button=导出').click();
+    await b.waitUntil(async () => (await look(b)).banner === '预览尚未就绪，稍后再试', { timeout: 3000 });
+    assert.equal(await popover.isExisting(), false);
+  });
+
+  it('cycles the reading fonts, with the outside stylesheet only for the one that needs it', async () => {
+    const b = app.browser;
+    const seen = [];
+    for (let i = 0; i < 5; i++) {
+      await b.$('.statusbar').moveTo();
+      await b.$('button[title="阅读字体（编辑与预览同步）"]').click();
+      seen.push(
+        await b.execute(() => {
+          const link = document.querySelector('link[data-reading-font]');
+          return {
+            toast: document.querySelector('.toast')?.textContent,
+            stack: document.documentElement.style.getPropertyValue('--font-reading'),
+            sheet: link ? !link.disabled : false,
+          };
+        }),
+      );
+      if (i === 1) await shot(b, 'reading-font-toast.png');
+    }
+    assert.deepEqual(
+      seen.map((s) => [s.toast, s.sheet]),
+      [
+        ['宋体 · 衬线', false],
+        ['霞鹜文楷 · 开源', true],
+        ['楷体 · 手写', false],
+        ['圆体 · 亲和', false],
+        ['苹方黑体 · 无衬线', false],
+      ],
+    );
+    assert.match(seen[2].stack, /"AR PL UKai CN", serif$/);
+  });
+
+  it('toggles the scheme and stores the choice', async () => {
+    const b = app.browser;
+    await b.$('.statusbar').moveTo();
+    await b.$('button[title="亮 / 暗"]').click();
+    await b.waitUntil(async () => (await look(b)).theme === 'dark', { timeout: 3000 });
+    assert.equal(await b.execute(() => localStorage.getItem('quillnest-schemePref')), '"dark"');
+    await b.$('.statusbar').moveTo();
+    await sleep(300);
+    await shot(b, 'frame-dark.png');
+  });
+});
+
+describe('the scheme in system mode', () => {
+  it('follows a dark system, and a toggle leaves system mode for light', async () => {
+    const app = await launch({ env: { GTK_THEME: 'Adwaita:dark' } });
+    try {
+      const b = app.browser;
+      await b.$('.statusbar').waitForExist({ timeout: 10000 });
+      await b.execute(() => localStorage.setItem('quillnest-schemePref', '"system"'));
+      await b.refresh();
+      await b.$('.statusbar').waitForExist({ timeout: 10000 });
+      assert.equal(await b.execute(() => matchMedia('(prefers-color-scheme: dark)').matches), true);
+      assert.equal((await look(b)).theme, 'dark');
+      await b.$('.statusbar').moveTo();
+      await b.$('button[title="亮 / 暗"]').click();
+      await b.waitUntil(async () => (await look(b)).theme === 'light', { timeout: 3000 });
+      assert.equal(await b.execute(() => localStorage.getItem('quillnest-schemePref')), '"light"');
+    } finally {
+      await app.stop();
+    }
+  });
+});
