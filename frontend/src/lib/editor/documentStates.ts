@@ -1,0 +1,46 @@
+import type { EditorState } from '@codemirror/state';
+import type { EditorView } from '@codemirror/view';
+import { docMatches, loadDocText } from './documentLoad';
+
+/**
+ * One editor view showing one document at a time, with the editor state of
+ * each document shown before kept by path, so its undo history and selection
+ * come back when it is shown again. Swapping states sends no edit batch.
+ */
+export class DocumentStates {
+  private readonly cache = new Map<string, EditorState>();
+  /** The path whose state the view shows: null for an untitled buffer, undefined before the first show. */
+  private lastPath: string | null | undefined = undefined;
+
+  constructor(private readonly view: EditorView) {}
+
+  /** Shows the document `path` whose text the shell holds as `text`. */
+  show(path: string | null, text: string): void {
+    const { view } = this;
+    if (path !== this.lastPath) {
+      if (this.lastPath != null) this.cache.set(this.lastPath, view.state);
+      this.lastPath = path;
+      const kept = path != null ? this.cache.get(path) : undefined;
+      if (kept) {
+        view.setState(kept);
+        // The file changed while its tab was closed: its text wins over the kept state.
+        if (!docMatches(kept.doc, text)) loadDocText(view, text);
+      } else if (!docMatches(view.state.doc, text)) {
+        loadDocText(view, text);
+      }
+      // Same text under a new path: the shown document was renamed or moved,
+      // so its state and history simply go on under the new name.
+    } else if (!docMatches(view.state.doc, text)) {
+      loadDocText(view, text);
+    }
+    if (path != null) this.cache.set(path, view.state);
+  }
+
+  /** Forgets the kept states of documents that are no longer open; the shown one stays. */
+  retainOnly(openPaths: Iterable<string>): void {
+    const open = new Set(openPaths);
+    for (const path of this.cache.keys()) {
+      if (path !== this.lastPath && !open.has(path)) this.cache.delete(path);
+    }
+  }
+}

@@ -1,0 +1,146 @@
+// @vitest-environment happy-dom
+import { undo } from '@codemirror/commands';
+import { describe, expect, it } from 'vitest';
+import { loadDocText } from './documentLoad';
+import { toggleBold } from './formatCommands';
+import { jumpToLine, insertImageLink } from './navigation';
+import { setLineWrap, setReadOnly } from './switches';
+import { paste, pressKey, select, testEditor, type } from './testEditor';
+
+describe('edit batches', () => {
+  it('reports one letter at offset 5 as one record, then line 1', () => {
+    const t = testEditor('Hello world');
+    select(t.view, 5);
+    type(t.view, 'x');
+    expect(t.batches).toEqual([[{ start: 5, end: 5, insert: 'x' }]]);
+    expect(t.titles).toEqual(['Hellox world']);
+  });
+
+  it('gives the records of one change start descending, offsets in the text before it', () => {
+    const t = testEditor('0123456789ab');
+    t.view.dispatch({
+      changes: [
+        { from: 2, to: 4, insert: 'XY' },
+        { from: 9, to: 10 },
+      ],
+    });
+    expect(t.batches).toEqual([
+      [
+        { start: 9, end: 10, insert: '' },
+        { start: 2, end: 4, insert: 'XY' },
+      ],
+    ]);
+  });
+
+  it('combines several transactions of one update into one batch against the text before the first', () => {
+    const t = testEditor('abc');
+    const first = t.view.state.update({ changes: { from: 0, insert: 'x' } });
+    const second = first.state.update({ changes: { from: 4, insert: 'y' } });
+    t.view.update([first, second]);
+    expect(t.batches).toEqual([
+      [
+        { start: 3, end: 3, insert: 'y' },
+        { start: 0, end: 0, insert: 'x' },
+      ],
+    ]);
+  });
+
+  it('counts an emoji as two positions and a loaded CR LF break as one', () => {
+    const t = testEditor('😀\r\nab');
+    expect(t.view.state.doc.length).toBe(5);
+    select(t.view, 4);
+    type(t.view, 'c');
+    expect(t.batches).toEqual([[{ start: 4, end: 4, insert: 'c' }]]);
+    t.view.dispatch({ changes: { from: 0, to: 2 } });
+    expect(t.batches[1]).toEqual([{ start: 0, end: 2, insert: '' }]);
+  });
+
+  it('reports a cursor move and a selection, but no batch or title', () => {
+    const t = testEditor('one\ntwo😀x');
+    select(t.view, 6);
+    select(t.view, 4, 9);
+    expect(t.cursors).toEqual([
+      [2, 3],
+      [2, 6],
+    ]);
+    expect(t.selections).toEqual([['two😀', 4, 9]]);
+    expect(t.batches).toEqual([]);
+    expect(t.titles).toEqual([]);
+  });
+});
+
+describe('loadDocText', () => {
+  it('reports nothing and leaves an empty undo history', () => {
+    const t = testEditor('first note');
+    type(t.view, 'typed ');
+    t.batches.length = 0;
+    loadDocText(t.view, 'second note');
+    expect(t.batches).toEqual([]);
+    expect(undo(t.view)).toBe(false);
+    expect(t.view.state.doc.toString()).toBe('second note');
+  });
+
+  it('keeps the switches as they are', () => {
+    const t = testEditor('a');
+    setReadOnly(t.view, true);
+    setLineWrap(t.view, false);
+    loadDocText(t.view, 'b');
+    expect(t.view.state.readOnly).toBe(true);
+    expect(t.view.contentDOM.classList.contains('cm-lineWrapping')).toBe(false);
+  });
+});
+
+describe('read-only', () => {
+  it('refuses typing, keys, formatting and every paste, but a load still applies', async () => {
+    const stored: string[] = [];
+    const t = testEditor('- item\n\nsite', {
+      saveImage: async (_data, mime) => (stored.push(mime), 'images/a.png'),
+    });
+    setReadOnly(t.view, true);
+    select(t.view, 6);
+    type(t.view, 'x');
+    pressKey(t.view, 'Enter');
+    toggleBold(t.view);
+    pressKey(t.view, 'b', { ctrlKey: true });
+    select(t.view, 8, 12);
+    paste(t.view, { 'text/plain': 'https://example.com' });
+    paste(t.view, { 'text/html': '<b>bold</b>', 'text/plain': 'bold' });
+    paste(t.view, { 'text/plain': '    a\n    b\n    c' });
+    paste(t.view, {}, [new File(['x'], 'shot.png', { type: 'image/png' })]);
+    expect(t.view.state.doc.toString()).toBe('- item\n\nsite');
+    expect(t.batches).toEqual([]);
+    await new Promise((r) => setTimeout(r, 300));
+    expect(stored).toEqual([]);
+    loadDocText(t.view, 'archived');
+    expect(t.view.state.doc.toString()).toBe('archived');
+  });
+
+  it('lets the Markdown keys work again once switched off', () => {
+    const t = testEditor('- item');
+    setReadOnly(t.view, true);
+    setReadOnly(t.view, false);
+    select(t.view, 6);
+    pressKey(t.view, 'Enter');
+    expect(t.view.state.doc.toString()).toBe('- item\n- ');
+  });
+});
+
+describe('navigation', () => {
+  it.each([
+    [0, 0],
+    [2, 2],
+    [1e6, 4],
+  ])('jumpToLine(%d) puts the cursor at offset %d', (line, offset) => {
+    const t = testEditor('a\nb\nc');
+    jumpToLine(t.view, line);
+    expect(t.view.state.selection.main.head).toBe(offset);
+  });
+
+  it('inserts an image link over the selection as one batch', () => {
+    const t = testEditor('see here');
+    select(t.view, 4, 8);
+    insertImageLink(t.view, 'images/a.png');
+    expect(t.view.state.doc.toString()).toBe('see ![图片](images/a.png)');
+    expect(t.batches).toEqual([[{ start: 4, end: 8, insert: '![图片](images/a.png)' }]]);
+  });
+});

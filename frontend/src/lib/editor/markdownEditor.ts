@@ -1,0 +1,106 @@
+import { defaultKeymap, history, historyKeymap, indentWithTab } from '@codemirror/commands';
+import { markdown, markdownLanguage } from '@codemirror/lang-markdown';
+import { bracketMatching, defaultHighlightStyle, indentOnInput, syntaxHighlighting } from '@codemirror/language';
+import { EditorState, type Extension } from '@codemirror/state';
+import {
+  crosshairCursor,
+  drawSelection,
+  dropCursor,
+  EditorView,
+  highlightActiveLineGutter,
+  highlightSpecialChars,
+  keymap,
+  lineNumbers,
+  rectangularSelection,
+} from '@codemirror/view';
+import { registerStateFactory } from './documentLoad';
+import { editsFromChanges, type Edit } from './editBatch';
+import { formatKeymap } from './formatCommands';
+import { typewriterScroll } from './navigation';
+import { pasteHandler, type SaveImage } from './pasteHandler';
+import { newSwitchCompartments, registerSwitches, switchContent, type SwitchCompartments, type SwitchName } from './switches';
+
+export interface MarkdownEditorOptions {
+  parent: Element;
+  /** One batch per update that changed the text (loads never report one). */
+  onEdits: (edits: Edit[]) => void;
+  /** The text of line 1, right after each batch. */
+  onTitle?: (line1: string) => void;
+  /** Line and column (both from 1, the column in UTF-16 units) of the main selection's head. */
+  onCursor?: (line: number, column: number) => void;
+  /** The main selection's text and range, whenever it is set and not empty. */
+  onSelection?: (text: string, from: number, to: number) => void;
+  getSmartPasteCode?: () => boolean;
+  /** Stores a pasted image (the `image_save` command). */
+  saveImage: SaveImage;
+  onImagePaste?: () => void;
+  onToast?: (message: string) => void;
+}
+
+function reportingListener(options: MarkdownEditorOptions): Extension {
+  const { onEdits, onTitle, onCursor, onSelection } = options;
+  return EditorView.updateListener.of((update) => {
+    const { state } = update;
+    if (update.selectionSet) {
+      const { main } = state.selection;
+      if (onCursor) {
+        const line = state.doc.lineAt(main.head);
+        onCursor(line.number, main.head - line.from + 1);
+      }
+      if (onSelection && !main.empty) onSelection(state.sliceDoc(main.from, main.to), main.from, main.to);
+    }
+    if (!update.docChanged) return;
+    onEdits(editsFromChanges(update.changes));
+    onTitle?.(state.doc.line(1).text);
+  });
+}
+
+// The editor's extensions with the four switch compartments at their places;
+// the rest is built once per editor and shared by every state it installs.
+// The order matters for event handlers: earlier extensions see an event first.
+function extensionBuilder(
+  options: MarkdownEditorOptions,
+  compartments: SwitchCompartments,
+): (content: (name: SwitchName) => Extension) => Extension[] {
+  const gutter = [lineNumbers(), highlightActiveLineGutter()];
+  const spellcheckOff = EditorView.contentAttributes.of({ spellcheck: 'false' });
+  const editing = [
+    highlightSpecialChars(),
+    history(),
+    drawSelection(),
+    dropCursor(),
+    rectangularSelection(),
+    crosshairCursor(),
+    indentOnInput(),
+    syntaxHighlighting(defaultHighlightStyle, { fallback: true }),
+    bracketMatching(),
+    markdown({ base: markdownLanguage }),
+    pasteHandler(options),
+    typewriterScroll,
+    keymap.of(formatKeymap),
+    keymap.of([...defaultKeymap, ...historyKeymap, indentWithTab]),
+    reportingListener(options),
+  ];
+  return (content) => {
+    const part = (name: SwitchName) => compartments[name].of(content(name));
+    return [gutter, part('focus'), part('wrap'), spellcheckOff, part('syntaxDim'), part('readOnly'), editing];
+  };
+}
+
+/** The Markdown source editor, built inside `options.parent`. */
+export function createMarkdownEditor(options: MarkdownEditorOptions): EditorView {
+  const compartments = newSwitchCompartments();
+  const extensions = extensionBuilder(options, compartments);
+  const view = new EditorView({
+    parent: options.parent,
+    state: EditorState.create({ extensions: extensions((name) => switchContent(name, compartments[name])) }),
+  });
+  registerSwitches(view, compartments);
+  registerStateFactory(view, (text) =>
+    EditorState.create({
+      doc: text,
+      extensions: extensions((name) => switchContent(name, compartments[name], view.state)),
+    }),
+  );
+  return view;
+}

@@ -1,0 +1,68 @@
+import { EditorView } from '@codemirror/view';
+import { replaceMainSelection } from './replaceSelection';
+
+function clampLine(view: EditorView, line: number): number {
+  const n = Number.isFinite(line) ? Math.trunc(line) : 1;
+  return Math.min(Math.max(n, 1), view.state.doc.lines);
+}
+
+/** How far the document's top sits below the scroller's content top (the scroller's padding). */
+function documentOffset(view: EditorView): number {
+  const scroller = view.scrollDOM;
+  return view.documentTop - scroller.getBoundingClientRect().top + scroller.scrollTop;
+}
+
+function scrollBehavior(): ScrollBehavior {
+  return globalThis.matchMedia?.('(prefers-reduced-motion: reduce)').matches ? 'auto' : 'smooth';
+}
+
+/** Cursor to the start of `line` (clamped to the text), scrolled into view, editor focused. */
+export function jumpToLine(view: EditorView, line: number): void {
+  const pos = view.state.doc.line(clampLine(view, line)).from;
+  view.dispatch({ selection: { anchor: pos }, effects: EditorView.scrollIntoView(pos, { y: 'center' }) });
+  view.focus();
+}
+
+/** Scrolls `line` (clamped) to one third of the visible height from the top; the cursor stays. */
+export function scrollEditorToLine(view: EditorView, line: number): void {
+  const pos = view.state.doc.line(clampLine(view, line)).from;
+  view.requestMeasure({
+    read: () => {
+      const block = view.lineBlockAt(pos);
+      return Math.max(0, block.top + documentOffset(view) - view.scrollDOM.clientHeight / 3);
+    },
+    write: (top) => view.scrollDOM.scrollTo({ top, behavior: 'smooth' }),
+  });
+}
+
+/** Replaces the main selection by a link to a stored image (dropped images). */
+export function insertImageLink(view: EditorView, rel: string): void {
+  view.focus();
+  replaceMainSelection(view, `![图片](${rel})`, 'input');
+}
+
+const typewriterKey = {};
+
+/**
+ * Keeps the line being typed out of the bottom of the window: once it passes
+ * 0.72 of the visible height the text scrolls so it sits at one third.
+ * Measured in the view's own measure cycle, so typing adds no layout pass.
+ */
+export const typewriterScroll = EditorView.updateListener.of((update) => {
+  if (!update.docChanged) return;
+  const view = update.view;
+  view.requestMeasure({
+    key: typewriterKey,
+    read: () => {
+      const scroller = view.scrollDOM;
+      const height = scroller.clientHeight;
+      const offset = documentOffset(view);
+      const block = view.lineBlockAt(view.state.selection.main.head);
+      if (block.bottom + offset - scroller.scrollTop <= 0.72 * height) return null;
+      return Math.max(0, block.top + offset - height / 3);
+    },
+    write: (top) => {
+      if (top !== null) view.scrollDOM.scrollTo({ top, behavior: scrollBehavior() });
+    },
+  });
+});

@@ -1,0 +1,142 @@
+import TurndownService from 'turndown';
+import type { EditorView } from '@codemirror/view';
+
+// What a paste of HTML or plain text becomes in the Markdown source.
+
+/** Removes what Word and other Office programs put around the content: conditional comments, XML heads, meta, link and style elements, mso- styles, empty classes. */
+export function cleanOfficeHtml(html: string): string {
+  return html
+    .replace(/<!--\[if[\s\S]*?endif\]-->/gi, '')
+    .replace(/<\?xml[\s\S]*?\?>/gi, '')
+    .replace(/<(?:meta|link)\b[^>]*>/gi, '')
+    .replace(/<style\b[^>]*>[\s\S]*?<\/style\s*>/gi, '')
+    .replace(/\sstyle\s*=\s*(?:"([^"]*)"|'([^']*)')/gi, (_all, dq: string | undefined, sq: string | undefined) => {
+      const kept = (dq ?? sq ?? '')
+        .split(';')
+        .filter((decl) => !/^\s*mso-/i.test(decl))
+        .join(';')
+        .replace(/^[\s;]+|[\s;]+$/g, '');
+      if (!kept) return '';
+      const quote = dq !== undefined ? '"' : "'";
+      return ` style=${quote}${kept}${quote}`;
+    })
+    .replace(/\sclass\s*=\s*(?:""|'')/gi, '');
+}
+
+/** The language named by a `language-xxx` class on a pre's code element, else on the pre itself. */
+function fenceLanguage(pre: HTMLElement): string {
+  const code = pre.querySelector('code');
+  const cls = code?.getAttribute('class') || pre.getAttribute('class') || '';
+  return /language-(\w+)/.exec(cls)?.[1] ?? '';
+}
+
+function makeConverter(): TurndownService {
+  const td = new TurndownService({
+    headingStyle: 'atx',
+    codeBlockStyle: 'fenced',
+    bulletListMarker: '-',
+    emDelimiter: '*',
+    strongDelimiter: '**',
+    hr: '---',
+  });
+  // Rules added later are tried first, so they override the standard ones.
+  td.addRule('wordStrip', {
+    filter: (node) =>
+      node.nodeName === 'IFRAME' || node.nodeName === 'NOSCRIPT' || /^mso/i.test(node.getAttribute('class') ?? ''),
+    replacement: (_content, node) => {
+      if (node.nodeName === 'IFRAME' || node.nodeName === 'NOSCRIPT') return '';
+      const text = (node.textContent ?? '').replace(/\s+/g, ' ').trim();
+      // A Word paragraph stays a paragraph of its own (turndown marks block elements).
+      return (node as { isBlock?: boolean }).isBlock ? `\n\n${text}\n\n` : text;
+    },
+  });
+  td.addRule('wordEmptySpan', {
+    filter: (node) =>
+      node.nodeName === 'SPAN' && /mso-/i.test(node.getAttribute('style') ?? '') && !(node.textContent ?? '').trim(),
+    replacement: () => '',
+  });
+  td.addRule('preBlock', {
+    filter: 'pre',
+    // The element's own text: code is taken as it stands, never escaped.
+    replacement: (_content, node) => {
+      const code = (node.textContent ?? '').replace(/\n$/, '');
+      return `\n\`\`\`${fenceLanguage(node as HTMLElement)}\n${code}\n\`\`\`\n`;
+    },
+  });
+  return td;
+}
+
+let converter: TurndownService | null = null;
+
+/** Markdown for a piece of HTML (Office HTML cleaned first), trimmed. */
+export function htmlToMarkdown(html: string): string {
+  converter ??= makeConverter();
+  const source = /mso-|urn:schemas-microsoft-com/i.test(html) ? cleanOfficeHtml(html) : html;
+  // Parsed as a document of its own: clipboard HTML is often a whole page
+  // with head and body, which would not nest inside turndown's wrapper. The
+  // parsed document is inert: no script runs, nothing loads.
+  const body = new DOMParser().parseFromString(source, 'text/html').body;
+  return converter.turndown(body).trim();
+}
+
+export function isSingleUrl(text: string): boolean {
+  return /^https?:\/\/\S+$/.test(text);
+}
+
+const KEYWORD =
+  /\b(?:function|const|let|var|return|import|export|class|def|fn|pub|struct|enum|impl|use|if|else|for|while|match|async|await)\b/g;
+
+function keywordCount(text: string): number {
+  return text.match(KEYWORD)?.length ?? 0;
+}
+
+const indented = (line: string) => /^(?:\s{2,}|\t)/.test(line);
+
+// Words like "use", "for" or "if" are common in prose too: keywords count
+// only beside something prose seldom has (code punctuation, a call, an
+// indented line).
+function hasCodeEvidence(lines: string[], text: string): boolean {
+  return /[;{}=]|\w\(|\(\)/.test(text) || lines.some(indented);
+}
+
+/** Whether plain text looks like source code (the smart-paste setting on). */
+export function looksLikeCode(text: string): boolean {
+  const lines = text.split('\n');
+  if (lines.length < 2) return false;
+  if (lines.filter(indented).length > 0.6 * lines.length) return true;
+  if (keywordCount(text) >= 2 && hasCodeEvidence(lines, text)) return true;
+  return lines.length >= 3 && (/=>|->|\{[ \t]*\r?\n/.test(text) || /;\s*$/.test(text));
+}
+
+/** The narrower test used while smart paste is off. */
+export function looksLikeCodeStrict(text: string): boolean {
+  const lines = text.split('\n');
+  if (lines.length < 3) return false;
+  if (keywordCount(text) >= 3 && hasCodeEvidence(lines, text)) return true;
+  if (lines.some((line) => line.startsWith('```') || line.startsWith('~~~'))) return true;
+  return text.includes('=>') && /\{[\s\S]*\}/.test(text);
+}
+
+export interface PasteOptions {
+  smartPasteCode?: boolean;
+}
+
+/** The Markdown a paste should insert, or null to let the editor paste the plain text. */
+export function convertPaste(view: EditorView, event: ClipboardEvent, options: PasteOptions): string | null {
+  const data = event.clipboardData;
+  if (!data) return null;
+  const html = data.getData('text/html');
+  if (html.trim()) {
+    const markdown = htmlToMarkdown(html);
+    if (markdown) return markdown;
+  }
+  const text = data.getData('text/plain');
+  const { main } = view.state.selection;
+  const url = text.trim();
+  if (!main.empty && isSingleUrl(url)) return `[${view.state.sliceDoc(main.from, main.to)}](${url})`;
+  if (text && !html) {
+    const code = (options.smartPasteCode ?? true) ? looksLikeCode(text) : looksLikeCodeStrict(text);
+    if (code) return `\n\`\`\`\n${text}\n\`\`\`\n`;
+  }
+  return null;
+}

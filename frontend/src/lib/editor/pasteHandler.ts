@@ -1,0 +1,97 @@
+import { Prec, type Extension } from '@codemirror/state';
+import { EditorView } from '@codemirror/view';
+import { convertPaste } from './pasteConvert';
+import { replaceMainSelection } from './replaceSelection';
+
+/** Stores an image's base64 bytes in the workspace; answers its workspace-relative path. */
+export type SaveImage = (data: string, mime: string) => Promise<string>;
+
+export interface PasteHandlerOptions {
+  getSmartPasteCode?: () => boolean;
+  saveImage: SaveImage;
+  onImagePaste?: () => void;
+  onToast?: (message: string) => void;
+}
+
+// Shared by every editor of the page, so two uploads never share a placeholder.
+let uploadSeq = 0;
+
+function readBase64(file: Blob): Promise<string> {
+  return new Promise((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onload = () => {
+      const url = String(reader.result);
+      resolve(url.slice(url.indexOf(',') + 1));
+    };
+    reader.onerror = () => reject(new Error('FileReader 失败'));
+    reader.readAsDataURL(file);
+  });
+}
+
+/** Swaps the first occurrence of `find` for `replacement`; false when the user removed it meanwhile. */
+function replaceFirst(view: EditorView, find: string, replacement: string): boolean {
+  // Once per finished upload, not per keystroke: reading the text whole is fine here.
+  const at = view.state.doc.toString().indexOf(find);
+  if (at < 0) return false;
+  view.dispatch({ changes: { from: at, to: at + find.length, insert: replacement } });
+  return true;
+}
+
+/**
+ * Stores one pasted image: a placeholder shows at once and is swapped for the
+ * image link when the store answers, or for a failure marker with a toast.
+ */
+export async function pasteImage(
+  file: File,
+  view: EditorView,
+  saveImage: SaveImage,
+  onImagePaste?: () => void,
+  onToast?: (message: string) => void,
+): Promise<void> {
+  uploadSeq += 1;
+  const placeholder = `![上传中…](uploading-${uploadSeq})`;
+  replaceMainSelection(view, placeholder, 'input.paste');
+  try {
+    const data = await readBase64(file);
+    const rel = await saveImage(data, file.type || 'image/png');
+    if (replaceFirst(view, placeholder, `![图片](${rel})`)) onImagePaste?.();
+  } catch {
+    replaceFirst(view, placeholder, '![上传失败]()');
+    onToast?.('图片保存失败');
+  }
+}
+
+// Runs before every other paste handler, the Markdown support's link paste
+// included, which would otherwise change a read-only text.
+const readOnlyPasteGuard = Prec.highest(
+  EditorView.domEventHandlers({
+    paste: (event, view) => {
+      if (!view.state.readOnly) return false;
+      event.preventDefault();
+      return true;
+    },
+  }),
+);
+
+/** The editor's own paste handling: images, HTML, URLs over a selection, code. */
+export function pasteHandler(options: PasteHandlerOptions): Extension {
+  return [
+    readOnlyPasteGuard,
+    EditorView.domEventHandlers({
+      paste: (event, view) => {
+        const files = event.clipboardData?.files;
+        const image = files ? Array.from(files).find((f) => f.type.startsWith('image/')) : undefined;
+        if (image) {
+          void pasteImage(image, view, options.saveImage, options.onImagePaste, options.onToast);
+          event.preventDefault();
+          return true;
+        }
+        const markdown = convertPaste(view, event, { smartPasteCode: options.getSmartPasteCode?.() });
+        if (markdown === null) return false;
+        replaceMainSelection(view, markdown, 'input.paste');
+        event.preventDefault();
+        return true;
+      },
+    }),
+  ];
+}
