@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { bubblePosition } from './bubblePosition';
+import { bubblePosition } from './bubblePosition.ts';
 
 const pane = { left: 100, right: 900, top: 50, bottom: 650 };
 const box = (x: number, y: number) => ({ left: x, right: x + 2, top: y, bottom: y + 20 });

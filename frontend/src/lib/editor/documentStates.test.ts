@@ -1,8 +1,8 @@
 // @vitest-environment happy-dom
 import { redo, undo } from '@codemirror/commands';
 import { describe, expect, it } from 'vitest';
-import { DocumentStates } from './documentStates';
-import { select, testEditor, type } from './testEditor';
+import { DocumentStates } from './documentStates.ts';
+import { select, testEditor, type } from './testEditor.ts';
 
 function shown() {
   const t = testEditor();

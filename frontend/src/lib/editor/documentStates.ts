@@ -1,6 +1,6 @@
 import type { EditorState } from '@codemirror/state';
 import type { EditorView } from '@codemirror/view';
-import { docMatches, loadDocText } from './documentLoad';
+import { docMatches, loadDocText } from './documentLoad.ts';
 
 /**
  * One editor view showing one document at a time, with the editor state of

@@ -18,8 +18,8 @@ import {
   toggleStrike,
   toggleTaskList,
   type FormatCommand,
-} from './formatCommands';
-import { pressKey, testEditor } from './testEditor';
+} from './formatCommands.ts';
+import { pressKey, testEditor } from './testEditor.ts';
 
 // A text with its selection: ⟨ and ⟩ around a selected range, ‸ for a cursor.
 function load(marked: string) {

@@ -58,45 +58,46 @@ export const toggleInlineCode: FormatCommand = (view) => toggleInlineMark(view, 
 const isBlank = (line: string) => line.trim() === '';
 
 /**
- * Rewrites the lines the selection touches with `rewrite` (one output line
- * per input line, changed only at its start). With `spaced`, the block gets a
- * blank line on each side where its neighbour is not blank already. The span
- * from the line before to the line after is replaced in one change; the
- * selection keeps its place in its lines.
+ * Rewrites each line the selection touches with `rewrite` (which changes a
+ * line only at its start). With `spaced`, the block gets a blank line on each
+ * side where its neighbour is not blank already. The span from the line
+ * before to the line after is replaced in one change; the selection keeps its
+ * place in its lines.
  */
-function rewriteLines(view: EditorView, spaced: boolean, rewrite: (lines: string[]) => string[]): void {
+function rewriteLines(view: EditorView, spaced: boolean, rewrite: (line: string) => string): void {
   const { state } = view;
   const { doc } = state;
   const sel = state.selection.main;
   const first = doc.lineAt(sel.from);
   const last = doc.lineAt(sel.to);
-  const old: string[] = [];
-  for (let n = first.number; n <= last.number; n++) old.push(doc.line(n).text);
-  const lines = rewrite(old);
   const prev = first.number > 1 ? doc.line(first.number - 1) : null;
   const next = last.number < doc.lines ? doc.line(last.number + 1) : null;
   const before = spaced && prev && !isBlank(prev.text) ? '\n' : '';
   const after = spaced && next && !isBlank(next.text) ? '\n' : '';
   const head = prev ? prev.text + '\n' + before : '';
-  const insert = head + lines.join('\n') + after + (next ? '\n' + next.text : '');
   const spanFrom = prev ? prev.from : first.from;
-  const spanTo = next ? next.to : last.to;
 
-  // Where a position of the old block lands: same line, column shifted by what
-  // was added or removed at the line's start; a range that began at a line
-  // start still does, so whole selected lines stay selected.
-  const blockStart = spanFrom + head.length;
-  const lineStarts: number[] = [];
-  for (let i = 0, at = blockStart; i < lines.length; at += lines[i].length + 1, i++) lineStarts.push(at);
+  // Each line's old start and text, and where its new text starts.
+  const rows: { from: number; old: string; text: string; at: number }[] = [];
+  for (let n = first.number, at = spanFrom + head.length; n <= last.number; n++) {
+    const line = doc.line(n);
+    const text = rewrite(line.text);
+    rows.push({ from: line.from, old: line.text, text, at });
+    at += text.length + 1;
+  }
+  const insert = head + rows.map((r) => r.text).join('\n') + after + (next ? '\n' + next.text : '');
+
+  // A position stays in its line, shifted by what was added or removed at the
+  // line's start; a range that began at a line start still does, so whole
+  // selected lines stay selected.
   const map = (pos: number) => {
-    const line = doc.lineAt(pos);
-    const i = line.number - first.number;
-    if (pos === line.from && pos === sel.from && !sel.empty) return lineStarts[i];
-    const col = pos - line.from + (lines[i].length - old[i].length);
-    return lineStarts[i] + Math.min(Math.max(col, 0), lines[i].length);
+    const row = rows[doc.lineAt(pos).number - first.number]!;
+    if (pos === row.from && pos === sel.from && !sel.empty) return row.at;
+    const col = pos - row.from + row.text.length - row.old.length;
+    return row.at + Math.min(Math.max(col, 0), row.text.length);
   };
   view.dispatch({
-    changes: { from: spanFrom, to: spanTo, insert },
+    changes: { from: spanFrom, to: next ? next.to : last.to, insert },
     selection: EditorSelection.single(map(sel.anchor), map(sel.head)),
     userEvent: 'input.format',
   });
@@ -109,14 +110,12 @@ export const toggleHeading: FormatCommand = (view) => {
   if (!writable(view)) return true;
   const lines = selectedLines(view);
   const spaced = lines.some((line) => !isBlank(line) && !HEADING.test(line));
-  rewriteLines(view, spaced, (ls) =>
-    ls.map((line) => {
-      const level = HEADING.exec(line)?.[1].length ?? 0;
-      if (level === 0) return '# ' + line;
-      if (level < 3) return '#' + line;
-      return line.slice(4);
-    }),
-  );
+  rewriteLines(view, spaced, (line) => {
+    const level = HEADING.exec(line)?.[1]?.length ?? 0;
+    if (level === 0) return '# ' + line;
+    if (level < 3) return '#' + line;
+    return line.slice(4);
+  });
   return true;
 };
 
@@ -132,12 +131,10 @@ function selectedLines(view: EditorView): string[] {
 export function toggleLinePrefix(view: EditorView, prefix: string): boolean {
   if (!writable(view)) return true;
   const all = selectedLines(view).every((line) => line.startsWith(prefix) || isBlank(line));
-  rewriteLines(view, !all, (ls) =>
-    ls.map((line) => {
-      if (line.startsWith(prefix)) return line.slice(prefix.length);
-      return all ? line : prefix + line;
-    }),
-  );
+  rewriteLines(view, !all, (line) => {
+    if (line.startsWith(prefix)) return line.slice(prefix.length);
+    return all ? line : prefix + line;
+  });
   return true;
 }
 
@@ -151,10 +148,10 @@ const NUMBER_MARK = /^\d+\.\s/;
 export const toggleOrderedList: FormatCommand = (view) => {
   if (!writable(view)) return true;
   const all = selectedLines(view).every((line) => NUMBER_MARK.test(line) || isBlank(line));
-  rewriteLines(view, !all, (ls) => {
-    if (all) return ls.map((line) => line.replace(NUMBER_MARK, ''));
-    let n = 0;
-    return ls.map((line) => (NUMBER_MARK.test(line) || isBlank(line) ? line : `${++n}. ${line}`));
+  let n = 0;
+  rewriteLines(view, !all, (line) => {
+    if (all) return line.replace(NUMBER_MARK, '');
+    return NUMBER_MARK.test(line) || isBlank(line) ? line : `${++n}. ${line}`;
   });
   return true;
 };

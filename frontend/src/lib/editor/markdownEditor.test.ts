@@ -1,11 +1,11 @@
 // @vitest-environment happy-dom
 import { undo } from '@codemirror/commands';
 import { describe, expect, it } from 'vitest';
-import { loadDocText } from './documentLoad';
-import { toggleBold } from './formatCommands';
-import { jumpToLine, insertImageLink } from './navigation';
-import { setLineWrap, setReadOnly } from './switches';
-import { paste, pressKey, select, testEditor, type } from './testEditor';
+import { loadDocText } from './documentLoad.ts';
+import { toggleBold } from './formatCommands.ts';
+import { jumpToLine, insertImageLink } from './navigation.ts';
+import { setLineWrap, setReadOnly } from './switches.ts';
+import { paste, pressKey, select, testEditor, type } from './testEditor.ts';
 
 describe('edit batches', () => {
   it('reports one letter at offset 5 as one record, then line 1', () => {

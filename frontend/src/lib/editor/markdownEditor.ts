@@ -13,12 +13,12 @@ import {
   lineNumbers,
   rectangularSelection,
 } from '@codemirror/view';
-import { registerStateFactory } from './documentLoad';
-import { editsFromChanges, type Edit } from './editBatch';
-import { formatKeymap } from './formatCommands';
-import { typewriterScroll } from './navigation';
-import { pasteHandler, type SaveImage } from './pasteHandler';
-import { newSwitchCompartments, registerSwitches, switchContent, type SwitchCompartments, type SwitchName } from './switches';
+import { registerStateFactory } from './documentLoad.ts';
+import { editsFromChanges, type Edit } from './editBatch.ts';
+import { formatKeymap } from './formatCommands.ts';
+import { typewriterScroll } from './navigation.ts';
+import { pasteHandler, type SaveImage } from './pasteHandler.ts';
+import { newSwitchCompartments, registerSwitches, switchContent, type SwitchCompartments, type SwitchName } from './switches.ts';
 
 export interface MarkdownEditorOptions {
   parent: Element;

@@ -1,5 +1,5 @@
 import { EditorView } from '@codemirror/view';
-import { replaceMainSelection } from './replaceSelection';
+import { replaceMainSelection } from './replaceSelection.ts';
 
 function clampLine(view: EditorView, line: number): number {
   const n = Number.isFinite(line) ? Math.trunc(line) : 1;

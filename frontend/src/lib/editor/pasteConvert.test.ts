@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { describe, expect, it } from 'vitest';
-import { cleanOfficeHtml, looksLikeCode, looksLikeCodeStrict } from './pasteConvert';
-import { paste, select, testEditor } from './testEditor';
+import { cleanOfficeHtml, looksLikeCode, looksLikeCodeStrict } from './pasteConvert.ts';
+import { paste, select, testEditor } from './testEditor.ts';
 
 const FENCE = (code: string) => `\n\`\`\`\n${code}\n\`\`\`\n`;
 
@@ -50,7 +50,7 @@ describe('paste', () => {
     const event = paste(t.view, clipboard);
     // What the editor would insert by itself for a paste it leaves alone.
     if (!event.defaultPrevented) {
-      const plain = clipboard['text/plain'];
+      const plain = clipboard['text/plain'] ?? '';
       t.view.dispatch(t.view.state.replaceSelection(plain));
     }
     expect(t.view.state.doc.toString()).toBe(after);

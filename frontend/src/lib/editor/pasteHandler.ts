@@ -1,7 +1,7 @@
 import { Prec, type Extension } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
-import { convertPaste } from './pasteConvert';
-import { replaceMainSelection } from './replaceSelection';
+import { convertPaste } from './pasteConvert.ts';
+import { replaceMainSelection } from './replaceSelection.ts';
 
 /** Stores an image's base64 bytes in the workspace; answers its workspace-relative path. */
 export type SaveImage = (data: string, mime: string) => Promise<string>;

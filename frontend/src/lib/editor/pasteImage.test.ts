@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { describe, expect, it, vi } from 'vitest';
-import { paste, select, testEditor } from './testEditor';
+import { paste, select, testEditor } from './testEditor.ts';
 
 // The placeholder counter is shared by the page, so these run in this order.
 describe('image paste', () => {
@@ -30,9 +30,9 @@ describe('image paste', () => {
       ['iVBORw==', 'image/png'],
       ['R0lGOA==', 'image/gif'],
     ]);
-    answers[1]('images/paste-2.png');
+    answers[1]?.('images/paste-2.png');
     await vi.waitFor(() => expect(t.view.state.doc.toString()).toBe('a![上传中…](uploading-1)![图片](images/paste-2.png)b'));
-    answers[0]('images/paste-1.png');
+    answers[0]?.('images/paste-1.png');
     await vi.waitFor(() =>
       expect(t.view.state.doc.toString()).toBe('a![图片](images/paste-1.png)![图片](images/paste-2.png)b'),
     );

@@ -1,6 +1,6 @@
 import { Compartment, EditorState, Transaction, type Extension } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
-import { focusDimming, syntaxDimming } from './dimming';
+import { focusDimming, syntaxDimming } from './dimming.ts';
 
 /** The four switches of an editor, each held in a compartment of its own. */
 export type SwitchName = 'focus' | 'wrap' | 'syntaxDim' | 'readOnly';

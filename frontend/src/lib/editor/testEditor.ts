@@ -1,9 +1,9 @@
 // Test helpers: a real editor in the test page and the events a person makes.
 import { EditorSelection } from '@codemirror/state';
 import type { EditorView } from '@codemirror/view';
-import type { Edit } from './editBatch';
-import { createMarkdownEditor, type MarkdownEditorOptions } from './markdownEditor';
-import { loadDocText } from './documentLoad';
+import type { Edit } from './editBatch.ts';
+import { createMarkdownEditor, type MarkdownEditorOptions } from './markdownEditor.ts';
+import { loadDocText } from './documentLoad.ts';
 
 // A browser fires selectionchange after the script that moved the selection;
 // the test page fires it at once, inside the editor's own update.

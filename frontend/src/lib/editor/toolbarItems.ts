@@ -14,7 +14,7 @@ import {
   toggleStrike,
   toggleTaskList,
   type FormatCommand,
-} from './formatCommands';
+} from './formatCommands.ts';
 
 /** One formatting button: a text glyph or an icon (SVG path data on a 24-unit grid). */
 export interface ToolbarItem {
