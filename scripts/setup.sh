@@ -11,7 +11,7 @@ DEBIAN_PACKAGES=(
   nlohmann-json3-dev libbrotli-dev libssl-dev zlib1g-dev libicu-dev
   libcmark-gfm-dev libcmark-gfm-extensions-dev libmd4c-dev libmd4c-html0-dev libonig-dev libgumbo-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
-  xvfb xauth xdotool dbus dbus-x11 at-spi2-core fonts-noto-cjk fonts-arphic-ukai fonts-wqy-microhei imagemagick
+  xvfb xauth xdotool xclip dbus dbus-x11 at-spi2-core fonts-noto-cjk fonts-arphic-ukai fonts-wqy-microhei imagemagick
 )
 node_plan=$(node_setup_plan)
 [ "$node_plan" != debian ] || DEBIAN_PACKAGES+=(nodejs npm)

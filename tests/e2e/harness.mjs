@@ -172,6 +172,13 @@ export async function pressKeys(display, ...keys) {
   await xdotool(display, ['windowfocus', '--sync', main, 'key', '--delay', '50', ...keys]);
 }
 
+// Text typed into the main window as real key presses, one character at a
+// time ("\n" presses Return).
+export async function typeText(display, text, delayMs = 30) {
+  const [main] = await programWindows(display);
+  await xdotool(display, ['windowfocus', '--sync', main, 'type', '--delay', String(delayMs), '--', text]);
+}
+
 // Keys for the newest window, such as a dialog over the main window.
 export async function pressKeysInDialog(display, ...keys) {
   let windows = await programWindows(display);

@@ -1,0 +1,35 @@
+// The two editors the benchmark types into, bundled into one script that is
+// handed to the web view through WebDriver (it is never part of the app's
+// assets): the app's Markdown editor sending every batch to the native
+// document, and a bare CodeMirror with the same language and no listener.
+import { markdown, markdownLanguage } from '@codemirror/lang-markdown';
+import { defaultHighlightStyle, syntaxHighlighting } from '@codemirror/language';
+import { EditorView } from '@codemirror/view';
+import { loadDocText } from '../../frontend/src/lib/editor/documentLoad.ts';
+import { createMarkdownEditor } from '../../frontend/src/lib/editor/markdownEditor.ts';
+import { setSyntaxDim } from '../../frontend/src/lib/editor/switches.ts';
+
+type Invoke = (cmd: string, args: Record<string, unknown>) => Promise<unknown>;
+
+/** The app's editor, set up as the app shows a note: syntax dimming on, each batch sent after the one before. */
+export function mountApp(parent: HTMLElement, text: string, path: string, invoke: Invoke): EditorView {
+  let pending: Promise<unknown> = Promise.resolve();
+  const view = createMarkdownEditor({
+    parent,
+    onEdits: (edits) => {
+      pending = pending.then(() => invoke('doc_edit', { path, edits }));
+    },
+    saveImage: () => Promise.reject(new Error('no images here')),
+  });
+  setSyntaxDim(view, true);
+  loadDocText(view, text);
+  return view;
+}
+
+export function mountBare(parent: HTMLElement, text: string): EditorView {
+  return new EditorView({
+    parent,
+    doc: text,
+    extensions: [markdown({ base: markdownLanguage }), syntaxHighlighting(defaultHighlightStyle, { fallback: true })],
+  });
+}

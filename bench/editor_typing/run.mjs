@@ -1,0 +1,154 @@
+// bench_editor_typing: the page-side cost of one keystroke in the app's
+// Markdown editor on a 1 MB note, in the real window, against the same
+// keystrokes in a bare CodeMirror (same language, no listener) in the same
+// web view. Typed with real key presses on the program's display.
+//
+//   QUILLNEST_BINARY=build/desktop/quillnest node bench/editor_typing/run.mjs
+import { mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { invoke, launch, typeText } from '../../tests/e2e/harness.mjs';
+import { buildPages } from './bundle.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const NOTE_BYTES = 1_000_000;
+const TYPED = 200;
+const WARMUP = 20;
+
+// Real Markdown, not filler: the read-me and change-log files of the
+// front-end's packages, in path order, cut at a line end near 1 MB.
+function realMarkdown() {
+  const files = [];
+  const walk = (dir) => {
+    for (const name of readdirSync(dir).sort()) {
+      const full = path.join(dir, name);
+      const st = statSync(full, { throwIfNoEntry: false });
+      if (st?.isDirectory()) walk(full);
+      else if (st?.isFile() && /\.md$/i.test(name)) files.push(full);
+    }
+  };
+  walk(path.resolve(here, '../../frontend/node_modules'));
+  walk(path.resolve(here, '../../tests/e2e/node_modules'));
+  let text = '';
+  for (const f of files) {
+    text += readFileSync(f, 'utf8').replace(/\r\n?/g, '\n') + '\n\n';
+    if (Buffer.byteLength(text) >= NOTE_BYTES) break;
+  }
+  const cut = Buffer.from(text).subarray(0, NOTE_BYTES).toString('utf8');
+  return cut.slice(0, cut.lastIndexOf('\n') + 1);
+}
+
+// Plain lower-case prose, so no key starts list or fence markup.
+function typedText(n) {
+  const words = 'the quick notes keep every line of text in order while the preview follows along'.split(' ');
+  let s = '';
+  for (let i = 0; s.length < n; i++) s += words[(i * 7) % words.length] + ' ';
+  return s.slice(0, n);
+}
+
+const stats = (v) => {
+  const s = [...v].sort((a, b) => a - b);
+  const at = (q) => s[Math.min(s.length - 1, Math.floor(q * s.length))];
+  return { n: s.length, median: at(0.5), p95: at(0.95) };
+};
+
+// Mounts one editor in place of the page's content and starts timing: from
+// each key press to the batch sent (the app) or the end of the view update (bare).
+function mount(browser, kind, text, notePath) {
+  return browser.execute(
+    (kind, text, notePath) => {
+      const w = window;
+      w.__bench?.view.destroy();
+      document.body.replaceChildren();
+      const host = document.createElement('div');
+      host.style.cssText = 'position:fixed;inset:0;font-size:16px;line-height:1.75';
+      document.body.append(host);
+      const bench = { samples: [], keyAt: 0, view: null };
+      w.__bench = bench;
+      if (!w.__benchKeys) {
+        w.__benchKeys = true;
+        addEventListener('keydown', () => (w.__bench.keyAt = performance.now()), true);
+      }
+      const stamp = () => {
+        if (bench.keyAt) bench.samples.push(performance.now() - bench.keyAt);
+        bench.keyAt = 0;
+      };
+      const bridge = w.__QUILLNEST__;
+      if (kind === 'app') {
+        bench.view = w.editorBench.mountApp(host, text, notePath, (cmd, args) => {
+          stamp();
+          return bridge.invoke(cmd, args);
+        });
+      } else {
+        bench.view = w.editorBench.mountBare(host, text);
+        const update = bench.view.update;
+        bench.view.update = function (trs) {
+          update.call(this, trs);
+          if (trs.some((tr) => tr.docChanged)) stamp();
+        };
+      }
+      const { doc } = bench.view.state;
+      const at = doc.lineAt(Math.floor(doc.length / 2)).to;
+      bench.view.dispatch({ selection: { anchor: at }, scrollIntoView: true });
+      bench.view.focus();
+    },
+    kind,
+    text,
+    notePath,
+  );
+}
+
+async function typeAndCollect(app, text) {
+  await typeText(app.display, text.slice(0, WARMUP), 40);
+  await app.browser.execute(() => (window.__bench.samples.length = 0));
+  await typeText(app.display, text.slice(WARMUP), 40);
+  await new Promise((r) => setTimeout(r, 300));
+  return app.browser.execute(() => window.__bench.samples);
+}
+
+const loadAverage = () => os.loadavg().map((l) => l.toFixed(2)).join(' ');
+
+async function main() {
+  const note = realMarkdown();
+  const pages = await buildPages();
+  const app = await launch();
+  try {
+    const dir = path.join(app.home.root, 'Documents', 'quillnest');
+    mkdirSync(dir, { recursive: true });
+    const notePath = path.join(dir, 'bench.md');
+    writeFileSync(notePath, note);
+    const opened = await invoke(app.browser, 'doc_open', { path: notePath });
+    if (!opened.ok) throw new Error(opened.text);
+    await app.browser.execute(`${pages}; window.editorBench = editorBench;`);
+    const keys = typedText(WARMUP + TYPED);
+
+    await mount(app.browser, 'app', note, notePath);
+    const appSamples = await typeAndCollect(app, keys);
+    // Every keystroke reached the native document, in order.
+    const editorText = await app.browser.execute(() => window.__bench.view.state.doc.toString());
+    const saved = await invoke(app.browser, 'doc_save', { path: notePath });
+    if (!saved.ok) throw new Error(saved.text);
+    const agrees = readFileSync(notePath, 'utf8') === editorText;
+
+    await mount(app.browser, 'bare', note, notePath);
+    const bareSamples = await typeAndCollect(app, keys);
+
+    const a = stats(appSamples);
+    const b = stats(bareSamples);
+    console.log('bench_editor_typing: page-side cost of one keystroke, key press to batch sent (app) or update done (bare)');
+    console.log(`note ${Buffer.byteLength(note)} bytes, ${note.split('\n').length} lines; ${TYPED} keys typed mid-note; load ${loadAverage()}`);
+    console.log(`${'editor'.padEnd(44)} ${'keys'.padStart(5)} ${'median ms'.padStart(10)} ${'p95 ms'.padStart(8)}`);
+    const row = (name, s) =>
+      console.log(`${name.padEnd(44)} ${String(s.n).padStart(5)} ${s.median.toFixed(3).padStart(10)} ${s.p95.toFixed(3).padStart(8)}`);
+    row('app editor (syntax dimming, doc_edit sent)', a);
+    row('bare CodeMirror (Markdown language only)', b);
+    console.log(`ratio app/bare: median ${(a.median / b.median).toFixed(2)}x, p95 ${(a.p95 / b.p95).toFixed(2)}x (goal: within 1.5x)`);
+    console.log(`native text after typing ${agrees ? 'equals' : 'DIFFERS FROM'} the editor's text`);
+    if (!agrees || a.n < TYPED * 0.9) process.exitCode = 1;
+  } finally {
+    await app.stop();
+  }
+}
+
+await main();
