@@ -1,11 +1,5 @@
 import type { ChangeSet } from '@codemirror/state';
-
-/** One record of a `doc_edit` batch: UTF-16 offsets into the text before the change. */
-export interface Edit {
-  start: number;
-  end: number;
-  insert: string;
-}
+import type { Edit } from '../ipc/commands.ts';
 
 /**
  * The batch for one editor update: every changed range of the combined change

@@ -14,7 +14,9 @@ import {
   rectangularSelection,
 } from '@codemirror/view';
 import { registerStateFactory } from './documentLoad.ts';
-import { editsFromChanges, type Edit } from './editBatch.ts';
+import type { Edit } from '../ipc/commands.ts';
+import { ipcClient } from '../ipc/client.ts';
+import { editsFromChanges } from './editBatch.ts';
 import { formatKeymap } from './formatCommands.ts';
 import { typewriterScroll } from './navigation.ts';
 import { pasteHandler, type SaveImage } from './pasteHandler.ts';
@@ -31,8 +33,8 @@ export interface MarkdownEditorOptions {
   /** The main selection's text and range, whenever it is set and not empty. */
   onSelection?: (text: string, from: number, to: number) => void;
   getSmartPasteCode?: () => boolean;
-  /** Stores a pasted image (the `image_save` command). */
-  saveImage: SaveImage;
+  /** Stores a pasted image; the `image_save` command unless given. */
+  saveImage?: SaveImage;
   onImagePaste?: () => void;
   onToast?: (message: string) => void;
 }
@@ -59,7 +61,7 @@ function reportingListener(options: MarkdownEditorOptions): Extension {
 // the rest is built once per editor and shared by every state it installs.
 // The order matters for event handlers: earlier extensions see an event first.
 function extensionBuilder(
-  options: MarkdownEditorOptions,
+  options: MarkdownEditorOptions & { saveImage: SaveImage },
   compartments: SwitchCompartments,
 ): (content: (name: SwitchName) => Extension) => Extension[] {
   const gutter = [lineNumbers(), highlightActiveLineGutter()];
@@ -90,7 +92,8 @@ function extensionBuilder(
 /** The Markdown source editor, built inside `options.parent`. */
 export function createMarkdownEditor(options: MarkdownEditorOptions): EditorView {
   const compartments = newSwitchCompartments();
-  const extensions = extensionBuilder(options, compartments);
+  const saveImage = options.saveImage ?? ((data: string, mime: string) => ipcClient.imageSave(data, mime));
+  const extensions = extensionBuilder({ ...options, saveImage }, compartments);
   const view = new EditorView({
     parent: options.parent,
     state: EditorState.create({ extensions: extensions((name) => switchContent(name, compartments[name])) }),

@@ -1,7 +1,7 @@
 // Test helpers: a real editor in the test page and the events a person makes.
 import { EditorSelection } from '@codemirror/state';
 import type { EditorView } from '@codemirror/view';
-import type { Edit } from './editBatch.ts';
+import type { Edit } from '../ipc/commands.ts';
 import { createMarkdownEditor, type MarkdownEditorOptions } from './markdownEditor.ts';
 import { loadDocText } from './documentLoad.ts';
 
