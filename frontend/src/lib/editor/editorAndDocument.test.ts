@@ -43,6 +43,8 @@ describe('the native document follows the editor', () => {
     toggleHeading(view);
     select(view, 14, 17);
     toggleBold(view);
+    toggleBold(view);
+    toggleBold(view);
     toggleOrderedList(view);
     paste(view, { 'text/html': '<p>from <em>the web</em></p>', 'text/plain': 'from the web' });
     insertTable(view);
