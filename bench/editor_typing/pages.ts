@@ -3,7 +3,7 @@
 // assets): the app's Markdown editor sending every batch to the native
 // document, and a bare CodeMirror with the same language and no listener.
 import { markdown, markdownLanguage } from '@codemirror/lang-markdown';
-import { defaultHighlightStyle, syntaxHighlighting } from '@codemirror/language';
+import { defaultHighlightStyle, forceParsing, syntaxHighlighting } from '@codemirror/language';
 import { EditorView } from '@codemirror/view';
 import { loadDocText } from '../../frontend/src/lib/editor/documentLoad.ts';
 import { createMarkdownEditor } from '../../frontend/src/lib/editor/markdownEditor.ts';
@@ -11,8 +11,16 @@ import { setSyntaxDim } from '../../frontend/src/lib/editor/switches.ts';
 
 type Invoke = (cmd: string, args: Record<string, unknown>) => Promise<unknown>;
 
-/** The app's editor, set up as the app shows a note: syntax dimming on, each batch sent after the one before. */
-export function mountApp(parent: HTMLElement, text: string, path: string, invoke: Invoke): EditorView {
+/**
+ * The app's editor, set up as the app shows a note: syntax dimming on, each
+ * batch sent after the one before. `settled` waits for every batch sent.
+ */
+export function mountApp(
+  parent: HTMLElement,
+  text: string,
+  path: string,
+  invoke: Invoke,
+): { view: EditorView; settled: () => Promise<unknown> } {
   let pending: Promise<unknown> = Promise.resolve();
   const view = createMarkdownEditor({
     parent,
@@ -23,7 +31,7 @@ export function mountApp(parent: HTMLElement, text: string, path: string, invoke
   });
   setSyntaxDim(view, true);
   loadDocText(view, text);
-  return view;
+  return { view, settled: () => pending };
 }
 
 export function mountBare(parent: HTMLElement, text: string): EditorView {
@@ -32,4 +40,9 @@ export function mountBare(parent: HTMLElement, text: string): EditorView {
     doc: text,
     extensions: [markdown({ base: markdownLanguage }), syntaxHighlighting(defaultHighlightStyle, { fallback: true })],
   });
+}
+
+/** Parses up to the end of the visible text at once, so typing never races the background parser. */
+export function parseVisible(view: EditorView): void {
+  forceParsing(view, view.viewport.to, 5000);
 }

@@ -54,7 +54,8 @@ const stats = (v) => {
 };
 
 // Mounts one editor in place of the page's content and starts timing: from
-// each key press to the batch sent (the app) or the end of the view update (bare).
+// each key press to the end of the editor update that took it in (for the
+// app's editor that includes handing the batch to the send queue).
 function mount(browser, kind, text, notePath) {
   return browser.execute(
     (kind, text, notePath) => {
@@ -64,30 +65,26 @@ function mount(browser, kind, text, notePath) {
       const host = document.createElement('div');
       host.style.cssText = 'position:fixed;inset:0;font-size:16px;line-height:1.75';
       document.body.append(host);
-      const bench = { samples: [], keyAt: 0, view: null };
+      const bench = { samples: [], keyAt: 0, view: null, settled: () => Promise.resolve() };
       w.__bench = bench;
       if (!w.__benchKeys) {
         w.__benchKeys = true;
         addEventListener('keydown', () => (w.__bench.keyAt = performance.now()), true);
       }
-      const stamp = () => {
-        if (bench.keyAt) bench.samples.push(performance.now() - bench.keyAt);
-        bench.keyAt = 0;
-      };
       const bridge = w.__QUILLNEST__;
       if (kind === 'app') {
-        bench.view = w.editorBench.mountApp(host, text, notePath, (cmd, args) => {
-          stamp();
-          return bridge.invoke(cmd, args);
-        });
+        const mounted = w.editorBench.mountApp(host, text, notePath, (cmd, args) => bridge.invoke(cmd, args));
+        bench.view = mounted.view;
+        bench.settled = mounted.settled;
       } else {
         bench.view = w.editorBench.mountBare(host, text);
-        const update = bench.view.update;
-        bench.view.update = function (trs) {
-          update.call(this, trs);
-          if (trs.some((tr) => tr.docChanged)) stamp();
-        };
       }
+      const update = bench.view.update;
+      bench.view.update = function (trs) {
+        update.call(this, trs);
+        if (bench.keyAt && trs.some((tr) => tr.docChanged)) bench.samples.push(performance.now() - bench.keyAt);
+        bench.keyAt = 0;
+      };
       const { doc } = bench.view.state;
       const at = doc.lineAt(Math.floor(doc.length / 2)).to;
       bench.view.dispatch({ selection: { anchor: at }, scrollIntoView: true });
@@ -99,12 +96,26 @@ function mount(browser, kind, text, notePath) {
   );
 }
 
+// Slow enough that each key is taken in before the next one arrives, even on
+// a loaded machine: one update per key.
+const KEY_DELAY_MS = 120;
+
 async function typeAndCollect(app, text) {
-  await typeText(app.display, text.slice(0, WARMUP), 40);
-  await app.browser.execute(() => (window.__bench.samples.length = 0));
-  await typeText(app.display, text.slice(WARMUP), 40);
-  await new Promise((r) => setTimeout(r, 300));
-  return app.browser.execute(() => window.__bench.samples);
+  const b = app.browser;
+  const start = await b.execute(() => window.__bench.view.state.doc.length);
+  await new Promise((r) => setTimeout(r, 500));
+  await b.execute(() => window.editorBench.parseVisible(window.__bench.view));
+  await typeText(app.display, text.slice(0, WARMUP), KEY_DELAY_MS);
+  await b.execute(() => (window.__bench.samples.length = 0));
+  await typeText(app.display, text.slice(WARMUP), KEY_DELAY_MS);
+  // The page may still be taking in the last keys.
+  for (const until = Date.now() + 60000; ; ) {
+    const length = await b.execute(() => window.__bench.view.state.doc.length);
+    if (length >= start + text.length) break;
+    if (Date.now() > until) throw new Error(`only ${length - start} of ${text.length} keys arrived`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  return b.execute(() => window.__bench.samples);
 }
 
 const loadAverage = () => os.loadavg().map((l) => l.toFixed(2)).join(' ');
@@ -123,25 +134,33 @@ async function main() {
     await app.browser.execute(`${pages}; window.editorBench = editorBench;`);
     const keys = typedText(WARMUP + TYPED);
 
-    await mount(app.browser, 'app', note, notePath);
-    const appSamples = await typeAndCollect(app, keys);
-    // Every keystroke reached the native document, in order.
-    const editorText = await app.browser.execute(() => window.__bench.view.state.doc.toString());
-    const saved = await invoke(app.browser, 'doc_save', { path: notePath });
-    if (!saved.ok) throw new Error(saved.text);
-    const agrees = readFileSync(notePath, 'utf8') === editorText;
-
+    // The bare editor first, so no answer to the app's batches lands in its run.
     await mount(app.browser, 'bare', note, notePath);
     const bareSamples = await typeAndCollect(app, keys);
 
+    await mount(app.browser, 'app', note, notePath);
+    const appSamples = await typeAndCollect(app, keys);
+    // Every keystroke reached the native document, in order.
+    const sent = await app.browser.executeAsync((done) => {
+      const { settled, view } = window.__bench;
+      settled().then(
+        () => done({ text: view.state.doc.toString() }),
+        (e) => done({ failure: String(e) }),
+      );
+    });
+    if (sent.failure) throw new Error(`doc_edit failed: ${sent.failure}`);
+    const saved = await invoke(app.browser, 'doc_save', { path: notePath });
+    if (!saved.ok) throw new Error(saved.text);
+    const agrees = readFileSync(notePath, 'utf8') === sent.text;
+
     const a = stats(appSamples);
     const b = stats(bareSamples);
-    console.log('bench_editor_typing: page-side cost of one keystroke, key press to batch sent (app) or update done (bare)');
+    console.log('bench_editor_typing: page-side cost of one keystroke, from the key press to the end of the editor update');
     console.log(`note ${Buffer.byteLength(note)} bytes, ${note.split('\n').length} lines; ${TYPED} keys typed mid-note; load ${loadAverage()}`);
     console.log(`${'editor'.padEnd(44)} ${'keys'.padStart(5)} ${'median ms'.padStart(10)} ${'p95 ms'.padStart(8)}`);
     const row = (name, s) =>
       console.log(`${name.padEnd(44)} ${String(s.n).padStart(5)} ${s.median.toFixed(3).padStart(10)} ${s.p95.toFixed(3).padStart(8)}`);
-    row('app editor (syntax dimming, doc_edit sent)', a);
+    row('app editor (syntax dimming, batch queued)', a);
     row('bare CodeMirror (Markdown language only)', b);
     console.log(`ratio app/bare: median ${(a.median / b.median).toFixed(2)}x, p95 ${(a.p95 / b.p95).toFixed(2)}x (goal: within 1.5x)`);
     console.log(`native text after typing ${agrees ? 'equals' : 'DIFFERS FROM'} the editor's text`);
