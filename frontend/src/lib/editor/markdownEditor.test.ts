@@ -4,7 +4,7 @@ import { describe, expect, it } from 'vitest';
 import { loadDocText } from './documentLoad.ts';
 import { toggleBold } from './formatCommands.ts';
 import { jumpToLine, insertImageLink } from './navigation.ts';
-import { setLineWrap, setReadOnly } from './switches.ts';
+import { setFocusDimming, setLineWrap, setReadOnly, setSyntaxDim } from './switches.ts';
 import { paste, pressKey, select, testEditor, type } from './testEditor.ts';
 
 describe('edit batches', () => {
@@ -142,5 +142,33 @@ describe('navigation', () => {
     insertImageLink(t.view, 'images/a.png');
     expect(t.view.state.doc.toString()).toBe('see ![图片](images/a.png)');
     expect(t.batches).toEqual([[{ start: 4, end: 8, insert: '![图片](images/a.png)' }]]);
+  });
+});
+
+describe('dimming', () => {
+  const lineClasses = (t: ReturnType<typeof testEditor>) =>
+    [...t.view.contentDOM.querySelectorAll('.cm-line')].map((l) =>
+      l.classList.contains('cm-lineNear') ? 'near' : l.classList.contains('cm-lineDim') ? 'dim' : '-',
+    );
+
+  it('focus dims the lines by their distance to the cursor line, and follows the cursor', () => {
+    const t = testEditor('1\n2\n3\n4\n5');
+    setFocusDimming(t.view, true);
+    select(t.view, 4);
+    expect(lineClasses(t)).toEqual(['dim', 'near', '-', 'near', 'dim']);
+    select(t.view, 0);
+    expect(lineClasses(t)).toEqual(['-', 'near', 'dim', 'dim', 'dim']);
+    setFocusDimming(t.view, false);
+    expect(lineClasses(t)).toEqual(['-', '-', '-', '-', '-']);
+  });
+
+  it('syntax dimming fades the marks of every line but the cursor line', () => {
+    const t = testEditor('# Head\n\n**b** and `c`\n\n> q');
+    setSyntaxDim(t.view, true);
+    select(t.view, 3);
+    const dimmed = () => [...t.view.contentDOM.querySelectorAll('.cm-syntaxDim')].map((e) => e.textContent);
+    expect(dimmed()).toEqual(['**', '**', '`', '`', '>']);
+    select(t.view, t.view.state.doc.length);
+    expect(dimmed()).toEqual(['#', '**', '**', '`', '`']);
   });
 });
