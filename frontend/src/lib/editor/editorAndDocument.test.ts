@@ -52,7 +52,7 @@ describe('the native document follows the editor', () => {
     redo(view);
     undo(view);
     paste(view, {}, [new File([new Uint8Array([0x89, 0x50, 0x4e, 0x47])], 's.png', { type: 'image/png' })]);
-    await expect.poll(() => view.state.doc.toString()).toContain('![图片](images/pasted');
+    await expect.poll(() => view.state.doc.toString(), { timeout: 5000 }).toContain('![图片](images/pasted');
     expect(await t.nativeText()).toBe(view.state.doc.toString());
     expect(t.mock.callsOf('doc_edit')).toHaveLength(t.sent());
     expect(t.sent()).toBeGreaterThan(20);

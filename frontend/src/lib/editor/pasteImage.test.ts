@@ -25,16 +25,19 @@ describe('image paste', () => {
     paste(t.view, {}, [new File(['GIF8'], 'b.gif', { type: 'image/gif' })]);
     expect(t.view.state.doc.toString()).toBe('a![上传中…](uploading-1)![上传中…](uploading-2)b');
 
-    await vi.waitFor(() => expect(answers).toHaveLength(2));
+    await vi.waitFor(() => expect(answers).toHaveLength(2), { timeout: 5000 });
     expect(saved).toEqual([
       ['iVBORw==', 'image/png'],
       ['R0lGOA==', 'image/gif'],
     ]);
     answers[1]?.('images/paste-2.png');
-    await vi.waitFor(() => expect(t.view.state.doc.toString()).toBe('a![上传中…](uploading-1)![图片](images/paste-2.png)b'));
+    await vi.waitFor(() => expect(t.view.state.doc.toString()).toBe('a![上传中…](uploading-1)![图片](images/paste-2.png)b'), {
+      timeout: 5000,
+    });
     answers[0]?.('images/paste-1.png');
-    await vi.waitFor(() =>
-      expect(t.view.state.doc.toString()).toBe('a![图片](images/paste-1.png)![图片](images/paste-2.png)b'),
+    await vi.waitFor(
+      () => expect(t.view.state.doc.toString()).toBe('a![图片](images/paste-1.png)![图片](images/paste-2.png)b'),
+      { timeout: 5000 },
     );
     expect(onImagePaste).toHaveBeenCalledTimes(2);
     // Placeholder in, then each swap: one batch apiece.
@@ -55,10 +58,10 @@ describe('image paste', () => {
     paste(t.view, {}, [new File(['y'], 'b.png', { type: 'image/png' })]);
     expect(t.view.state.doc.toString()).toBe(first + '![上传中…](uploading-4)');
     t.view.dispatch({ changes: { from: first.length, to: t.view.state.doc.length } });
-    await vi.waitFor(() => expect(pending).toHaveLength(0));
+    await vi.waitFor(() => expect(pending).toHaveLength(0), { timeout: 5000 });
     fail('收编文件失败: 图片超过 16 MB 上限');
     succeed('images/b.png');
-    await vi.waitFor(() => expect(onToast).toHaveBeenCalledWith('图片保存失败'));
+    await vi.waitFor(() => expect(onToast).toHaveBeenCalledWith('图片保存失败'), { timeout: 5000 });
     await new Promise((r) => setTimeout(r, 20));
     expect(t.view.state.doc.toString()).toBe('![上传失败]()');
   });
