@@ -173,10 +173,15 @@ export async function pressKeys(display, ...keys) {
 }
 
 // Text typed into the main window as real key presses, one character at a
-// time ("\n" presses Return).
+// time; each "\n" presses Return.
 export async function typeText(display, text, delayMs = 30) {
   const [main] = await programWindows(display);
-  await xdotool(display, ['windowfocus', '--sync', main, 'type', '--delay', String(delayMs), '--', text]);
+  await xdotool(display, ['windowfocus', '--sync', main]);
+  const lines = text.split('\n');
+  for (const [i, line] of lines.entries()) {
+    if (line) await xdotool(display, ['type', '--delay', String(delayMs), '--', line]);
+    if (i < lines.length - 1) await xdotool(display, ['key', '--delay', String(delayMs), 'Return']);
+  }
 }
 
 // Keys for the newest window, such as a dialog over the main window.

@@ -76,7 +76,9 @@ export function htmlToMarkdown(html: string): string {
   // with head and body, which would not nest inside turndown's wrapper. The
   // parsed document is inert: no script runs, nothing loads.
   const body = new DOMParser().parseFromString(source, 'text/html').body;
-  return converter.turndown(body).trim();
+  // The web view writes the spaces next to tags as no-break spaces when it
+  // copies HTML; in Markdown they are plain spaces.
+  return converter.turndown(body).replace(/\u00a0/g, ' ').trim();
 }
 
 export function isSingleUrl(text: string): boolean {

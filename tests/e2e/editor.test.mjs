@@ -1,0 +1,134 @@
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, it } from 'node:test';
+
+import { invoke, launch, pressKeys, screenshotDir, typeText } from './harness.mjs';
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// The editor's text and selection, read from the view behind the editor's DOM.
+const editorState = (b) =>
+  b.execute(() => {
+    const view = document.querySelector('.editor-pane .cm-content')?.cmTile?.root?.view;
+    return view ? { text: view.state.doc.toString(), head: view.state.selection.main.head } : null;
+  });
+
+// Cursor to the end of the text, keyboard focus in the editor.
+const focusEnd = (b) =>
+  b.execute(() => {
+    const view = document.querySelector('.editor-pane .cm-content').cmTile.root.view;
+    view.dispatch({ selection: { anchor: view.state.doc.length } });
+    view.focus();
+  });
+
+// Waits until the editor's text stops changing (every key taken in).
+async function settledText(b) {
+  let last = null;
+  for (let i = 0; i < 100; i++) {
+    const now = (await editorState(b))?.text ?? null;
+    if (now !== null && now === last) return now;
+    last = now;
+    await sleep(150);
+  }
+  throw new Error('the editor text kept changing');
+}
+
+// The native document's text as the file that doc_save writes.
+async function savedText(b, note) {
+  // The last batches may still be on their way: the save waits behind them.
+  await sleep(300);
+  const saved = await invoke(b, 'doc_save', { path: note });
+  assert.equal(saved.ok, true, saved.text);
+  return readFileSync(note, 'utf8');
+}
+
+function clipboard(display, type, data) {
+  return new Promise((resolve, reject) => {
+    const proc = spawn('xclip', ['-selection', 'clipboard', '-t', type, '-i'], {
+      env: { ...process.env, DISPLAY: display },
+      stdio: ['pipe', 'ignore', 'ignore'],
+    });
+    proc.on('error', reject);
+    proc.stdin.end(data);
+    // xclip stays to serve the clipboard; it hands over once it owns it.
+    setTimeout(resolve, 300);
+  });
+}
+
+async function openNote(app, note, text) {
+  writeFileSync(note, text);
+  await invoke(app.browser, 'plugin:event|emit', { event: 'quillnest://drop-open', payload: [note] });
+  const wanted = text.replace(/\r\n/g, '\n');
+  for (let i = 0; i < 50 && (await editorState(app.browser))?.text !== wanted; i++) await sleep(100);
+  assert.equal((await editorState(app.browser))?.text, wanted);
+  await focusEnd(app.browser);
+}
+
+describe('typing into the editor of the real window', () => {
+  let app;
+  let dir;
+  before(async () => {
+    app = await launch();
+    dir = path.join(app.home.root, 'Documents', 'quillnest');
+    mkdirSync(dir, { recursive: true });
+    await app.browser.$('.editor-pane .cm-content').waitForExist({ timeout: 10000 });
+  });
+  after(async () => {
+    await app?.stop();
+  });
+
+  it('keeps the native document equal to the editor after each burst of keys', async () => {
+    const b = app.browser;
+    const note = path.join(dir, 'typed.md');
+    await openNote(app, note, '# Notes\n');
+    const bursts = [
+      '\nA paragraph typed with real keys, and more words.',
+      '\n\n## A heading\n',
+      '\n- first item\nsecond item\n\nafter the list',
+      '\n\n```js\nlet x = 1;\n```\n',
+    ];
+    for (const keys of bursts) {
+      await typeText(app.display, keys);
+      const text = await settledText(b);
+      assert.equal(await savedText(b, note), text);
+    }
+    let text = await settledText(b);
+    assert.match(text, /## A heading\n\n- first item\n- second item\n/);
+    assert.match(text, /```js\nlet x = 1;\n```\n$/);
+
+    // A formatting key on the word just typed: one change, both marks.
+    await typeText(app.display, 'last word');
+    await pressKeys(app.display, 'shift+ctrl+Left', 'ctrl+b');
+    text = await settledText(b);
+    assert.match(text, /```\nlast \*\*word\*\*$/);
+    assert.equal(await savedText(b, note), text);
+    mkdirSync(screenshotDir, { recursive: true });
+    await b.saveScreenshot(path.join(screenshotDir, 'editor-typed.png'));
+  });
+
+  it('writes CR LF line ends back around what was typed', async () => {
+    const b = app.browser;
+    const note = path.join(dir, 'crlf.md');
+    await openNote(app, note, '# Title\r\n\r\nfirst line\r\n');
+    await typeText(app.display, 'typed\nnext line');
+    const text = await settledText(b);
+    assert.equal(await savedText(b, note), text.replaceAll('\n', '\r\n'));
+    assert.equal(readFileSync(note, 'utf8'), '# Title\r\n\r\nfirst line\r\ntyped\r\nnext line');
+  });
+
+  // An image on the clipboard never reaches the page: this web view hands a
+  // paste event no image data (only text flavours), so image paste is
+  // covered by the unit tests alone.
+  it('pastes HTML from the clipboard as Markdown', async () => {
+    const b = app.browser;
+    const note = path.join(dir, 'paste.md');
+    await openNote(app, note, 'start\n');
+    await clipboard(app.display, 'text/html', '<h2>Pasted</h2><p>some <b>bold</b> words</p>');
+    await pressKeys(app.display, 'ctrl+v');
+    const text = await settledText(b);
+    assert.equal(text, 'start\n## Pasted\n\nsome **bold** words');
+    assert.equal(await savedText(b, note), text);
+  });
+});
