@@ -5,6 +5,22 @@ import { Decoration, EditorView, ViewPlugin, type DecorationSet, type ViewUpdate
 // Both dimmings decorate the visible ranges only and are rebuilt only when
 // what they depend on changed, so a long note costs no more than a short one.
 
+/** A plugin holding the decorations `build` makes, rebuilt on the updates `stale` picks. */
+function decorationPlugin(build: (view: EditorView) => DecorationSet, stale: (u: ViewUpdate) => boolean) {
+  return ViewPlugin.fromClass(
+    class {
+      decorations: DecorationSet;
+      constructor(view: EditorView) {
+        this.decorations = build(view);
+      }
+      update(u: ViewUpdate) {
+        if (stale(u)) this.decorations = build(u.view);
+      }
+    },
+    { decorations: (p) => p.decorations },
+  );
+}
+
 const lineNear = Decoration.line({ class: 'cm-lineNear' });
 const lineDim = Decoration.line({ class: 'cm-lineDim' });
 
@@ -30,18 +46,7 @@ function focusDecorations(view: EditorView): DecorationSet {
 
 /** Dims every visible line but the cursor's: its neighbours a little, the rest more. */
 export const focusDimming = [
-  ViewPlugin.fromClass(
-    class {
-      decorations: DecorationSet;
-      constructor(view: EditorView) {
-        this.decorations = focusDecorations(view);
-      }
-      update(u: ViewUpdate) {
-        if (u.docChanged || u.selectionSet || u.viewportChanged) this.decorations = focusDecorations(u.view);
-      }
-    },
-    { decorations: (p) => p.decorations },
-  ),
+  decorationPlugin(focusDecorations, (u) => u.docChanged || u.selectionSet || u.viewportChanged),
   EditorView.baseTheme({
     '.cm-line': { transition: 'opacity 0.25s ease' },
     '.cm-lineNear': { opacity: '0.65' },
@@ -90,21 +95,11 @@ function syntaxDecorations(view: EditorView): DecorationSet {
 
 /** Fades the Markdown syntax marks everywhere but on the cursor's line. */
 export const syntaxDimming = [
-  ViewPlugin.fromClass(
-    class {
-      decorations: DecorationSet;
-      constructor(view: EditorView) {
-        this.decorations = syntaxDecorations(view);
-      }
-      update(u: ViewUpdate) {
-        // A tree that grew in the background also counts: the parser may not
-        // have reached the visible lines at the first build.
-        if (u.docChanged || u.selectionSet || u.viewportChanged || syntaxTree(u.startState) !== syntaxTree(u.state)) {
-          this.decorations = syntaxDecorations(u.view);
-        }
-      }
-    },
-    { decorations: (p) => p.decorations },
+  // A tree that grew in the background also counts: the parser may not have
+  // reached the visible lines at the first build.
+  decorationPlugin(
+    syntaxDecorations,
+    (u) => u.docChanged || u.selectionSet || u.viewportChanged || syntaxTree(u.startState) !== syntaxTree(u.state),
   ),
   EditorView.baseTheme({
     '.cm-syntaxDim': { opacity: '0.2', transition: 'opacity 0.2s ease' },

@@ -1,5 +1,6 @@
 // @vitest-environment happy-dom
 import { undo } from '@codemirror/commands';
+import { forceParsing } from '@codemirror/language';
 import { describe, expect, it } from 'vitest';
 import { loadDocText } from './documentLoad.ts';
 import { toggleBold } from './formatCommands.ts';
@@ -164,6 +165,8 @@ describe('dimming', () => {
 
   it('syntax dimming fades the marks of every line but the cursor line', () => {
     const t = testEditor('# Head\n\n**b** and `c`\n\n> q');
+    // The whole text parsed first: on a loaded machine the first parse may stop early.
+    forceParsing(t.view, t.view.state.doc.length, 5000);
     setSyntaxDim(t.view, true);
     select(t.view, 3);
     const dimmed = () => [...t.view.contentDOM.querySelectorAll('.cm-syntaxDim')].map((e) => e.textContent);
