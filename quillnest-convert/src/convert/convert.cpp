@@ -1,0 +1,47 @@
+#include "convert/convert.hpp"
+
+#include <array>
+#include <new>
+
+#include "convert/readers.hpp"
+
+namespace quillnest::convert {
+
+namespace {
+
+struct ReaderEntry {
+  Format format;
+  Reader read;
+};
+
+constexpr std::array<ReaderEntry, 21> kReaders{{
+    {Format::Doc, read_unsupported},  {Format::Docx, read_unsupported}, {Format::Docm, read_unsupported},
+    {Format::Odt, read_unsupported},  {Format::Pdf, read_pdf},          {Format::Ppt, read_unsupported},
+    {Format::Pps, read_unsupported},  {Format::Pot, read_unsupported},  {Format::Pptx, read_unsupported},
+    {Format::Pptm, read_unsupported}, {Format::Ppsx, read_unsupported}, {Format::Ppsm, read_unsupported},
+    {Format::Rtf, read_unsupported},  {Format::Epub, read_unsupported}, {Format::Xls, read_unsupported},
+    {Format::Xlsx, read_unsupported}, {Format::Xlsm, read_unsupported}, {Format::Xlsb, read_unsupported},
+    {Format::Ods, read_unsupported},  {Format::Odp, read_unsupported},  {Format::Csv, read_csv},
+}};
+
+}  // namespace
+
+std::string read_unsupported(std::string_view, Format format, Budget&) {
+  throw ConvertError::unsupported(format_extension(format));
+}
+
+std::string convert_document(std::string_view bytes, Format format, const Limits& limits) {
+  Budget budget(limits);
+  budget.check_input(bytes.size());
+  for (const ReaderEntry& entry : kReaders) {
+    if (entry.format != format) continue;
+    try {
+      return entry.read(bytes, format, budget);
+    } catch (const std::bad_alloc&) {
+      throw ConvertError::resource_limit("memory", "out of memory");
+    }
+  }
+  throw ConvertError::unsupported(format_extension(format));
+}
+
+}  // namespace quillnest::convert

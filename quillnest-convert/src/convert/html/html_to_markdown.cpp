@@ -1,0 +1,606 @@
+#include "convert/html/html_to_markdown.hpp"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "convert/convert_error.hpp"
+#include "convert/html/gumbo_document.hpp"
+#include "convert/html/inline_text.hpp"
+#include "convert/html/nesting_estimate.hpp"
+#include "convert/markdown/markdown_text.hpp"
+
+namespace quillnest::convert {
+
+namespace {
+
+enum class Role {
+  Transparent,  // its children take its place
+  Dropped,      // it and everything inside it leave no trace
+  Container,    // a block holding blocks: p, div, section, ...
+  Heading,
+  BlockQuote,
+  List,
+  Preformatted,
+  Table,
+  Rule,
+  Break,
+  Image,
+  Link,
+  Strong,
+  Emphasis,
+  Strike,
+  Code,
+  Term,  // dt: a paragraph of its own, in bold
+};
+
+Role role_of(const GumboNode* node) {
+  switch (node->v.element.tag) {
+    case GUMBO_TAG_HEAD: case GUMBO_TAG_TITLE: case GUMBO_TAG_META: case GUMBO_TAG_LINK: case GUMBO_TAG_BASE:
+    case GUMBO_TAG_SCRIPT: case GUMBO_TAG_STYLE: case GUMBO_TAG_NOSCRIPT: case GUMBO_TAG_TEMPLATE:
+    case GUMBO_TAG_IFRAME: case GUMBO_TAG_FRAME: case GUMBO_TAG_FRAMESET: case GUMBO_TAG_NOFRAMES:
+    case GUMBO_TAG_OBJECT: case GUMBO_TAG_EMBED: case GUMBO_TAG_APPLET: case GUMBO_TAG_PARAM:
+    case GUMBO_TAG_SVG: case GUMBO_TAG_MATH: case GUMBO_TAG_CANVAS: case GUMBO_TAG_AUDIO: case GUMBO_TAG_VIDEO:
+    case GUMBO_TAG_SOURCE: case GUMBO_TAG_TRACK: case GUMBO_TAG_MAP: case GUMBO_TAG_AREA:
+    case GUMBO_TAG_INPUT: case GUMBO_TAG_BUTTON: case GUMBO_TAG_SELECT: case GUMBO_TAG_OPTION:
+    case GUMBO_TAG_OPTGROUP: case GUMBO_TAG_TEXTAREA: case GUMBO_TAG_DATALIST: case GUMBO_TAG_KEYGEN:
+    case GUMBO_TAG_RT: case GUMBO_TAG_RP:
+      return Role::Dropped;
+    case GUMBO_TAG_HTML: case GUMBO_TAG_BODY: case GUMBO_TAG_P: case GUMBO_TAG_DIV: case GUMBO_TAG_SECTION:
+    case GUMBO_TAG_ARTICLE: case GUMBO_TAG_MAIN: case GUMBO_TAG_HEADER: case GUMBO_TAG_FOOTER: case GUMBO_TAG_NAV:
+    case GUMBO_TAG_ASIDE: case GUMBO_TAG_ADDRESS: case GUMBO_TAG_CENTER: case GUMBO_TAG_FIGURE:
+    case GUMBO_TAG_FIGCAPTION: case GUMBO_TAG_DETAILS: case GUMBO_TAG_SUMMARY: case GUMBO_TAG_FIELDSET:
+    case GUMBO_TAG_LEGEND: case GUMBO_TAG_HGROUP: case GUMBO_TAG_FORM: case GUMBO_TAG_DL: case GUMBO_TAG_DD:
+    case GUMBO_TAG_LI: case GUMBO_TAG_TR: case GUMBO_TAG_TD: case GUMBO_TAG_TH: case GUMBO_TAG_THEAD:
+    case GUMBO_TAG_TBODY: case GUMBO_TAG_TFOOT: case GUMBO_TAG_CAPTION:
+      return Role::Container;
+    case GUMBO_TAG_H1: case GUMBO_TAG_H2: case GUMBO_TAG_H3: case GUMBO_TAG_H4: case GUMBO_TAG_H5:
+    case GUMBO_TAG_H6:
+      return Role::Heading;
+    case GUMBO_TAG_BLOCKQUOTE: return Role::BlockQuote;
+    case GUMBO_TAG_UL: case GUMBO_TAG_OL: case GUMBO_TAG_MENU: case GUMBO_TAG_DIR: return Role::List;
+    case GUMBO_TAG_PRE: case GUMBO_TAG_LISTING: case GUMBO_TAG_XMP: case GUMBO_TAG_PLAINTEXT:
+      return Role::Preformatted;
+    case GUMBO_TAG_TABLE: return Role::Table;
+    case GUMBO_TAG_HR: return Role::Rule;
+    case GUMBO_TAG_BR: return Role::Break;
+    case GUMBO_TAG_IMG: case GUMBO_TAG_IMAGE: return Role::Image;
+    case GUMBO_TAG_A: return Role::Link;
+    case GUMBO_TAG_STRONG: case GUMBO_TAG_B: return Role::Strong;
+    case GUMBO_TAG_EM: case GUMBO_TAG_I: return Role::Emphasis;
+    case GUMBO_TAG_DEL: case GUMBO_TAG_S: case GUMBO_TAG_STRIKE: return Role::Strike;
+    case GUMBO_TAG_CODE: case GUMBO_TAG_KBD: case GUMBO_TAG_SAMP: case GUMBO_TAG_TT: return Role::Code;
+    case GUMBO_TAG_DT: return Role::Term;
+    default: return Role::Transparent;
+  }
+}
+
+bool is_inline_markup(Role role) {
+  return role == Role::Image || role == Role::Link || role == Role::Strong || role == Role::Emphasis ||
+         role == Role::Strike || role == Role::Code;
+}
+
+bool is_element(const GumboNode* node) {
+  return node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE;
+}
+
+const GumboVector& children_of(const GumboNode* node) {
+  return node->type == GUMBO_NODE_DOCUMENT ? node->v.document.children : node->v.element.children;
+}
+
+std::string_view attribute(const GumboNode* node, const char* name) {
+  const GumboAttribute* a = gumbo_get_attribute(&node->v.element.attributes, name);
+  return a ? std::string_view(a->value) : std::string_view();
+}
+
+std::string lower_ascii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+// Targets whose scheme would run script or carry a document of its own; an
+// image may still be an inline picture.
+bool safe_target(std::string_view target, bool image) {
+  std::string scheme;
+  size_t i = 0;
+  while (i < target.size() && static_cast<unsigned char>(target[i]) <= ' ') ++i;
+  for (; i < target.size() && scheme.size() < 16; ++i) {
+    char c = target[i];
+    if (c == '\t' || c == '\n' || c == '\r') continue;  // ignored inside a URL by browsers
+    if (c == ':' || c == '/' || c == '?' || c == '#') break;
+    scheme += c;
+  }
+  if (i >= target.size() || target[i] != ':') return true;  // relative
+  scheme = lower_ascii(scheme);
+  if (scheme == "javascript" || scheme == "vbscript" || scheme == "livescript") return false;
+  if (scheme != "data") return true;
+  if (!image) return false;
+  std::string rest = lower_ascii(target.substr(i + 1, 16));
+  for (const char* kind : {"image/png", "image/gif", "image/jpeg", "image/webp"})
+    if (rest.starts_with(kind)) return true;
+  return false;
+}
+
+// A link destination: spaces percent-encoded, pointy brackets when a
+// parenthesis or bracket would end it early.
+std::string destination(std::string_view target) {
+  std::string url;
+  bool pointy = false;
+  for (char c : target) {
+    auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) continue;
+    if (c == ' ') {
+      url += "%20";
+      continue;
+    }
+    if (c == '(' || c == ')' || c == '<' || c == '>') pointy = true;
+    if (c == '\\' || c == '<' || c == '>') url += '\\';
+    url += c;
+  }
+  return pointy ? "<" + url + ">" : url;
+}
+
+std::string title_suffix(std::string_view title) {
+  std::string flat = one_line(title);
+  if (flat.empty()) return {};
+  std::string out = " \"";
+  for (char c : flat) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string prefix_lines(std::string_view text, std::string_view first, std::string_view rest,
+                         std::string_view empty_line) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 8 + first.size());
+  bool at_first = true;
+  size_t i = 0;
+  while (i <= text.size()) {
+    size_t end = std::min(text.find('\n', i), text.size());
+    std::string_view line = text.substr(i, end - i);
+    if (at_first) out += first;
+    else if (line.empty()) out += empty_line;
+    else out += rest;
+    out += line;
+    at_first = false;
+    if (end == text.size()) break;
+    out += '\n';
+    i = end + 1;
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+// The language of a code block from a "language-x" or "lang-x" class.
+std::string code_language(const GumboNode* node) {
+  std::string_view classes = attribute(node, "class");
+  size_t i = 0;
+  while (i < classes.size()) {
+    size_t end = classes.find_first_of(" \t\n\r\f", i);
+    if (end == std::string_view::npos) end = classes.size();
+    std::string_view token = classes.substr(i, end - i);
+    for (std::string_view prefix : {std::string_view("language-"), std::string_view("lang-")})
+      if (token.starts_with(prefix) && token.size() > prefix.size()) return std::string(token.substr(prefix.size()));
+    i = end + 1;
+  }
+  return {};
+}
+
+Align cell_align(const GumboNode* cell) {
+  std::string value = lower_ascii(attribute(cell, "align"));
+  if (value.empty()) {
+    std::string style = lower_ascii(attribute(cell, "style"));
+    size_t at = style.find("text-align");
+    if (at != std::string::npos) {
+      size_t colon = style.find(':', at);
+      if (colon != std::string::npos) {
+        size_t begin = style.find_first_not_of(" \t", colon + 1);
+        size_t end = style.find_first_of(" \t;", begin);
+        if (begin != std::string::npos) value = style.substr(begin, end == std::string::npos ? end : end - begin);
+      }
+    }
+  }
+  if (value == "left") return Align::Left;
+  if (value == "center") return Align::Center;
+  if (value == "right") return Align::Right;
+  return Align::None;
+}
+
+// A "|" that the table would read as a cell border: those of code spans
+// and link targets, which were not escaped as text.
+std::string escape_cell_pipes(std::string cell) {
+  std::string out;
+  out.reserve(cell.size());
+  for (size_t i = 0; i < cell.size(); ++i) {
+    if (cell[i] == '\\' && i + 1 < cell.size()) {
+      out += cell[i];
+      out += cell[++i];
+      continue;
+    }
+    if (cell[i] == '|') out += '\\';
+    out += cell[i];
+  }
+  return out;
+}
+
+// Blocks of one container, separated by blank lines, with the paragraph
+// that is being filled.
+// In a list item (`item`), a list that may interrupt a paragraph follows
+// it on the next line, which keeps the outer list tight.
+struct Flow {
+  explicit Flow(bool item = false) : item(item) {}
+
+  bool item;
+  std::string out;
+  InlineText paragraph;
+
+  void flush() { add_block(paragraph.take()); }
+  void add_block(std::string_view block, bool list = false) {
+    while (!block.empty() && block.back() == '\n') block.remove_suffix(1);
+    if (block.empty()) return;
+    bool next_line = item && list && (block.starts_with("- ") || block.starts_with("1. "));
+    if (!out.empty()) out += next_line ? "\n" : "\n\n";
+    out += block;
+  }
+  void add_own_block(std::string_view block, bool list = false) {
+    flush();
+    add_block(block, list);
+  }
+  std::string finish() {
+    flush();
+    return std::move(out);
+  }
+};
+
+class Renderer {
+ public:
+  Renderer(Budget& budget, const HtmlOptions& options) : budget_(budget), options_(options) {}
+
+  std::string document(const GumboNode* root) {
+    Flow flow;
+    blocks(root, flow, 0);
+    std::string out = flow.finish();
+    if (!out.empty()) out += '\n';
+    budget_.add_expanded(out.size());
+    return out;
+  }
+
+ private:
+  void enter(const GumboNode*, unsigned depth) {
+    budget_.check_depth(depth);
+    budget_.add_items(1);
+    budget_.tick();
+  }
+
+  // The children of `node` in a context that holds blocks.
+  void blocks(const GumboNode* node, Flow& flow, unsigned depth) {
+    const GumboVector& children = children_of(node);
+    for (unsigned i = 0; i < children.length; ++i) {
+      const auto* child = static_cast<const GumboNode*>(children.data[i]);
+      switch (child->type) {
+        case GUMBO_NODE_TEXT: case GUMBO_NODE_WHITESPACE: case GUMBO_NODE_CDATA:
+          flow.paragraph.add_text(child->v.text.text);
+          break;
+        case GUMBO_NODE_ELEMENT: case GUMBO_NODE_TEMPLATE:
+          block_element(child, flow, depth + 1);
+          break;
+        default:
+          break;
+      }
+    }
+  }
+
+  void block_element(const GumboNode* node, Flow& flow, unsigned depth) {
+    enter(node, depth);
+    switch (Role role = role_of(node)) {
+      case Role::Dropped: return;
+      case Role::Transparent: return blocks(node, flow, depth);
+      case Role::Container:
+        flow.flush();
+        blocks(node, flow, depth);
+        flow.flush();
+        return;
+      case Role::Heading: {
+        InlineText text(true);
+        inlines(node, text, depth);
+        std::string body = text.take();
+        if (body.empty()) return;
+        // A closing "#" run would be read as part of the heading's markup.
+        if (body.back() == '#' && (body.size() < 2 || body[body.size() - 2] != '\\'))
+          body.insert(body.size() - 1, "\\");
+        int level = node->v.element.tag - GUMBO_TAG_H1 + 1;
+        return flow.add_own_block(std::string(static_cast<size_t>(level), '#') + " " + body);
+      }
+      case Role::Term: {
+        InlineText text(true);
+        inlines(node, text, depth);
+        std::string body = text.take();
+        if (!body.empty()) flow.add_own_block("**" + body + "**");
+        return;
+      }
+      case Role::BlockQuote: {
+        Flow inner;
+        blocks(node, inner, depth);
+        std::string body = inner.finish();
+        if (!body.empty()) flow.add_own_block(prefix_lines(body, "> ", "> ", ">"));
+        return;
+      }
+      case Role::List: return flow.add_own_block(list(node, depth), true);
+      case Role::Preformatted: return flow.add_own_block(preformatted(node));
+      case Role::Table: return table(node, flow, depth);
+      case Role::Rule: return flow.add_own_block("---");
+      case Role::Break:
+        if (flow.paragraph.add_break()) flow.flush();
+        return;
+      default: return inline_element(node, role, flow.paragraph, depth);
+    }
+  }
+
+  // The children of `node` where only inline content fits: blocks inside
+  // are read as their inline content between spaces.
+  void inlines(const GumboNode* node, InlineText& text, unsigned depth) {
+    const GumboVector& children = children_of(node);
+    for (unsigned i = 0; i < children.length; ++i) {
+      const auto* child = static_cast<const GumboNode*>(children.data[i]);
+      switch (child->type) {
+        case GUMBO_NODE_TEXT: case GUMBO_NODE_WHITESPACE: case GUMBO_NODE_CDATA:
+          text.add_text(child->v.text.text);
+          break;
+        case GUMBO_NODE_ELEMENT: case GUMBO_NODE_TEMPLATE: {
+          enter(child, depth + 1);
+          Role role = role_of(child);
+          if (role == Role::Dropped) break;
+          if (role == Role::Break) {
+            text.add_break();
+          } else if (role == Role::Rule) {
+            text.add_space();
+          } else if (role == Role::Transparent) {
+            inlines(child, text, depth + 1);
+          } else if (is_inline_markup(role)) {
+            inline_element(child, role, text, depth + 1);
+          } else {
+            text.add_space();
+            inlines(child, text, depth + 1);
+            text.add_space();
+          }
+          break;
+        }
+        default:
+          break;
+      }
+    }
+  }
+
+  void inline_element(const GumboNode* node, Role role, InlineText& text, unsigned depth) {
+    switch (role) {
+      case Role::Image: return text.add_markup(image(node));
+      case Role::Code: {
+        std::string code;
+        raw_text(node, code, ' ');
+        std::string span = code_span(code);
+        if (span.empty()) return;
+        if (!code.empty() && (code.front() == ' ' || code.front() == '\n')) text.add_space();
+        text.add_markup(span);
+        if (!code.empty() && (code.back() == ' ' || code.back() == '\n')) text.add_space();
+        return;
+      }
+      case Role::Link: return link(node, text, depth);
+      case Role::Strong: return wrapped(node, "**", text, depth);
+      case Role::Emphasis: return wrapped(node, "*", text, depth);
+      case Role::Strike: return wrapped(node, "~~", text, depth);
+      default: return inlines(node, text, depth);
+    }
+  }
+
+  // Inline content between two markers, the white space at its ends moved
+  // outside them (a marker next to a space would not count).
+  void wrapped(const GumboNode* node, std::string_view marker, InlineText& text, unsigned depth) {
+    InlineText inner(text.single_line(), false);
+    inlines(node, inner, depth);
+    bool leading = inner.leading_space(), trailing = inner.trailing_space();
+    std::string body = inner.take();
+    if (leading) text.add_space();
+    if (!body.empty()) text.add_markup(std::string(marker) + body + std::string(marker));
+    if (trailing) text.add_space();
+  }
+
+  std::string target(std::string_view raw, bool image) {
+    if (!safe_target(raw, image)) return {};
+    if (options_.rewrite_target) return options_.rewrite_target(raw, image);
+    return std::string(raw);
+  }
+
+  void link(const GumboNode* node, InlineText& text, unsigned depth) {
+    std::string_view href = attribute(node, "href");
+    std::string to = href.empty() || href.front() == '#' ? std::string() : target(href, false);
+    if (to.empty()) return inlines(node, text, depth);
+    InlineText inner(text.single_line(), false);
+    inlines(node, inner, depth);
+    bool leading = inner.leading_space(), trailing = inner.trailing_space();
+    std::string body = inner.take();
+    if (body.empty()) {
+      append_escaped(body, to, false);
+    }
+    if (leading) text.add_space();
+    text.add_markup("[" + body + "](" + destination(to) + title_suffix(attribute(node, "title")) + ")");
+    if (trailing) text.add_space();
+  }
+
+  std::string image(const GumboNode* node) {
+    std::string_view src = attribute(node, "src");
+    if (src.empty()) src = attribute(node, "data-src");
+    std::string to = src.empty() ? std::string() : target(src, true);
+    std::string alt;
+    append_escaped(alt, one_line(attribute(node, "alt")), false);
+    if (to.empty()) return alt;
+    return "![" + alt + "](" + destination(to) + title_suffix(attribute(node, "title")) + ")";
+  }
+
+  // The text of `node` as it stands, a line break element read as `brk`.
+  void raw_text(const GumboNode* node, std::string& out, char brk) {
+    const GumboVector& children = children_of(node);
+    for (unsigned i = 0; i < children.length; ++i) {
+      const auto* child = static_cast<const GumboNode*>(children.data[i]);
+      if (child->type == GUMBO_NODE_TEXT || child->type == GUMBO_NODE_WHITESPACE || child->type == GUMBO_NODE_CDATA) {
+        out += child->v.text.text;
+      } else if (is_element(child)) {
+        budget_.tick();
+        Role role = role_of(child);
+        if (role == Role::Break) out += brk;
+        else if (role != Role::Dropped) raw_text(child, out, brk);
+      }
+    }
+  }
+
+  std::string preformatted(const GumboNode* node) {
+    std::string code;
+    raw_text(node, code, '\n');
+    std::string language = code_language(node);
+    if (language.empty()) {
+      const GumboVector& children = children_of(node);
+      for (unsigned i = 0; i < children.length && language.empty(); ++i) {
+        const auto* child = static_cast<const GumboNode*>(children.data[i]);
+        if (is_element(child) && child->v.element.tag == GUMBO_TAG_CODE) language = code_language(child);
+      }
+    }
+    while (!code.empty() && code.back() == '\n') code.pop_back();
+    return code_fence(code, language);
+  }
+
+  std::string list(const GumboNode* node, unsigned depth) {
+    bool ordered = node->v.element.tag == GUMBO_TAG_OL;
+    long number = 1;
+    if (ordered) {
+      std::string_view start = attribute(node, "start");
+      if (!start.empty()) number = std::clamp(std::strtol(std::string(start).c_str(), nullptr, 10), 0L, 999'999'999L);
+    }
+    std::vector<std::string> items;
+    bool loose = false;
+    const GumboVector& children = children_of(node);
+    for (unsigned i = 0; i < children.length; ++i) {
+      const auto* child = static_cast<const GumboNode*>(children.data[i]);
+      if (!is_element(child)) continue;
+      enter(child, depth + 1);
+      if (role_of(child) == Role::Dropped) continue;
+      Flow inner(true);
+      if (child->v.element.tag == GUMBO_TAG_LI) blocks(child, inner, depth + 1);
+      else block_element(child, inner, depth + 1);
+      std::string body = inner.finish();
+      // A list written straight into a list belongs to the item before it.
+      bool nested_list = child->v.element.tag != GUMBO_TAG_LI && role_of(child) == Role::List;
+      if (nested_list && !items.empty()) {
+        items.back() += "\n" + prefix_lines(body, "  ", "  ", "");
+        continue;
+      }
+      std::string marker = ordered ? std::to_string(number++) + "." : "-";
+      std::string indent(marker.size() + 1, ' ');
+      loose = loose || body.find("\n\n") != std::string::npos;
+      items.push_back(body.empty() ? marker : prefix_lines(body, marker + " ", indent, ""));
+    }
+    std::string out;
+    for (const std::string& item : items) {
+      if (!out.empty()) out += loose ? "\n\n" : "\n";
+      out += item;
+    }
+    return out;
+  }
+
+  struct Row {
+    std::vector<std::string> cells;
+    std::vector<Align> align;
+    bool header = false;
+  };
+
+  void collect_rows(const GumboNode* node, std::vector<Row>& rows, bool in_head, unsigned depth) {
+    const GumboVector& children = children_of(node);
+    for (unsigned i = 0; i < children.length; ++i) {
+      const auto* child = static_cast<const GumboNode*>(children.data[i]);
+      if (!is_element(child)) continue;
+      enter(child, depth + 1);
+      switch (child->v.element.tag) {
+        case GUMBO_TAG_THEAD: collect_rows(child, rows, true, depth + 1); break;
+        case GUMBO_TAG_TBODY: case GUMBO_TAG_TFOOT: collect_rows(child, rows, false, depth + 1); break;
+        case GUMBO_TAG_TR: rows.push_back(row(child, in_head, depth + 1)); break;
+        default: break;
+      }
+    }
+  }
+
+  Row row(const GumboNode* tr, bool in_head, unsigned depth) {
+    Row r;
+    bool all_th = true;
+    const GumboVector& children = children_of(tr);
+    for (unsigned i = 0; i < children.length; ++i) {
+      const auto* cell = static_cast<const GumboNode*>(children.data[i]);
+      if (!is_element(cell) || (cell->v.element.tag != GUMBO_TAG_TD && cell->v.element.tag != GUMBO_TAG_TH)) continue;
+      enter(cell, depth + 1);
+      all_th = all_th && cell->v.element.tag == GUMBO_TAG_TH;
+      InlineText text(true, false);
+      inlines(cell, text, depth + 1);
+      r.cells.push_back(escape_cell_pipes(text.take()));
+      r.align.push_back(cell_align(cell));
+      long span = std::strtol(std::string(attribute(cell, "colspan")).c_str(), nullptr, 10);
+      for (long s = 1; s < std::min(span, 64L); ++s) {
+        r.cells.emplace_back();
+        r.align.push_back(Align::None);
+      }
+    }
+    r.header = in_head || (all_th && !r.cells.empty());
+    budget_.add_items(r.cells.size());
+    return r;
+  }
+
+  void table(const GumboNode* node, Flow& flow, unsigned depth) {
+    const GumboVector& children = children_of(node);
+    for (unsigned i = 0; i < children.length; ++i) {
+      const auto* child = static_cast<const GumboNode*>(children.data[i]);
+      if (is_element(child) && child->v.element.tag == GUMBO_TAG_CAPTION) {
+        InlineText caption(true);
+        inlines(child, caption, depth + 1);
+        flow.add_own_block(caption.take());
+      }
+    }
+    std::vector<Row> rows;
+    collect_rows(node, rows, false, depth);
+    std::erase_if(rows, [](const Row& r) { return r.cells.empty(); });
+    if (rows.empty()) return;
+    PipeTable out;
+    // The first row is the header, as a pipe table needs one; a header row
+    // further down moves up to it.
+    auto head = std::find_if(rows.begin(), rows.end(), [](const Row& r) { return r.header; });
+    if (head != rows.end() && head != rows.begin()) std::rotate(rows.begin(), head, head + 1);
+    out.align = rows[0].align;
+    for (Row& r : rows) out.rows.push_back(std::move(r.cells));
+    flow.add_own_block(out.render());
+  }
+
+  Budget& budget_;
+  const HtmlOptions& options_;
+};
+
+}  // namespace
+
+std::string html_to_markdown(std::string_view html, Budget& budget, const HtmlOptions& options) {
+  budget.check_input(html.size());
+  // Far past the limit the parse alone would take minutes; near it the
+  // walk below measures the real depth.
+  std::uint64_t far = std::uint64_t{budget.limits().max_depth} * 8 + 1;
+  if (std::uint64_t depth = estimate_nesting(html, far); depth >= far) budget.check_depth(depth);
+  GumboDocument document(html);
+  budget.check_time();
+  return Renderer(budget, options).document(document.root());
+}
+
+std::string html_to_markdown(std::string_view html) {
+  Budget budget;
+  return html_to_markdown(html, budget);
+}
+
+}  // namespace quillnest::convert

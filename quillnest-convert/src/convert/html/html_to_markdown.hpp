@@ -1,0 +1,30 @@
+// HTML to Markdown: headings, paragraphs, emphasis, links, images, lists,
+// tables as pipe tables, code blocks with their language and block quotes.
+// Scripts, styles, frames, embedded objects and form controls are dropped;
+// nothing of the page reaches the output as raw HTML, and links or images
+// whose target would run script are kept as their text only.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "convert/limits.hpp"
+
+namespace quillnest::convert {
+
+struct HtmlOptions {
+  // Rewrites the target of a link (`image` false) or image (`image` true),
+  // e.g. to point an EPUB item's references at the note's resources. An
+  // empty answer drops the link or image and keeps its text. None: targets
+  // are kept as they are.
+  std::function<std::string(std::string_view target, bool image)> rewrite_target;
+};
+
+// Throws ConvertError: a resource limit of `budget`, or a page the HTML
+// parser gives no tree for. The text is UTF-8 (invalid bytes read as U+FFFD).
+std::string html_to_markdown(std::string_view html, Budget& budget, const HtmlOptions& options = {});
+// With the default limits and options.
+std::string html_to_markdown(std::string_view html);
+
+}  // namespace quillnest::convert

@@ -1,0 +1,21 @@
+// The readers, one per family of formats. Each turns a document's bytes
+// into Markdown under the conversion's budget, or throws ConvertError; the
+// dispatch table in convert.cpp names the reader of every format.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "convert/format.hpp"
+#include "convert/limits.hpp"
+
+namespace quillnest::convert {
+
+using Reader = std::string (*)(std::string_view bytes, Format format, Budget& budget);
+
+std::string read_csv(std::string_view bytes, Format format, Budget& budget);
+std::string read_pdf(std::string_view bytes, Format format, Budget& budget);
+// "unsupported input: {}" with the format's extension.
+std::string read_unsupported(std::string_view bytes, Format format, Budget& budget);
+
+}  // namespace quillnest::convert

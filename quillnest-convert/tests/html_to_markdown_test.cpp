@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "convert/convert_error.hpp"
+#include "convert/html/html_to_markdown.hpp"
+
+namespace quillnest::convert {
+namespace {
+
+struct Golden {
+  const char* what;
+  const char* html;
+  const char* markdown;
+};
+
+const Golden kGoldens[] = {
+    {"headings and paragraphs",
+     "<h1>标题</h1><p>第一段\n  文字。</p><h3>Sub  <em>part</em></h3><p>second</p>",
+     "# 标题\n\n第一段文字。\n\n### Sub *part*\n\nsecond\n"},
+    {"emphasis keeps its spaces outside the markers",
+     "<p>a<b> bold </b>c <i>it</i>, <del>gone</del> <strong></strong>end</p>",
+     "a **bold** c *it*, ~~gone~~ end\n"},
+    {"links and images",
+     "<p>See <a href=\"https://x.org/a b\" title=\"T\">the site</a> and <a href=\"p(1).html\">p</a>."
+     "<img src=\"i.png\" alt=\"pic [1]\"> <a href=\"#top\">top</a></p>",
+     "See [the site](https://x.org/a%20b \"T\") and [p](<p(1).html>).![pic \\[1\\]](i.png) top\n"},
+    {"script targets are dropped, their text kept",
+     "<p><a href=\" JavaScript:alert(1)\">click</a> <a href=\"java\nscript:x\">two</a> "
+     "<img src=\"data:text/html,x\" alt=\"alt\"> <img src=\"data:image/png;base64,AAA\" alt=\"\"></p>",
+     "click two alt ![](data:image/png;base64,AAA)\n"},
+    {"scripts, styles, frames, objects and event handlers leave nothing",
+     "<head><title>t</title><style>p{}</style><script>alert(1)</script></head>"
+     "<body onload=\"evil()\"><p onclick=\"x()\">safe</p><iframe src=\"x\">f</iframe>"
+     "<object data=\"x\">o</object><script>document.write('<b>x</b>')</script><noscript>n</noscript></body>",
+     "safe\n"},
+    {"text that looks like markup stays text",
+     "<p>&lt;script&gt;alert(1)&lt;/script&gt; *not* _em_ [x](y) `c` $x$ &amp;amp; a|b</p><p># not heading</p>"
+     "<p>1. not a list</p><p>- neither</p>",
+     "\\<script\\>alert(1)\\</script\\> \\*not\\* \\_em\\_ \\[x\\](y) \\`c\\` \\$x\\$ \\&amp; a\\|b\n\n"
+     "\\# not heading\n\n1\\. not a list\n\n\\- neither\n"},
+    {"nested lists",
+     "<ul><li>one<ul><li>one.a</li><li>one.b<ol><li>deep</li></ol></li></ul></li><li>two</li></ul>",
+     "- one\n  - one.a\n  - one.b\n    1. deep\n- two\n"},
+    {"an ordered list keeps its start", "<ol start=\"7\"><li>a</li><li>b</li></ol>", "7. a\n8. b\n"},
+    {"a loose list item holds paragraphs",
+     "<ol><li><p>first</p><p>more</p></li><li>second</li></ol>",
+     "1. first\n\n   more\n\n2. second\n"},
+    {"code blocks with their language and inline code",
+     "<p>Use <code>a`b</code> here</p><pre><code class=\"language-cpp\">int main() {\n  return 0;\n}\n</code></pre>"
+     "<pre>```\nfence</pre>",
+     "Use ``a`b`` here\n\n```cpp\nint main() {\n  return 0;\n}\n```\n\n````\n```\nfence\n````\n"},
+    {"block quotes",
+     "<blockquote><p>quoted</p><blockquote>inner</blockquote><ul><li>item</li></ul></blockquote>",
+     "> quoted\n>\n> > inner\n>\n> - item\n"},
+    {"tables as pipe tables",
+     "<table><caption>Scores</caption><thead><tr><th>Name</th><th align=\"right\">Score</th></tr></thead>"
+     "<tbody><tr><td>A|B</td><td>1</td></tr><tr><td colspan=\"2\"><code>x|y</code> <br>two</td></tr>"
+     "<tr><td><p>p1</p><p>p2</p></td></tr></tbody></table>",
+     "Scores\n\n| Name | Score |\n| --- | ---: |\n| A\\|B | 1 |\n| `x\\|y` two |  |\n| p1 p2 |  |\n"},
+    {"a table without a header row uses its first row",
+     "<table><tr><td>a</td><td>b</td></tr><tr><td>c</td></tr></table>",
+     "| a | b |\n| --- | --- |\n| c |  |\n"},
+    {"line breaks and rules",
+     "<p>one<br>two<br><br>three</p><hr><p>after</p>",
+     "one\\\ntwo\n\nthree\n\n---\n\nafter\n"},
+    {"blocks inside inline markup are read inline",
+     "<a href=\"u\"><div>card</div><p>text</p></a><b><p>x</p><p>y</p></b>",
+     "[card text](u) **x y**\n"},
+    {"empty page", "<html><body>  </body></html>", ""},
+};
+
+TEST(HtmlToMarkdown, Goldens) {
+  for (const Golden& g : kGoldens) EXPECT_EQ(html_to_markdown(g.html), g.markdown) << g.what;
+}
+
+TEST(HtmlToMarkdown, TargetsCanBeRewritten) {
+  Budget budget;
+  HtmlOptions options;
+  options.rewrite_target = [](std::string_view target, bool image) {
+    return target == "drop.png" ? std::string() : (image ? "img/" : "doc/") + std::string(target);
+  };
+  EXPECT_EQ(html_to_markdown("<a href=\"c2.xhtml\">next</a> <img src=\"a.png\" alt=\"a\"><img src=\"drop.png\" alt=\"b\">",
+                             budget, options),
+            "[next](doc/c2.xhtml) ![a](img/a.png)b\n");
+}
+
+TEST(HtmlToMarkdown, DeepNestingIsALimitNotAHang) {
+  auto nested = [](int depth, const char* open, const char* close) {
+    std::string page;
+    for (int i = 0; i < depth; ++i) page += open;
+    page += "x";
+    for (int i = 0; i < depth; ++i) page += close;
+    return page;
+  };
+  struct Case {
+    std::string html;
+    const char* error;
+  } cases[] = {
+      // Refused before the parse, which would take minutes.
+      {nested(200000, "<div>", ""), "resource limit exceeded (nesting depth): 2049, at most 256"},
+      {nested(100000, "<b class=x>", ""), "resource limit exceeded (nesting depth): 2049, at most 256"},
+      // Parsed, and stopped by the walk.
+      {nested(300, "<blockquote>", "</blockquote>"), "resource limit exceeded (nesting depth): 257, at most 256"},
+  };
+  for (const Case& c : cases) {
+    try {
+      html_to_markdown(c.html);
+      ADD_FAILURE() << "no error for " << c.html.substr(0, 20);
+    } catch (const ConvertError& e) {
+      EXPECT_EQ(e.kind(), ConvertErrorKind::ResourceLimit);
+      EXPECT_STREQ(e.what(), c.error);
+    }
+  }
+  // Unclosed paragraphs and list items do not nest.
+  std::string flat;
+  for (int i = 0; i < 5000; ++i) flat += "<p>para <li>item <td>cell <img src=x>";
+  EXPECT_NO_THROW(html_to_markdown(flat));
+}
+
+TEST(HtmlToMarkdown, TimeAndSizeLimits) {
+  Limits slow;
+  slow.time_budget = std::chrono::milliseconds(0);
+  Budget out_of_time(slow);
+  std::string page;
+  for (int i = 0; i < 2000; ++i) page += "<p>para</p>";
+  EXPECT_THROW(
+      {
+        try {
+          html_to_markdown(page, out_of_time);
+        } catch (const ConvertError& e) {
+          EXPECT_TRUE(std::string(e.what()).starts_with("resource limit exceeded (time): ")) << e.what();
+          throw;
+        }
+      },
+      ConvertError);
+
+  Limits small;
+  small.max_input_bytes = 10;
+  Budget tight(small);
+  try {
+    html_to_markdown("<p>eleven...</p>", tight);
+    FAIL();
+  } catch (const ConvertError& e) {
+    EXPECT_STREQ(e.what(), "resource limit exceeded (input size): 16 bytes, at most 10");
+  }
+}
+
+}  // namespace
+}  // namespace quillnest::convert
