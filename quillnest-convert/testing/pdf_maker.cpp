@@ -21,7 +21,7 @@ std::string content_of(const PdfPage& page) {
   if (!page.lines.empty()) {
     out += "BT /F1 11 Tf 14 TL 72 740 Td\n";
     for (const std::string& line : page.lines) {
-      if (line.empty()) out += "T*\n";
+      if (line.empty()) out += "0 -42 Td\n";
       else out += literal(line) + " Tj T*\n";
     }
     out += "ET\n";

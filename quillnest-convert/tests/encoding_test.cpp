@@ -68,6 +68,7 @@ TEST(Decode, TheStandardsGbkWhereIcuDiffers) {
       {"Big5", "\xA4\xA4\xA4\xE5", "中文", false},
       {"Shift_JIS", "\x93\xFA\x96\x7B", "日本", false},
       {"x-user-defined", "a\x80\xFF", "a\uF780\uF7FF", false},
+      {"ISO-8859-16", "\xAA\xDE\xE9", "ȘȚé", false},
       {"replacement", "anything", "\uFFFD", true},
       {"replacement", "", "", false},
   };

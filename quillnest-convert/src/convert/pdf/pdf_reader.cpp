@@ -44,6 +44,7 @@ std::string_view trim(std::string_view s) {
 // The page's lines as paragraphs: lines of one paragraph stay together,
 // blank lines between paragraphs shrink to one.
 void append_page(std::string& out, std::string_view text) {
+  bool first = true;
   bool blank_pending = false;
   size_t i = 0;
   while (i < text.size()) {
@@ -55,7 +56,8 @@ void append_page(std::string& out, std::string_view text) {
       blank_pending = true;
       continue;
     }
-    if (!out.empty()) out += blank_pending ? "\n\n" : "\n";
+    if (!first) out += blank_pending ? "\n\n" : "\n";
+    first = false;
     blank_pending = false;
     append_escaped(out, line, true);
   }
