@@ -4,10 +4,12 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "app.hpp"
+#include "import/file_drop.hpp"
 #include "ipc/dispatcher.hpp"
 #include "outbox.hpp"
 
@@ -47,6 +49,8 @@ ipc::BuiltinCommands& desktop_builtins();
 // The start-up hook: runs once, after the main window exists and before the
 // first request. Returns an error text that stops the start, or empty.
 std::string setup_app(Desktop& d);
+// Hands files dropped onto `view` from outside to `listener`, never to WebKit.
+void attach_file_drop(WebKitWebView* view, std::unique_ptr<import::FileDropListener> listener);
 // Builds the native menu into the window's menu area.
 void install_menu(Desktop& d);
 

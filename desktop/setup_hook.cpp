@@ -9,8 +9,10 @@ std::string setup_app(Desktop& d) {
   try {
     shell::setup_app(*d.app, {
                                  [&d] { install_menu(d); },
-                                 [&d] {
+                                 [&d](import::ImportSender sender) {
                                    if (!d.main_window) throw std::runtime_error(shell::kMainWindowMissing);
+                                   attach_file_drop(d.main_view, std::make_unique<import::FileDropListener>(
+                                                                     d.app->host, std::move(sender)));
                                  },
                              });
   } catch (const std::exception& e) {

@@ -5,6 +5,8 @@ if(QUILLNEST_BUILD_TESTS)
   # test program is defined after this file is read, hence the deferred call.
   pkg_check_modules(GUMBO REQUIRED IMPORTED_TARGET gumbo)
   cmake_language(DEFER CALL target_link_libraries quillnest_app_tests PRIVATE PkgConfig::GUMBO)
+  # The import tests write PDF files of their own.
+  cmake_language(DEFER CALL target_link_libraries quillnest_app_tests PRIVATE quillnest_convert_testing)
 endif()
 
 # The URL parser maps international domain names with ICU's UTS #46.

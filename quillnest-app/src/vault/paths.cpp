@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "convert/text/encoding.hpp"
+#include "text/utf8.hpp"
+
 namespace quillnest::vault {
 
 PathParts split_path(std::string_view path) {
@@ -75,6 +78,10 @@ StemAndExtension split_extension(std::string_view name) {
   size_t dot = name.rfind('.');
   if (name == ".." || dot == std::string_view::npos || dot == 0) return {name, std::nullopt};
   return {name.substr(0, dot), name.substr(dot + 1)};
+}
+
+std::string path_to_string_lossy(std::string_view path) {
+  return text::is_valid_utf8(path) ? std::string(path) : convert::decode_utf8_lossy(path);
 }
 
 }  // namespace quillnest::vault

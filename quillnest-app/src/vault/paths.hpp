@@ -41,6 +41,10 @@ struct StemAndExtension {
 };
 StemAndExtension split_extension(std::string_view name);
 
+// A path as text for messages, events and logs: every ill-formed UTF-8
+// sequence becomes U+FFFD.
+std::string path_to_string_lossy(std::string_view path);
+
 inline bool has_nul(std::string_view s) { return s.find('\0') != std::string_view::npos; }
 
 }  // namespace quillnest::vault

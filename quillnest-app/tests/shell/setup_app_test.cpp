@@ -3,6 +3,7 @@
 
 #include <regex>
 #include <stdexcept>
+#include <thread>
 
 #include "agent/capture_switch.hpp"
 #include "log/log.hpp"
@@ -90,7 +91,7 @@ TEST_F(SetupApp, LoadsTheAgentStoreAfterTheMenuAndBeforeTheListeners) {
   Sandbox::write(agent_file(), R"({"enabled":true,"offsets":{"/h/a.jsonl":12},"legacy":["/h/b.jsonl"]})");
   std::vector<std::string> steps;
   start({[&] { steps.push_back(agent::capture_enabled ? "menu:on" : "menu:off"); },
-         [&] { steps.push_back(agent::capture_enabled ? "listeners:on" : "listeners:off"); }});
+         [&](import::ImportSender) { steps.push_back(agent::capture_enabled ? "listeners:on" : "listeners:off"); }});
   EXPECT_EQ(steps, (std::vector<std::string>{"menu:off", "listeners:on"}));
   const agent::AgentStore& store = app.app().state.agent_store->store;
   EXPECT_TRUE(store.enabled);
@@ -137,11 +138,24 @@ TEST_F(SetupApp, AnUnusableAgentStoreFallsBackToTheDefault) {
   }
 }
 
+TEST_F(SetupApp, TheImportWorkerRunsBeforeTheDropListenerHoldsTheQueue) {
+  std::optional<import::ImportSender> listener;
+  start({{}, [&](import::ImportSender sender) {
+           EXPECT_FALSE(sender.send({import::ImportKind::Documents, {}}));
+           listener.emplace(std::move(sender));
+         }});
+  auto done = [&] { return !app.host().events().empty(); };
+  for (int i = 0; i < 500 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(done());
+  EXPECT_EQ(app.host().events()[0].name, "quillnest://import-done");
+  EXPECT_EQ(app.host().events()[0].body, R"({"opened":[],"archived":[],"failed":[]})");
+}
+
 TEST_F(SetupApp, AMenuFailureStopsTheHookWithItsError) {
   bool listeners = false;
   Sandbox::write(agent_file(), R"({"enabled":true,"offsets":{}})");
   try {
-    start({[] { throw std::runtime_error("menu item failed"); }, [&] { listeners = true; }});
+    start({[] { throw std::runtime_error("menu item failed"); }, [&](import::ImportSender) { listeners = true; }});
     ADD_FAILURE() << "the hook succeeded";
   } catch (const std::runtime_error& e) {
     ::testing::internal::GetCapturedStderr();

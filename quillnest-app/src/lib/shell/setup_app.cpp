@@ -2,6 +2,7 @@
 
 #include "agent/agent_store_file.hpp"
 #include "agent/capture_switch.hpp"
+#include "import/import_worker.hpp"
 #include "log/log_setup.hpp"
 #include "platform/folders.hpp"
 
@@ -20,7 +21,11 @@ void setup_app(App& app, const DesktopSetup& desktop) {
     app.state.agent_store->store = std::move(store);
   }
 
-  if (desktop.attach_window_listeners) desktop.attach_window_listeners();
+  // The worker runs before the drop listener can hand it a job.
+  auto [import_sender, import_receiver] = import::make_import_queue();
+  import::start_import_worker(app, std::move(import_receiver));
+
+  if (desktop.attach_window_listeners) desktop.attach_window_listeners(std::move(import_sender));
 }
 
 std::string setup_failure_text(std::string_view hook_error) {

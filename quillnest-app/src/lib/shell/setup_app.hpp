@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "app.hpp"
+#include "import/import_queue.hpp"
 
 namespace quillnest::shell {
 
@@ -18,12 +19,13 @@ struct DesktopSetup {
   // Builds the native menu and sets it as the application's menu.
   std::function<void()> install_menu;
   // Finds the window "main" (throwing kMainWindowMissing when there is
-  // none) and attaches its window-event listeners.
-  std::function<void()> attach_window_listeners;
+  // none) and attaches its window-event listeners; the file-drop listener
+  // keeps the import queue's sending end.
+  std::function<void(import::ImportSender)> attach_window_listeners;
 };
 
 // Logging, the start line, the menu, the agent store and the capture
-// switch, then the window's listeners. Throws what a desktop step threw.
+// switch, the import queue and its worker, then the window's listeners. Throws what a desktop step threw.
 void setup_app(App& app, const DesktopSetup& desktop);
 
 // The message the process stops with when the hook fails.

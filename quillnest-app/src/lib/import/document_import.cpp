@@ -1,0 +1,167 @@
+#include "import/document_import.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "convert/convert.hpp"
+#include "convert/html/html_to_markdown.hpp"
+#include "import/decode_html.hpp"
+#include "log/log.hpp"
+#include "text/utf8.hpp"
+#include "vault/atomic_write.hpp"
+#include "vault/file_io.hpp"
+#include "vault/io_error.hpp"
+#include "vault/names.hpp"
+#include "vault/paths.hpp"
+#include "vault/vault_error.hpp"
+#include "vault/workspace.hpp"
+
+namespace quillnest::import {
+
+namespace {
+
+using vault::VaultError;
+using vault::VaultErrorKind;
+
+std::string text_of(std::string_view path) { return vault::path_to_string_lossy(path); }
+
+std::string adopt_io(std::string_view prefix, int error) {
+  return std::string(prefix) + vault::io_error_text(error);
+}
+
+// The note (or fallback entry) for one document; throws VaultError.
+std::string import_document(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) throw VaultError(VaultErrorKind::Adopt, adopt_io("读取失败: ", errno));
+  if (static_cast<std::uint64_t>(st.st_size) > kDocumentSizeLimit)
+    throw VaultError(VaultErrorKind::Adopt, "超过 " + std::to_string(kDocumentSizeLimit >> 20) + " MB 上限");
+  return vault::is_html(path) ? convert_html_file(path) : convert_document_file(path);
+}
+
+std::string converter_failure(const std::exception& e) { return e.what(); }
+
+}  // namespace
+
+std::string read_dropped_file(const std::string& path, std::string_view prefix) {
+  int fd;
+  if (int e = vault::open_regular_file(path, fd)) throw VaultError(VaultErrorKind::Adopt, adopt_io(prefix, e));
+  vault::FdGuard guard(fd);
+  std::string bytes;
+  if (int e = vault::read_all(fd, bytes)) throw VaultError(VaultErrorKind::Adopt, adopt_io(prefix, e));
+  return bytes;
+}
+
+std::string convert_html_file(const std::string& path) {
+  std::string text = decode_html_bytes(read_dropped_file(path, "读取失败: "));
+  std::string markdown;
+  try {
+    markdown = convert::html_to_markdown(text);
+  } catch (const convert::ConvertError& e) {
+    throw VaultError(VaultErrorKind::Convert, converter_failure(e));
+  }
+  std::string note = write_converted_note(path, markdown);
+  log::info(log::kVaultTarget, "导入 HTML 转 Markdown: " + text_of(path) + " → " + text_of(note));
+  return note;
+}
+
+std::string convert_document_file(const std::string& path) {
+  std::string bytes = read_dropped_file(path, "读取失败: ");
+  auto name = vault::file_name(path);
+  auto extension = name ? vault::split_extension(*name).extension : std::nullopt;
+  auto format = extension && text::is_valid_utf8(*extension) ? convert::format_for_extension(*extension)
+                                                             : std::nullopt;
+  if (!format) throw VaultError(VaultErrorKind::Convert, "不支持的文档类型");
+  std::string markdown;
+  try {
+    markdown = convert::convert_document(bytes, *format);
+  } catch (const convert::ConvertError& e) {
+    throw VaultError(VaultErrorKind::Convert, converter_failure(e));
+  }
+  std::string note = write_converted_note(path, markdown);
+  log::info(log::kVaultTarget, "导入文档转 Markdown: " + text_of(path) + " → " + text_of(note));
+  return note;
+}
+
+std::string write_converted_note(const std::string& source, std::string_view markdown) {
+  std::string root = vault::resolve_workspace_root();
+  if (int e = vault::make_dirs(root)) throw VaultError::io(e);
+  auto name = vault::file_name(source);
+  std::string_view stem = name ? vault::split_extension(*name).stem : std::string_view();
+  std::string title = vault::note_title_from_name(text::is_valid_utf8(stem) ? stem : vault::kDefaultNoteName);
+  vault::PathResult note = vault::unique_note_path(root, title, std::nullopt);
+  if (int e = vault::atomic_write(note.path, markdown))
+    throw VaultError(VaultErrorKind::Create, adopt_io("写入失败: ", e));
+  return note.path;
+}
+
+std::string archive_pdf(const std::string& path) {
+  std::string root = vault::resolve_workspace_root();
+  std::string folder = vault::join_path(root, "attachments");
+  if (auto below = vault::relative_to(path, folder); below && !below->empty())
+    return text_of(vault::join_path("attachments", *below));
+
+  std::string shown = text_of(path);
+  int fd;
+  if (int e = vault::open_regular_file(path, fd))
+    throw VaultError(VaultErrorKind::Adopt, "拖入附件读取失败 " + shown + ": " + vault::io_error_text(e));
+  vault::FdGuard guard(fd);
+  char head[5];
+  size_t got = 0;
+  while (got < sizeof head) {
+    ssize_t n = ::read(fd, head + got, sizeof head - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  if (got < sizeof head || std::string_view(head, sizeof head) != "%PDF-")
+    throw VaultError(VaultErrorKind::Adopt, "文件头与扩展名不符: " + shown);
+  if (int e = vault::make_dirs(folder)) throw VaultError::io(e);
+
+  auto last = vault::file_name(path);
+  std::string name = last ? text_of(*last) : std::string();
+  if (name.empty()) throw VaultError(VaultErrorKind::Adopt, "非法源路径: " + shown);
+  std::string stem(vault::split_extension(name).stem);
+  std::string target = vault::join_path(folder, name);
+  for (std::uint64_t n = 2; vault::entry_exists(target); ++n)
+    target = vault::join_path(folder, stem + " " + std::to_string(n) + ".pdf");
+
+  if (int e = ::lseek(fd, 0, SEEK_SET) != 0 ? errno : vault::atomic_copy_from(fd, target)) {
+    throw VaultError(VaultErrorKind::Adopt, "附件复制失败 " + text_of(target) + ": " + vault::io_error_text(e));
+  }
+  log::info(log::kVaultTarget, "收进附件: " + shown + " → " + text_of(target));
+  return text_of(vault::relative_to(target, root).value_or(target));
+}
+
+void run_documents_job(ipc::Host& host, const ImportJob& job) {
+  ImportDone done;
+  for (const std::string& path : job.paths) {
+    std::string name = document_name(path);
+    std::optional<VaultError> error;
+    try {
+      done.opened.push_back(text_of(import_document(path)));
+      continue;
+    } catch (const VaultError& e) {
+      error = e;
+    } catch (const std::exception& e) {
+      // Whatever else fails in one document (memory, a library's own
+      // exception) fails that document only.
+      error = VaultError(VaultErrorKind::Convert, e.what());
+    }
+    log::warn(log::kAppTarget, "拖入文档转换失败 " + text_of(path) + ": " + error->what());
+    if (!vault::is_pdf(path)) {
+      done.failed.push_back(failed_entry(name, error->what()));
+      continue;
+    }
+    try {
+      done.archived.push_back(archive_pdf(path));
+    } catch (const std::exception& fallback) {
+      log::warn(log::kAppTarget, "回退收库失败 " + text_of(path) + ": " + fallback.what());
+      done.failed.push_back(failed_entry(name, error->what()));
+    }
+  }
+  emit_import_done(host, done);
+}
+
+}  // namespace quillnest::import
