@@ -152,7 +152,7 @@ export function invoke(browser, cmd, args = {}) {
 
 // Real key presses on the program's X display (they pass through GTK, menus
 // and accelerators included, unlike WebDriver's synthesized keys).
-function xdotool(display, args) {
+export function xdotool(display, args) {
   return new Promise((resolve, reject) => {
     let out = '';
     const proc = spawn('xdotool', args, { env: { ...process.env, DISPLAY: display }, stdio: ['ignore', 'pipe', 'ignore'] });
