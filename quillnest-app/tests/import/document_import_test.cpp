@@ -39,12 +39,6 @@ class DocumentImport : public testing::ImportTest {
     return {texts(0), texts(1), texts(2)};
   }
   std::string note(const std::string& name) { return root + "/" + name; }
-  std::vector<std::string> warnings() {
-    std::vector<std::string> out;
-    for (const std::string& line : log_lines())
-      if (line.starts_with("WARN")) out.push_back(line);
-    return out;
-  }
 };
 
 TEST_F(DocumentImport, HtmlAndCsvBecomeNotesWithTheConvertersOutputExactly) {

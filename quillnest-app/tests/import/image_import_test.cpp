@@ -18,12 +18,6 @@ class ImageImport : public testing::ImportTest {
   void run(std::vector<std::string> paths) {
     run_images_job(host, {ImportKind::Images, std::move(paths)}, [] { return kNow; });
   }
-  std::vector<std::string> warnings() {
-    std::vector<std::string> out;
-    for (const std::string& line : log_lines())
-      if (line.starts_with("WARN")) out.push_back(line);
-    return out;
-  }
 };
 
 TEST_F(ImageImport, StoredInJobOrderUnderTheirKindsExtension) {

@@ -38,6 +38,13 @@ class ImportTest : public vault::testing::VaultSandbox {
     return p;
   }
   std::vector<quillnest::testing::Delivery> events() { return host.events(); }
+  // The warning lines of the log so far.
+  std::vector<std::string> warnings() {
+    std::vector<std::string> out;
+    for (const std::string& line : log_lines())
+      if (line.starts_with("WARN")) out.push_back(line);
+    return out;
+  }
 
   quillnest::testing::RecordingHost host;
   std::string root;

@@ -27,29 +27,27 @@ using vault::VaultErrorKind;
 
 std::string text_of(std::string_view path) { return vault::path_to_string_lossy(path); }
 
-std::string adopt_io(std::string_view prefix, int error) {
+std::string with_io_error(std::string_view prefix, int error) {
   return std::string(prefix) + vault::io_error_text(error);
 }
 
 // The note (or fallback entry) for one document; throws VaultError.
 std::string import_document(const std::string& path) {
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) throw VaultError(VaultErrorKind::Adopt, adopt_io("读取失败: ", errno));
+  if (::stat(path.c_str(), &st) != 0) throw VaultError(VaultErrorKind::Adopt, with_io_error("读取失败: ", errno));
   if (static_cast<std::uint64_t>(st.st_size) > kDocumentSizeLimit)
     throw VaultError(VaultErrorKind::Adopt, "超过 " + std::to_string(kDocumentSizeLimit >> 20) + " MB 上限");
   return vault::is_html(path) ? convert_html_file(path) : convert_document_file(path);
 }
 
-std::string converter_failure(const std::exception& e) { return e.what(); }
-
 }  // namespace
 
 std::string read_dropped_file(const std::string& path, std::string_view prefix) {
   int fd;
-  if (int e = vault::open_regular_file(path, fd)) throw VaultError(VaultErrorKind::Adopt, adopt_io(prefix, e));
+  if (int e = vault::open_regular_file(path, fd)) throw VaultError(VaultErrorKind::Adopt, with_io_error(prefix, e));
   vault::FdGuard guard(fd);
   std::string bytes;
-  if (int e = vault::read_all(fd, bytes)) throw VaultError(VaultErrorKind::Adopt, adopt_io(prefix, e));
+  if (int e = vault::read_all(fd, bytes)) throw VaultError(VaultErrorKind::Adopt, with_io_error(prefix, e));
   return bytes;
 }
 
@@ -59,7 +57,7 @@ std::string convert_html_file(const std::string& path) {
   try {
     markdown = convert::html_to_markdown(text);
   } catch (const convert::ConvertError& e) {
-    throw VaultError(VaultErrorKind::Convert, converter_failure(e));
+    throw VaultError(VaultErrorKind::Convert, e.what());
   }
   std::string note = write_converted_note(path, markdown);
   log::info(log::kVaultTarget, "导入 HTML 转 Markdown: " + text_of(path) + " → " + text_of(note));
@@ -77,7 +75,7 @@ std::string convert_document_file(const std::string& path) {
   try {
     markdown = convert::convert_document(bytes, *format);
   } catch (const convert::ConvertError& e) {
-    throw VaultError(VaultErrorKind::Convert, converter_failure(e));
+    throw VaultError(VaultErrorKind::Convert, e.what());
   }
   std::string note = write_converted_note(path, markdown);
   log::info(log::kVaultTarget, "导入文档转 Markdown: " + text_of(path) + " → " + text_of(note));
@@ -92,7 +90,7 @@ std::string write_converted_note(const std::string& source, std::string_view mar
   std::string title = vault::note_title_from_name(text::is_valid_utf8(stem) ? stem : vault::kDefaultNoteName);
   vault::PathResult note = vault::unique_note_path(root, title, std::nullopt);
   if (int e = vault::atomic_write(note.path, markdown))
-    throw VaultError(VaultErrorKind::Create, adopt_io("写入失败: ", e));
+    throw VaultError(VaultErrorKind::Create, with_io_error("写入失败: ", e));
   return note.path;
 }
 
