@@ -44,6 +44,18 @@ TEST(Pdf, PagesWithoutText) {
   for (const Case& c : cases) EXPECT_EQ(pdf_error(make_pdf(c.pages)), c.error) << c.what;
 }
 
+TEST(Pdf, LongDocumentsKeepTheirPageOrder) {
+  std::vector<PdfPage> pages;
+  std::string expected;
+  for (int n = 1; n <= 300; ++n) {
+    pages.push_back(PdfPage{{"Page " + std::to_string(n)}});
+    expected += (n > 1 ? "\n\nPage " : "Page ") + std::to_string(n);
+  }
+  EXPECT_EQ(convert_document(make_pdf(pages), Format::Pdf), expected + "\n");
+  pages[249] = kDrawing;
+  EXPECT_EQ(pdf_error(make_pdf(pages)), "page 250 of 300 needs OCR");
+}
+
 TEST(Pdf, LockedAndBrokenFiles) {
   EXPECT_EQ(pdf_error(make_pdf({kText}, true)), "document is encrypted");
   EXPECT_EQ(pdf_error("%PDF-1.4\nnot really"), "malformed document: not a readable PDF file");

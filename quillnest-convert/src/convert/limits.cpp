@@ -44,7 +44,7 @@ void Budget::tick() {
   if (ticks_++ % 256 == 0) check_time();
 }
 
-void Budget::check_time() {
+void Budget::check_time() const {
   auto now = std::chrono::steady_clock::now();
   if (now <= deadline_) return;
   auto used = std::chrono::duration_cast<std::chrono::milliseconds>(now - deadline_ + limits_.time_budget);

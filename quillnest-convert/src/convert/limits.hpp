@@ -32,7 +32,7 @@ class Budget {
   void add_items(std::uint64_t count);
   void check_depth(std::uint64_t depth) const;
   // Reads the clock: for steps that take a while each, such as a page.
-  void check_time();
+  void check_time() const;
   // Cheap enough for every element or row: reads the clock every 256th call.
   void tick();
 

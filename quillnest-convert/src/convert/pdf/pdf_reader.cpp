@@ -7,9 +7,12 @@
 #include <poppler-page-renderer.h>
 #include <poppler-page.h>
 
+#include <algorithm>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "convert/convert_error.hpp"
@@ -78,13 +81,68 @@ bool shows_anything(const poppler::page& page) {
   return false;
 }
 
+using Document = std::unique_ptr<poppler::document>;
+
+Document load(std::string_view bytes) {
+  return Document(poppler::document::load_from_raw_data(bytes.data(), static_cast<int>(bytes.size())));
+}
+
+// Long documents are read by several threads, each on a document of its
+// own (poppler shares nothing between documents), pages in runs.
+constexpr int kPagesPerThread = 64;
+constexpr unsigned kMaxThreads = 4;
+
+// The text of every page, "" for a page without any.
+std::vector<std::string> page_texts(std::string_view bytes, poppler::document& doc, int pages, Budget& budget) {
+  std::vector<std::string> texts(static_cast<size_t>(pages));
+  auto read_run = [&](poppler::document& d, int begin, int end) {
+    for (int n = begin; n < end; ++n) {
+      budget.check_time();
+      std::unique_ptr<poppler::page> page(d.create_page(n));
+      if (!page) throw ConvertError::malformed("page " + std::to_string(n + 1), "the page cannot be read");
+      poppler::byte_array utf8 = page->text(poppler::rectf(), poppler::page::non_raw_non_physical_layout).to_utf8();
+      std::string_view text(utf8.data(), utf8.size());
+      if (!is_blank(text)) texts[static_cast<size_t>(n)].assign(text);
+    }
+  };
+  unsigned threads = std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, kMaxThreads);
+  threads = std::min<unsigned>(threads, static_cast<unsigned>(pages / kPagesPerThread) + 1);
+  if (threads == 1) {
+    read_run(doc, 0, pages);
+    return texts;
+  }
+  std::vector<std::exception_ptr> errors(threads);
+  std::vector<std::thread> workers;
+  int per_thread = (pages + static_cast<int>(threads) - 1) / static_cast<int>(threads);
+  for (unsigned t = 1; t < threads; ++t) {
+    workers.emplace_back([&, t] {
+      try {
+        Document own = load(bytes);
+        if (!own || own->is_locked()) throw ConvertError::malformed("not a readable PDF file");
+        int begin = static_cast<int>(t) * per_thread;
+        read_run(*own, begin, std::min(pages, begin + per_thread));
+      } catch (...) {
+        errors[t] = std::current_exception();
+      }
+    });
+  }
+  try {
+    read_run(doc, 0, std::min(pages, per_thread));
+  } catch (...) {
+    errors[0] = std::current_exception();
+  }
+  for (std::thread& w : workers) w.join();
+  for (const std::exception_ptr& e : errors)
+    if (e) std::rethrow_exception(e);
+  return texts;
+}
+
 }  // namespace
 
 std::string read_pdf(std::string_view bytes, Format, Budget& budget) {
   silence_poppler();
   if (bytes.size() > static_cast<size_t>(INT32_MAX)) budget.check_input(INT32_MAX + 1ull);
-  std::unique_ptr<poppler::document> doc(
-      poppler::document::load_from_raw_data(bytes.data(), static_cast<int>(bytes.size())));
+  Document doc = load(bytes);
   if (!doc) throw ConvertError::malformed("not a readable PDF file");
   if (doc->is_locked()) throw ConvertError::encrypted();
   int pages = doc->pages();
@@ -93,19 +151,16 @@ std::string read_pdf(std::string_view bytes, Format, Budget& budget) {
 
   std::string out;
   std::vector<std::uint32_t> without_text;
-  for (int n = 0; n < pages; ++n) {
-    budget.check_time();
-    std::unique_ptr<poppler::page> page(doc->create_page(n));
-    if (!page) throw ConvertError::malformed("page " + std::to_string(n + 1), "the page cannot be read");
-    poppler::byte_array utf8 = page->text(poppler::rectf(), poppler::page::non_raw_non_physical_layout).to_utf8();
-    std::string_view text(utf8.data(), utf8.size());
-    if (is_blank(text)) {
+  std::vector<std::string> texts = page_texts(bytes, *doc, pages, budget);
+  for (size_t n = 0; n < texts.size(); ++n) {
+    if (texts[n].empty()) {
       without_text.push_back(static_cast<std::uint32_t>(n + 1));
       continue;
     }
     if (!out.empty()) out += "\n\n";
-    append_page(out, text);
-    budget.add_expanded(text.size());
+    append_page(out, texts[n]);
+    budget.add_expanded(texts[n].size());
+    std::string().swap(texts[n]);
   }
 
   if (without_text.size() == static_cast<size_t>(pages)) throw ConvertError::needs_ocr(without_text, pages);
