@@ -17,7 +17,14 @@ struct Runner {
   size_t next = 0;
   int failures = 0;
   gulong load_handler = 0;
+  gint64 check_deadline = 0;  // monotonic microseconds
 };
+
+// A check is read again until it holds or this long has passed: the page's
+// observers and glides settle in their own time, later on a loaded machine.
+constexpr gint64 kSettleMicros = 10 * G_USEC_PER_SEC;
+
+void evaluate_check(Runner* r);
 
 void run_next(Runner* r);
 
@@ -52,11 +59,23 @@ void on_checked(GObject* source, GAsyncResult* result, gpointer data) {
     g_error_free(error);
   }
   bool ok = got == step.expect;
+  if (!ok && g_get_monotonic_time() < r->check_deadline) {
+    g_timeout_add(100, +[](gpointer data) -> gboolean {
+      evaluate_check(static_cast<Runner*>(data));
+      return G_SOURCE_REMOVE;
+    }, r);
+    return;
+  }
   if (!ok) ++r->failures;
   std::printf("%s %s%s%s\n", ok ? "ok  " : "FAIL", step.what.c_str(),
               ok ? "" : ": got ", ok ? "" : (got + ", expected " + step.expect).c_str());
   std::fflush(stdout);
   run_next(r);
+}
+
+void evaluate_check(Runner* r) {
+  const Step& step = r->steps[r->next - 1];
+  webkit_web_view_evaluate_javascript(r->view, step.text.c_str(), -1, nullptr, nullptr, nullptr, on_checked, r);
 }
 
 void send_key(Runner* r, GdkEventType type, const Step& step) {
@@ -149,7 +168,8 @@ void run_next(Runner* r) {
       webkit_web_view_load_uri(r->view, step.text.c_str());
       break;
     case Step::Check:
-      webkit_web_view_evaluate_javascript(r->view, step.text.c_str(), -1, nullptr, nullptr, nullptr, on_checked, r);
+      r->check_deadline = g_get_monotonic_time() + kSettleMicros;
+      evaluate_check(r);
       break;
     case Step::Key:
       gtk_widget_grab_focus(GTK_WIDGET(r->view));

@@ -21,7 +21,8 @@ struct Step {
 };
 
 Step load(std::string url);
-// `script` is evaluated in the page; its result as text must equal `expect`.
+// `script` is evaluated in the page; its result as text must equal `expect`,
+// at once or within a few seconds while the page settles.
 Step check(std::string what, std::string script, std::string expect);
 Step key(guint keyval, GdkModifierType modifiers = GdkModifierType(0));
 Step wait(unsigned ms);
