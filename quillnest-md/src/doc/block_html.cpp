@@ -20,6 +20,7 @@ struct TopNode {
   int last_line;  // reported last line (an end column of 0 means the line before)
   std::uint64_t start;
   std::size_t footnote_number;  // 0 for anything but a footnote definition
+  bool above_table = false;      // the paragraph left over above a table's header row
 };
 
 bool holds_nested_definitions(const TopNode& n) {
@@ -110,7 +111,7 @@ std::optional<std::vector<TopNode>> top_nodes(cmark_node* root, const SourceLine
       const auto starts = split_table_remnant(next, lines, text);
       if (!starts) return std::nullopt;
       const int line = cmark_node_get_start_line(next);
-      nodes.push_back(TopNode{n, line, line, starts->first, 0});
+      nodes.push_back(TopNode{n, line, line, starts->first, 0, true});
       nodes.push_back(TopNode{next, line, last_line_of(next), starts->second, 0});
       n = next;
       continue;
@@ -152,9 +153,10 @@ std::string node_html(const CmarkDocument& doc, const TopNode& n) {
 
 }  // namespace
 
-std::optional<std::vector<RenderedBlock>> render_blocks_html(std::string_view text,
-                                                             const MarkdownOptions& options) {
-  if (is_blank(text)) return std::vector<RenderedBlock>{};
+std::optional<std::vector<RenderedBlock>> render_blocks_html(std::string_view text, const MarkdownOptions& options,
+                                                             std::uint64_t from, std::uint64_t to) {
+  to = std::min<std::uint64_t>(to, text.size());
+  if (from >= to || is_blank(text.substr(from, to - from))) return std::vector<RenderedBlock>{};
   const CmarkDocument doc(text, options);
   const SourceLines lines(text);
   const std::optional<std::vector<TopNode>> nodes = top_nodes(doc.root(), lines, text);
@@ -162,16 +164,25 @@ std::optional<std::vector<RenderedBlock>> render_blocks_html(std::string_view te
 
   const std::vector<TopBlock> top_blocks = group_nested_definitions(*nodes);
   std::vector<RenderedBlock> blocks;
-  blocks.reserve(top_blocks.size());
   for (std::size_t i = 0; i < top_blocks.size(); ++i) {
     const TopBlock& p = top_blocks[i];
-    const std::uint64_t limit = i + 1 < top_blocks.size() ? top_blocks[i + 1].top.start : text.size();
+    if (p.top.start < from) continue;
+    if (p.top.start >= to) break;
+    const std::uint64_t next = i + 1 < top_blocks.size() ? top_blocks[i + 1].top.start : text.size();
+    const std::uint64_t end = block_end(text, p.top.start, std::min(next, to));
     RenderedBlock b;
-    b.start = p.top.start;
-    b.end = block_end(text, b.start, limit);
+    b.start = p.top.start - from;
+    b.end = end - from;
     b.html = node_html(doc, p.top);
     for (const TopNode& n : p.nested) b.html += node_html(doc, n);
-    b.kind = classify_block(p.top.node, text.substr(b.start, b.end - b.start));
+    // Definitions after a closed fence are in the block's range but not in
+    // the node: the fence's closing line is the node's last line.
+    const std::uint64_t node_end =
+        cmark_node_get_type(p.top.node) == CMARK_NODE_CODE_BLOCK
+            ? block_end(text, p.top.start, std::min(end, lines.line_start(p.top.last_line + 1)))
+            : end;
+    b.kind = classify_block(p.top.node, text.substr(p.top.start, node_end - p.top.start));
+    b.may_define = !p.top.above_table;
     blocks.push_back(std::move(b));
   }
   return blocks;

@@ -5,8 +5,8 @@
 #include <tuple>
 
 #include "doc/continuation.hpp"
-#include "doc/definitions.hpp"
-#include "doc/figure_rule.hpp"
+#include "doc/definition_context.hpp"
+#include "doc/footnote_refs.hpp"
 #include "doc/render_full.hpp"
 #include "doc/unicode.hpp"
 
@@ -215,8 +215,6 @@ UpdateResult update_blocks(Document& doc, std::string new_text_owned, std::span<
   const std::string_view new_text = new_text_owned;
   if (ranges.empty()) return {};
   if (doc.blocks.empty()) return full_render(doc, new_text);
-  // A definition, or the loss of one, changes blocks far from it.
-  if (may_hold_definitions(new_text) || may_hold_definitions(doc.text)) return full_render(doc, new_text);
 
   std::uint64_t a = ranges.front().old_start;
   std::uint64_t b = ranges.front().old_end;
@@ -234,7 +232,13 @@ UpdateResult update_blocks(Document& doc, std::string new_text_owned, std::span<
   const auto render_region = [&]() -> std::optional<Rendered> {
     region.new_end = map_to_new(ranges, region.old_end);
     region.text = new_text.substr(region.new_start, region.new_end - region.new_start);
-    return figure_rule(doc.options, doc.figures, region.text);
+    return render_with_definitions(doc, region.text, old_start, region.old_end);
+  };
+  // A definition, or the loss of one, changes blocks far from it.
+  const auto definitions_kept = [&] {
+    const std::string_view old_region = old_text.substr(old_start, region.old_end - old_start);
+    return same_definitions(old_region, region.text, doc.options) &&
+           same_footnote_references(old_region, region.text);
   };
 
   std::optional<Rendered> rendered = render_region();
@@ -260,20 +264,26 @@ UpdateResult update_blocks(Document& doc, std::string new_text_owned, std::span<
     // region of other white space (U+00A0, U+3000) renders empty on its own
     // yet is a paragraph inside the text. And as for a rendered region, text
     // inserted at the very start of the first block lies before the region.
-    if (!only_spaces_and_line_ends(region.text) || (region.new_start > 0 && region.u == 0)) {
+    if (!only_spaces_and_line_ends(region.text) || (region.new_start > 0 && region.u == 0) || !definitions_kept()) {
       return full_render(doc, new_text);
     }
     const auto at = doc.blocks.begin() + static_cast<std::ptrdiff_t>(region.u);
     doc.blocks.erase(at, at + static_cast<std::ptrdiff_t>(region.v - region.u + 1));
     shift_blocks(doc.blocks, region.u, delta, index);
+    replace_definition_sources(doc.definitions, old_start, region.old_end, delta, {});
     doc.text = std::move(new_text_owned);
     return {};
   }
-  if (!splice_is_safe(doc, new_text, region, *rendered)) return full_render(doc, new_text);
+  if (!splice_is_safe(doc, new_text, region, *rendered) || !definitions_kept()) return full_render(doc, new_text);
+  const std::span<const Block> window(doc.blocks.data() + region.u, region.v - region.u + 1);
+  if (!restore_footnote_numbers(window, *rendered)) return full_render(doc, new_text);
 
   const std::size_t added = rendered->size();
   std::vector<std::uint64_t> fresh = splice(doc, region, *rendered, index);
   shift_blocks(doc.blocks, region.u + added, delta, index);
+  replace_definition_sources(
+      doc.definitions, old_start, region.old_end, delta,
+      definition_sources(new_text, *rendered, region.new_start, region.new_start, region.new_start == 0));
   doc.text = std::move(new_text_owned);
   return {std::move(fresh), false};
 }
