@@ -7,6 +7,9 @@
 #include <random>
 #include <sstream>
 
+#include <cmark-gfm.h>
+
+#include "doc/cmark_document.hpp"
 #include "doc/render_full.hpp"
 #include "reference_html.hpp"
 
@@ -36,8 +39,29 @@ const std::vector<std::string>& examples() {
   return loaded;
 }
 
-// Blocks in order, not overlapping, inside the text; together they render
-// what the whole document renders.
+// The parser's top-level nodes; a footnote definition written inside a
+// list, a quote or another definition is lifted among them, where a block
+// list keeps it with the block it is written in.
+std::size_t top_level_nodes(const std::string& text) {
+  const CmarkDocument doc(text, MarkdownOptions{});
+  std::size_t count = 0;
+  for (cmark_node* n = cmark_node_first_child(doc.root()); n != nullptr; n = cmark_node_next(n)) ++count;
+  return count;
+}
+
+std::size_t definitions_kept_inside(const Document& doc) {
+  std::size_t count = 0;
+  for (const Block& b : doc.blocks) {
+    for (std::size_t at = b.html.find("<section class=\"footnotes\"", 1); at != std::string::npos;
+         at = b.html.find("<section class=\"footnotes\"", at + 1)) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+// As many blocks as the parser has nodes, in order, not overlapping, inside
+// the text; together they render what the whole document renders.
 void expect_whole_html(const std::string& text, const std::string& context) {
   Document doc;
   doc.figures = false;  // figures are ours, not the parser's
@@ -46,6 +70,7 @@ void expect_whole_html(const std::string& text, const std::string& context) {
   if (!whole.empty()) {
     EXPECT_FALSE(doc.blocks.empty()) << context;
   }
+  EXPECT_EQ(doc.blocks.size() + definitions_kept_inside(doc), top_level_nodes(text)) << context;
   EXPECT_EQ(test::html_of_blocks(doc), whole) << context;
   std::uint64_t previous_end = 0;
   for (const Block& b : doc.blocks) {

@@ -56,7 +56,7 @@ bool has_unescaped_open_bracket(std::string_view s) {
 }
 
 // Calls `found` with the offset of every "]:" that may end the label of a
-// definition, until it answers false.
+// definition.
 template <class Found>
 void for_each_definition_end(std::string_view text, Found found) {
   std::size_t from = 0;  // always the start of a line
@@ -68,7 +68,7 @@ void for_each_definition_end(std::string_view text, Found found) {
     const std::string_view lead = strip_container_markers(text.substr(begin, label_end - begin));
     // A label opens the line, or began on an earlier line (none opens here).
     if (lead.starts_with('[') || !has_unescaped_open_bracket(lead)) {
-      if (!found(label_end)) return;
+      found(label_end);
       from = label_end + 2;
       continue;
     }
@@ -110,17 +110,10 @@ bool has_line_break(std::string_view s) { return s.find_first_of("\r\n") != std:
 
 }  // namespace
 
-bool may_hold_definitions(std::string_view text) {
-  bool any = false;
-  for_each_definition_end(text, [&](std::size_t) { return !(any = true); });
-  return any;
-}
-
 std::vector<std::string_view> definition_labels(std::string_view text) {
   std::vector<std::string_view> labels;
   for_each_definition_end(text, [&](std::size_t label_end) {
     if (const std::optional<std::string_view> label = label_before(text, label_end)) labels.push_back(*label);
-    return true;
   });
   return labels;
 }

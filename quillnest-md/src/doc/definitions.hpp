@@ -9,14 +9,11 @@
 
 namespace quillnest::md {
 
-// Whether `text` may hold a link reference or footnote definition anywhere:
-// at the start of a line, inside block quotes or list items, or as the end of
-// a label that began on an earlier line. Every definition has "]:" right
-// after its label; lines without it are never suspected.
-bool may_hold_definitions(std::string_view text);
-
-// The labels, as written, of what may be definitions in `text` (a superset:
-// lines that only look like one are in it too).
+// The labels, as written, of what may be link reference or footnote
+// definitions in `text`: at the start of a line, inside block quotes or list
+// items, or ending a label that began on an earlier line. Every definition
+// has "]:" right after its label; lines without it are never suspected, and
+// lines that only look like a definition are in the list too.
 std::vector<std::string_view> definition_labels(std::string_view text);
 
 // A label as the parser matches it: case folded, white space collapsed.
