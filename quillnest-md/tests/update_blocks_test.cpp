@@ -87,6 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
                  false, Ids{0, 4, 2, 3}, Ids{4}},
         EditCase{"typing_beside_a_later_reference_to_a_note", "a[^n]\n\nx\n\nb[^n] c\n\nd\n\n[^n]: note", " c", " cc",
                  false, Ids{0, 1, 5, 3, 4}, Ids{5}},
+        EditCase{"definition_above_a_table", "intro\n\n[a]: /z\n--\n| h |\n|---|\n\nmid\n\nsee [a] here\n\nlast", "here",
+                 "there", false, Ids{0, 1, 2, 3, 6, 5}, Ids{6}},
         EditCase{"renaming_a_definition", "see [a]\n\nmid\n\nend\n\n[a]: /x", "[a]:", "[b]:", true, std::nullopt, std::nullopt},
         EditCase{"changing_a_definition", "see [a]\n\nmid\n\nend\n\n[a]: /x", "/x", "/y", true, std::nullopt,
                  std::nullopt},

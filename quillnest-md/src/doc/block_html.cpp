@@ -182,7 +182,7 @@ std::optional<std::vector<RenderedBlock>> render_blocks_html(std::string_view te
             ? block_end(text, p.top.start, std::min(end, lines.line_start(p.top.last_line + 1)))
             : end;
     b.kind = classify_block(p.top.node, text.substr(p.top.start, node_end - p.top.start));
-    b.may_define = !p.top.above_table;
+    b.above_table = p.top.above_table;
     blocks.push_back(std::move(b));
   }
   return blocks;

@@ -27,9 +27,9 @@ struct RenderedBlock {
   std::uint64_t start = 0;
   std::uint64_t end = 0;  // exclusive: just past the block's last non-blank byte
   BlockKind kind = BlockKind::Plain;
-  // False for the lines above a table's header row: the parser hands them
-  // back as a paragraph without reading definitions from them.
-  bool may_define = true;
+  // The lines above a table's header row, which the parser hands back as a
+  // paragraph of their own.
+  bool above_table = false;
 
   friend bool operator==(const RenderedBlock&, const RenderedBlock&) = default;
 };

@@ -22,6 +22,16 @@ std::uint64_t line_start(std::string_view text, std::uint64_t at, std::uint64_t 
   return at;
 }
 
+// Just past the second line end from `at`, or the end of the text.
+std::uint64_t past_two_lines(std::string_view text, std::uint64_t at) {
+  for (int line = 0; line < 2 && at < text.size(); ++line) {
+    const std::size_t brk = text.find_first_of("\r\n", at);
+    if (brk == std::string_view::npos) return text.size();
+    at = brk + (text[brk] == '\r' && brk + 1 < text.size() && text[brk + 1] == '\n' ? 2 : 1);
+  }
+  return at;
+}
+
 }  // namespace
 
 std::optional<std::vector<RenderedBlock>> render_with_definitions(const Document& doc, std::string_view region,
@@ -101,9 +111,12 @@ std::vector<DefinitionSource> definition_sources(std::string_view text, std::spa
   for (std::size_t i = 0; i < blocks.size(); ++i) {
     const std::uint64_t start = line_start(text, base + blocks[i].start, i == 0 ? floor : base + blocks[i - 1].end);
     if (i == 0 && leading) add(floor, start);
-    if (blocks[i].may_define && blocks[i].kind != BlockKind::OpenFence) {
-      add(start, base + blocks[i].end);
-    }
+    if (blocks[i].kind == BlockKind::OpenFence) continue;
+    std::uint64_t end = base + blocks[i].end;
+    // The parser reads definitions above a table only up to the line that
+    // made a table of them, so they are parsed with its first two lines.
+    if (blocks[i].above_table && i + 1 < blocks.size()) end = past_two_lines(text, base + blocks[i + 1].start);
+    add(start, end);
   }
   return sources;
 }
