@@ -236,6 +236,17 @@ void check_update(const Document& before, const Document& after, const UpdateRes
     v = std::min(first, n - 1);
     u = v == 0 ? 0 : v - 1;
   }
+  // It begins above every paragraph that ends on the line right above it.
+  const auto right_above = [&](const Block& above, const Block& below) {
+    if (!above.html.starts_with("<p>") && !above.html.starts_with("<figure>")) return false;
+    const std::string between = before.text.substr(above.end, below.start - above.end);
+    std::size_t line_ends = 0;
+    for (std::size_t k = 0; k < between.size(); ++k) {
+      if (between[k] == '\n' || (between[k] == '\r' && (k + 1 == between.size() || between[k + 1] != '\n'))) ++line_ends;
+    }
+    return line_ends <= 1;
+  };
+  while (u > 0 && right_above(before.blocks[u - 1], before.blocks[u])) --u;
   for (std::size_t i = 0; i < u; ++i) {
     ASSERT_EQ(after.blocks.at(i), before.blocks[i]) << "a block before the window changed\n" << context;
   }

@@ -15,8 +15,6 @@ namespace {
 // end of the document and defines nothing: it is never a source.)
 constexpr std::string_view kSeparator = "\n\n<!-- --> ?> ]]> </script></pre></style></textarea>\n\n";
 
-bool is_cmark_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
 std::uint64_t line_start(std::string_view text, std::uint64_t at, std::uint64_t floor) {
   while (at > floor && text[at - 1] != '\n' && text[at - 1] != '\r') --at;
   return at;
@@ -71,22 +69,22 @@ bool same_definitions(std::string_view before, std::string_view after, const Mar
   std::string probe;
   for (std::string_view label : labels) {
     if (label.starts_with('^')) return false;
-    probe += '[';
-    bool space = false;
+    // A later line of a label in a quote begins with the quote's marker
+    // (text that begins with one cannot go on a paragraph).
+    std::string unquoted;
     bool line_start = false;
     for (char c : label) {
-      // A later line of a label in a quote begins with the quote's marker
-      // (text that begins with one cannot go on a paragraph).
-      if (c == '\n' || c == '\r') line_start = true;
-      if (is_cmark_space(c) || (line_start && c == '>')) {
-        space = true;
-      } else {
-        if (space) probe += ' ';
-        probe += c;
-        space = false;
+      if (c == '\n' || c == '\r') {
+        line_start = true;
+      } else if (line_start && c == '>') {
+        c = ' ';
+      } else if (c != ' ' && c != '\t') {
         line_start = false;
       }
+      unquoted += c;
     }
+    probe += '[';
+    probe += normalize_label(unquoted);
     probe += "].\n\n";
   }
   probe += kSeparator;

@@ -84,6 +84,20 @@ std::uint64_t line_end(std::string_view text, std::uint64_t end) {
   return brk == std::string_view::npos ? text.size() : brk;
 }
 
+// A table takes the last line of the paragraph right above it as its header
+// row, and the paragraph's other lines stay a paragraph of their own: a
+// region never begins right under a paragraph, whose last line its first
+// block may take or give back.
+bool paragraph_right_above(std::string_view text, const Block& above, const Block& below) {
+  if (!above.html.starts_with("<p>") && !above.html.starts_with("<figure>")) return false;
+  std::size_t line_ends = 0;
+  for (std::uint64_t at = above.end; at < below.start; ++at) {
+    const char c = text[at];
+    if (c == '\n' || (c == '\r' && (at + 1 == text.size() || text[at + 1] != '\n'))) ++line_ends;
+  }
+  return line_ends <= 1;
+}
+
 // Indexes u..v of the old blocks to re-render: those the span [a, b] touches
 // and one neighbour on each side, or the two around the gap it falls in.
 std::pair<std::size_t, std::size_t> window(const std::vector<Block>& blocks, std::string_view text, std::uint64_t a,
@@ -226,6 +240,11 @@ UpdateResult update_blocks(Document& doc, std::string new_text_owned, std::span<
   const std::vector<Block>& blocks = doc.blocks;
   Region region{};
   std::tie(region.u, region.v) = window(blocks, old_text, a, b);
+  for (int widened = 0; region.u > 0 && paragraph_right_above(old_text, blocks[region.u - 1], blocks[region.u]);
+       ++widened) {
+    if (widened == kMaxExtensions) return full_render(doc, new_text);
+    --region.u;
+  }
   const std::uint64_t old_start = skip_line_feeds_back(old_text, std::min(a, blocks[region.u].start));
   region.old_end = region_end_after(old_text, std::max(b, blocks[region.v].end));
   region.new_start = map_to_new(ranges, old_start);
