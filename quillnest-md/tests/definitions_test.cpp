@@ -33,6 +33,7 @@ TEST(DefinitionLabels, TheLabelBeforeEachPossibleDefinition) {
       {"> - [^n]: note", {"^n"}},
       {"[multi\nline]: /m", {"multi\nline"}},
       {"[a\\]b]: /x", {"a\\]b"}},
+      {"[^a[b]: a footnote's label may hold a bracket", {"b", "^a[b"}},
       {"x [a]: y", {}},
       {"a]: no opening bracket", {}},
       {"[a] b]: a bracket in between", {}},

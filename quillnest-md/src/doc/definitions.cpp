@@ -56,7 +56,8 @@ bool has_unescaped_open_bracket(std::string_view s) {
 }
 
 // Calls `found` with the offset of every "]:" that may end the label of a
-// definition.
+// definition, and the offset of the "[" that opens its line (past container
+// markers) or npos.
 template <class Found>
 void for_each_definition_end(std::string_view text, Found found) {
   std::size_t from = 0;  // always the start of a line
@@ -68,7 +69,7 @@ void for_each_definition_end(std::string_view text, Found found) {
     const std::string_view lead = strip_container_markers(text.substr(begin, label_end - begin));
     // A label opens the line, or began on an earlier line (none opens here).
     if (lead.starts_with('[') || !has_unescaped_open_bracket(lead)) {
-      found(label_end);
+      found(label_end, lead.starts_with('[') ? static_cast<std::size_t>(lead.data() - text.data()) : std::string_view::npos);
       from = label_end + 2;
       continue;
     }
@@ -112,8 +113,15 @@ bool has_line_break(std::string_view s) { return s.find_first_of("\r\n") != std:
 
 std::vector<std::string_view> definition_labels(std::string_view text) {
   std::vector<std::string_view> labels;
-  for_each_definition_end(text, [&](std::size_t label_end) {
-    if (const std::optional<std::string_view> label = label_before(text, label_end)) labels.push_back(*label);
+  for_each_definition_end(text, [&](std::size_t label_end, std::size_t line_open) {
+    const std::optional<std::string_view> label = label_before(text, label_end);
+    if (label) labels.push_back(*label);
+    // A footnote's label may hold brackets: it runs from the "[^" that
+    // opens the line.
+    if (line_open != std::string_view::npos && text.substr(line_open, 2) == "[^") {
+      const std::string_view footnote = text.substr(line_open + 1, label_end - line_open - 1);
+      if (!label || label->data() != footnote.data()) labels.push_back(footnote);
+    }
   });
   return labels;
 }
