@@ -1,17 +1,20 @@
 // Cost of one edit through the incremental path, stage by stage, against
 // whole renders of the same note measured in the same run: cmark-gfm (what a
 // full re-render costs here) and md4c (the floor of any full-render design).
+// The notes: generated ones of mixed Markdown, and one of real documentation
+// full of reference links and footnotes.
 #include <md4c-html.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
 #include "doc/cmark_document.hpp"
-#include "doc/definitions.hpp"
 #include "doc/document.hpp"
 #include "doc/edit.hpp"
 #include "doc/render_full.hpp"
@@ -19,6 +22,7 @@
 #include "doc/update_blocks.hpp"
 #include "line_index/line_index.hpp"
 #include "note_generator.hpp"
+#include "real_note.hpp"
 
 #include "bench_stats.hpp"
 
@@ -57,7 +61,6 @@ struct Stages {
   double apply = 0;
   double copy = 0;
   double update = 0;  // update_blocks as a whole
-  double scans = 0;   // of it: the definition scans of the old and new text
   double index = 0;   // of it: the line index of the new text
   bool full = false;
 };
@@ -80,10 +83,6 @@ Stages run_batch(Rope& rope, Document& doc, const Edit& edit) {
   s.copy = ms_since(t0);
 
   t0 = Clock::now();
-  volatile bool suspect = may_hold_definitions(text) || may_hold_definitions(doc.text);
-  (void)suspect;
-  s.scans = ms_since(t0);
-  t0 = Clock::now();
   const LineIndex index = build_line_index(text);
   s.index = ms_since(t0);
 
@@ -103,7 +102,6 @@ Stages median_stages(std::vector<Stages> runs) {
   m.apply = pick(&Stages::apply);
   m.copy = pick(&Stages::copy);
   m.update = pick(&Stages::update);
-  m.scans = pick(&Stages::scans);
   m.index = pick(&Stages::index);
   m.full = std::any_of(runs.begin(), runs.end(), [](const Stages& s) { return s.full; });
   return m;
@@ -123,26 +121,51 @@ Stages measure_scenario(const std::string& note, const Scenario& sc, int reps) {
   return median_stages(typed);
 }
 
-// A byte offset inside a paragraph near the middle of the note.
-std::size_t middle_paragraph(const std::string& note) {
+// The first paragraph that `wanted` accepts (its HTML and its source), at or
+// after the middle block of the note, else before it; or nothing.
+template <class Wanted>
+std::optional<Block> find_paragraph(const std::string& note, Wanted wanted) {
   Document doc;
   render_full(doc, note);
-  for (std::size_t i = doc.blocks.size() / 2; i < doc.blocks.size(); ++i) {
+  const std::size_t n = doc.blocks.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t i = (n / 2 + k) % n;
     const Block& b = doc.blocks[i];
-    if (b.html.starts_with("<p>A paragraph")) return b.start + 10;
+    if (b.html.starts_with("<p>") && wanted(b.html, std::string_view(note).substr(b.start, b.end - b.start))) {
+      return b;
+    }
   }
-  return note.size() / 2;
+  return std::nullopt;
 }
 
-void report(const char* label, const std::string& note, int reps) {
+void print_header() {
+  std::printf("%-40s %8s %8s %8s %8s %9s %9s %10s %10s\n", "scenario (ms, median)", "apply", "copy", "index",
+              "region+", "update", "edit", "vs cmark", "vs md4c");
+}
+
+void print_scenario(const std::string& note, const Scenario& sc, const Baselines& base, int reps) {
+  const Stages s = measure_scenario(note, sc, reps);
+  const double edit = s.apply + s.copy + s.update;
+  const double rest = std::max(0.0, s.update - s.index);
+  std::printf("%-40s %8.3f %8.3f %8.3f %8.3f %9.3f %9.3f %7.3f 1/%-4.0f %5.2f%s\n", sc.name, s.apply, s.copy, s.index,
+              rest, s.update, edit, edit / base.cmark, base.cmark / edit, edit / base.md4c,
+              s.full ? "  (full render)" : "");
+}
+
+Baselines print_baselines(const char* label, const std::string& note, int reps) {
   const Baselines base = measure_baselines(note, std::max(3, reps / 4));
   std::printf("\n== note %s: %zu bytes ==\n", label, note.size());
   std::printf("whole renders: cmark-gfm %.3f ms, md4c %.3f ms, render_full (per-block HTML and ids) %.3f ms\n",
               base.cmark, base.md4c, base.render_full);
-  std::printf("%-34s %8s %8s %8s %8s %8s %9s %9s %10s %10s\n", "scenario (ms, median)", "apply", "copy", "scans",
-              "index", "region+", "update", "edit", "vs cmark", "vs md4c");
+  return base;
+}
 
-  const std::size_t mid = middle_paragraph(note);
+void report(const char* label, const std::string& note, int reps) {
+  const Baselines base = print_baselines(label, note, reps);
+  print_header();
+  const std::optional<Block> paragraph = find_paragraph(
+      note, [](std::string_view html, std::string_view) { return html.starts_with("<p>A paragraph"); });
+  const std::size_t mid = paragraph ? paragraph->start + 10 : note.size() / 2;
   std::string with_definition = note;
   with_definition.insert(0, "See [ref] first.\n\n");
   with_definition += "\n[ref]: https://example.com/ref\n";
@@ -150,15 +173,41 @@ void report(const char* label, const std::string& note, int reps) {
       {{"one character, middle paragraph", mid, "x"}, &note},
       {{"Enter twice in a paragraph", mid, "\n\n"}, &note},
       {{"one character at offset 0", 0, "x"}, &note},
-      {{"one character, note with a ref def", mid, "x"}, &with_definition},
+      {{"one character, note with a ref def", mid + 18, "x"}, &with_definition},
   };
-  for (const auto& [sc, text] : scenarios) {
-    const Stages s = measure_scenario(*text, sc, reps);
-    const double edit = s.apply + s.copy + s.update;
-    const double rest = std::max(0.0, s.update - s.scans - s.index);
-    std::printf("%-34s %8.3f %8.3f %8.3f %8.3f %8.3f %9.3f %9.3f %7.3f 1/%-4.0f %5.2f%s\n", sc.name, s.apply, s.copy,
-                s.scans, s.index, rest, s.update, edit, edit / base.cmark, base.cmark / edit, edit / base.md4c,
-                s.full ? "  (full render)" : "");
+  for (const auto& [sc, text] : scenarios) print_scenario(*text, sc, base, reps);
+}
+
+// A real note defines its labels all over: typing in a paragraph renders it
+// below the definitions it names, and footnote references keep their numbers.
+void report_real(std::size_t bytes, int reps) {
+  const std::optional<std::string> note = real_note_with_definitions(bytes);
+  if (!note) {
+    std::printf("\n== real note with definitions: skipped, too few Markdown files with definitions under "
+                "/usr/share/doc ==\n");
+    return;
+  }
+  const Baselines base = print_baselines("of real documentation with reference links and footnotes", *note, reps);
+  Document doc;
+  render_full(doc, *note);
+  std::printf("%zu blocks, %zu of them may define labels; typing at the end of a paragraph\n", doc.blocks.size(),
+              doc.definitions.size());
+  print_header();
+  const auto plain = [](std::string_view, std::string_view source) { return source.find('[') == std::string_view::npos; };
+  const auto reference = [](std::string_view html, std::string_view source) {
+    return html.find("<a href") != std::string_view::npos && source.find("](") == std::string_view::npos &&
+           source.find("[^") == std::string_view::npos;
+  };
+  const auto footnote = [](std::string_view html, std::string_view) {
+    return html.find("footnote-ref") != std::string_view::npos && html.find("<img") == std::string_view::npos;
+  };
+  const std::pair<const char*, std::optional<Block>> at[] = {
+      {"one character, middle paragraph", find_paragraph(*note, plain)},
+      {"one character, paragraph with ref links", find_paragraph(*note, reference)},
+      {"one character, paragraph with a footnote", find_paragraph(*note, footnote)},
+  };
+  for (const auto& [name, paragraph] : at) {
+    if (paragraph) print_scenario(*note, Scenario{name, paragraph->end, "x"}, base, reps);
   }
 }
 
@@ -166,9 +215,11 @@ void report(const char* label, const std::string& note, int reps) {
 
 int main() {
   std::printf("bench_doc_edit: one edit batch (apply, text copy, update_blocks) against whole renders\n");
-  std::printf("update_blocks = scans + line index + region+ (region render, splice, shift, text store)\n");
+  std::printf("update_blocks = line index + region+ (region render with the definitions it names, splice, shift,\n"
+              "text store); goal: an edit within 1/20 of a whole render\n");
   report("100 KB", quillnest::bench::generate_note(100 * 1024), 200);
   report("1 MB", quillnest::bench::generate_note(1024 * 1024), 40);
   report("5 MB", quillnest::bench::generate_note(5 * 1024 * 1024), 10);
+  report_real(1024 * 1024, 40);
   return 0;
 }

@@ -5,7 +5,7 @@
 namespace quillnest::md {
 namespace {
 
-TEST(MayHoldDefinitions, Table) {
+TEST(DefinitionLabels, SuspectsEveryLineThatMayDefine) {
   const std::vector<std::pair<std::string, bool>> cases = {
       {"plain text\n\nmore", false},
       {"[a]: /x", true},
@@ -22,11 +22,49 @@ TEST(MayHoldDefinitions, Table) {
       {"x [a]: y", false},
       {"# [a]: heading", false},
       {"`d[k]: v` and [b]: c", false},
-      {"\\[escaped]: not a label start", true},
       {"[a] text [b]: x", true},
-      {"a]: x", true},
   };
-  for (const auto& [text, suspect] : cases) EXPECT_EQ(may_hold_definitions(text), suspect) << text;
+  for (const auto& [text, suspect] : cases) EXPECT_EQ(!definition_labels(text).empty(), suspect) << text;
+}
+
+TEST(DefinitionLabels, TheLabelBeforeEachPossibleDefinition) {
+  const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+      {"[a]: /x\n[B c]: /y", {"a", "B c"}},
+      {"> - [^n]: note", {"^n"}},
+      {"[multi\nline]: /m", {"multi\nline"}},
+      {"[a\\]b]: /x", {"a\\]b"}},
+      {"[^a[b]: a footnote's label may hold a bracket", {"b", "^a[b"}},
+      {"x [a]: y", {}},
+      {"a]: no opening bracket", {}},
+      {"[a] b]: a bracket in between", {}},
+  };
+  for (const auto& [text, labels] : cases) {
+    const std::vector<std::string_view> found = definition_labels(text);
+    EXPECT_EQ(std::vector<std::string>(found.begin(), found.end()), labels) << text;
+  }
+}
+
+TEST(LabelSet, MatchesAsTheParserMatchesLabels) {
+  EXPECT_EQ(normalize_label("  Foo \t\n BAR  "), "foo bar");
+  EXPECT_EQ(normalize_label("STRASSE"), normalize_label("Straße"));
+
+  const LabelSet refs = referenced_labels("See [Foo  Bar], [text][Ref], ![img][] and [^Note]; `[code]` \\[not].");
+  EXPECT_TRUE(refs.keys.contains("foo bar"));
+  EXPECT_TRUE(refs.keys.contains("ref"));
+  EXPECT_TRUE(refs.keys.contains("img"));
+  EXPECT_TRUE(refs.keys.contains("^note"));
+  EXPECT_FALSE(refs.keys.contains("not"));
+  EXPECT_FALSE(refs.any);
+
+  EXPECT_TRUE(defined_labels("[foo bar]: /x").meets(refs));
+  EXPECT_TRUE(defined_labels("[^NOTE]: n").meets(refs));
+  EXPECT_FALSE(defined_labels("[other]: /x").meets(refs));
+  EXPECT_FALSE(defined_labels("no definitions").meets(refs));
+  // Inside a quote a label's later lines carry markers: such a label may
+  // be any label, and a reference written over lines may name any.
+  EXPECT_TRUE(defined_labels("> [foo\n> bar]: /x").meets(referenced_labels("[x]")));
+  EXPECT_TRUE(referenced_labels("[foo\nbar]").meets(defined_labels("[x]: /y")));
+  EXPECT_FALSE(referenced_labels("[foo\nbar]").meets(defined_labels("nothing")));
 }
 
 }  // namespace

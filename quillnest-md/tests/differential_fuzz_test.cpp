@@ -2,7 +2,9 @@
 // built from block snippets and edited by random batches.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <map>
 #include <random>
 #include <set>
@@ -47,6 +49,27 @@ const std::vector<std::string> kFragments = {
     "- [ ] ", "  ", "\n- ", "\n> ", "\n    ", "<pre>", "</pre>", "1) ", "\n```\n", std::string(1, '\0'), "\u00a0",
 };
 
+// Notes full of reference links and footnotes: references of every form,
+// definitions at the margin, after paragraphs, in lists and quotes, over
+// several lines, twice for one label, and never referred to.
+const std::vector<std::string> kDefinitionSnippets = {
+    "See [alpha] and [Beta] here.", "A [full link][alpha] and a [collapsed][] one.", "An image ![pic][gamma] inline.",
+    "Note[^1] and another[^two].", "Again[^1], then[^three] and[^missing].", "[alpha] [beta] [gamma] [delta]",
+    "Text with [multi line] and [ALPHA] refs.", "Plain text without links.", "- item with [beta]\n- item[^two]",
+    "> quoted [gamma] and[^1]", "[alpha]: /alpha", "[beta]: </b e> \"Beta title\"", "[gamma]: /g 'single'",
+    "[alpha]: /second-alpha", "[Delta]:\n  /delta\n  (paren title)", "[multi\nline]: /multi", "[collapsed]: /c",
+    "[^1]: The first note.", "[^two]: Two\n    paragraphs.\n\n    Second.", "[^three]: Third[^1] note.",
+    "[unused]: /unused", "- [beta]: /in-list", "> [gamma]: /in-quote", "para\n[alpha]: /not-a-definition",
+    "[alpha]: /a\n[beta]: /b\n[gamma]: /c", "`[alpha]: /code`", "```\n[beta]: /fenced\n```", "    [gamma]: /indented",
+    "| [alpha] | b |\n|---|---|\n| [^1] | x |", "Text[^two]\n[^two]: lazy", "[^1]:\n    code in note",
+    "> [multi\n> line]: /quoted-multi", "[delta] and [^two] again.",
+};
+
+const std::vector<std::string> kDefinitionFragments = {
+    "[alpha]", "[beta]", "[gamma]", "[new]", "[^1]", "[^two]", "[^new]", "]: /u", "[new]: /n", "\n[alpha]: /z\n",
+    "\n\n[^new]: n\n", "]", "[", "^", ":", " \"t\"", "\n    ", "\n\n", "x",
+};
+
 struct Rng {
   std::mt19937_64 engine;
   std::size_t below(std::size_t n) { return n == 0 ? 0 : engine() % n; }
@@ -55,12 +78,12 @@ struct Rng {
   const T& pick(const std::vector<T>& v) { return v[below(v.size())]; }
 };
 
-std::string random_document(Rng& rng) {
+std::string random_document(Rng& rng, bool definitions) {
   std::string text = rng.chance(10) ? "---\ntitle: x\n---\n" : "";
   const std::size_t blocks = 1 + rng.below(rng.chance(20) ? 30 : 12);
   for (std::size_t i = 0; i < blocks; ++i) {
     if (i > 0) text += rng.pick(kSeparators);
-    text += rng.pick(kSnippets);
+    text += definitions && rng.chance(80) ? rng.pick(kDefinitionSnippets) : rng.pick(kSnippets);
   }
   if (rng.chance(50)) text += "\n";
   return text;
@@ -70,7 +93,44 @@ std::size_t snap(const std::u16string& s, std::size_t at) {
   return (at > 0 && at < s.size() && s[at] >= 0xDC00 && s[at] <= 0xDFFF) ? at - 1 : at;
 }
 
-std::vector<Edit> random_batch(Rng& rng, const std::string& text) {
+// One edit aimed at a definition: its label renamed or emptied, its line
+// removed, or a new one added at a line start.
+std::optional<Edit> definition_edit(Rng& rng, const std::string& text) {
+  std::vector<std::size_t> ends;
+  for (std::size_t at = text.find("]:"); at != std::string::npos; at = text.find("]:", at + 1)) ends.push_back(at);
+  const auto units = [&](std::size_t byte) {
+    while (byte > 0 && byte < text.size() && (static_cast<unsigned char>(text[byte]) & 0xC0) == 0x80) --byte;
+    return test::to_utf16(text.substr(0, byte)).size();
+  };
+  const int kind = static_cast<int>(rng.below(3));
+  if (kind == 0 || ends.empty()) {
+    std::vector<std::size_t> line_starts = {0};
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\n') line_starts.push_back(i + 1);
+    }
+    const std::size_t at = units(rng.pick(line_starts));
+    return Edit{rng.pick(std::vector<std::string>{"[alpha]: /added\n", "[^1]: added\n", "[new]: /new\n\n",
+                                                  "\n[beta]: /b2\n", "[gamma]: /g \"t\"\n"}),
+                at, at};
+  }
+  const std::size_t end = rng.pick(ends);
+  const std::size_t open = text.rfind('[', end);
+  if (open == std::string::npos) return std::nullopt;
+  if (kind == 1) {  // rename: replace the label's last character, or the whole label
+    const std::size_t from = rng.chance(50) || end == open + 1 ? open + 1 : end - 1;
+    return Edit{rng.pick(std::vector<std::string>{"z", "A", "^", "", "beta", "1"}), units(from), units(end)};
+  }
+  const std::size_t line_start = text.rfind('\n', open) == std::string::npos ? 0 : text.rfind('\n', open) + 1;
+  const std::size_t line_end = std::min(text.size(), text.find('\n', end) == std::string::npos ? text.size()
+                                                                                               : text.find('\n', end) + 1);
+  return Edit{"", units(line_start), units(line_end)};
+}
+
+std::vector<Edit> random_batch(Rng& rng, const std::string& text, bool definitions) {
+  if (definitions && rng.chance(30)) {
+    if (std::optional<Edit> edit = definition_edit(rng, text)) return {*edit};
+  }
+  const std::vector<std::string>& fragments = definitions && rng.chance(50) ? kDefinitionFragments : kFragments;
   const std::u16string units = test::to_utf16(text);
   const std::size_t count = 1 + (rng.chance(25) ? rng.below(3) : 0);
   std::vector<std::size_t> cuts;
@@ -87,8 +147,8 @@ std::vector<Edit> random_batch(Rng& rng, const std::string& text) {
   for (std::size_t i = 0; i + 1 < cuts.size(); i += 2) {
     std::string insert;
     if (cuts[i] == cuts[i + 1] || rng.chance(50)) {
-      insert = rng.pick(kFragments);
-      if (rng.chance(20)) insert += rng.pick(kFragments);
+      insert = rng.pick(fragments);
+      if (rng.chance(20)) insert += rng.pick(fragments);
     }
     batch.push_back(Edit{insert, cuts[i + 1], cuts[i]});
   }
@@ -176,6 +236,17 @@ void check_update(const Document& before, const Document& after, const UpdateRes
     v = std::min(first, n - 1);
     u = v == 0 ? 0 : v - 1;
   }
+  // It begins above every paragraph that ends on the line right above it.
+  const auto right_above = [&](const Block& above, const Block& below) {
+    if (!above.html.starts_with("<p>") && !above.html.starts_with("<figure>")) return false;
+    const std::string between = before.text.substr(above.end, below.start - above.end);
+    std::size_t line_ends = 0;
+    for (std::size_t k = 0; k < between.size(); ++k) {
+      if (between[k] == '\n' || (between[k] == '\r' && (k + 1 == between.size() || between[k + 1] != '\n'))) ++line_ends;
+    }
+    return line_ends <= 1;
+  };
+  while (u > 0 && right_above(before.blocks[u - 1], before.blocks[u])) --u;
   for (std::size_t i = 0; i < u; ++i) {
     ASSERT_EQ(after.blocks.at(i), before.blocks[i]) << "a block before the window changed\n" << context;
   }
@@ -208,15 +279,21 @@ std::uint64_t seed() {
   return env != nullptr ? std::strtoull(env, nullptr, 10) : 0x5eed;
 }
 
+// Every second document is full of definitions and gets edits aimed at them.
 TEST(DifferentialFuzz, IncrementalEqualsWholeRender) {
-  Rng rng{std::mt19937_64(seed())};
-  std::size_t incremental = 0;
-  std::size_t batches = 0;
-  for (std::size_t doc_no = 0; doc_no < iterations(); ++doc_no) {
-    test::OpenText open(random_document(rng));
+  const std::uint64_t the_seed = seed();
+  const std::size_t documents = iterations();
+  std::printf("differential fuzz: seed %llu, %zu documents, 6 batches each\n",
+              static_cast<unsigned long long>(the_seed), documents);
+  Rng rng{std::mt19937_64(the_seed)};
+  std::size_t incremental[2] = {0, 0};
+  std::size_t batches[2] = {0, 0};
+  for (std::size_t doc_no = 0; doc_no < documents; ++doc_no) {
+    const bool definitions = doc_no % 2 == 1;
+    test::OpenText open(random_document(rng, definitions));
     for (int step = 0; step < 6; ++step) {
       const std::string before_text = open.rope.to_string();
-      const std::vector<Edit> batch = random_batch(rng, before_text);
+      const std::vector<Edit> batch = random_batch(rng, before_text, definitions);
       const Document before = open.doc;
       auto applied = apply_edits(open.rope, batch);
       ASSERT_TRUE(std::holds_alternative<std::vector<ChangedRange>>(applied)) << describe(before_text, batch);
@@ -225,14 +302,18 @@ TEST(DifferentialFuzz, IncrementalEqualsWholeRender) {
       ASSERT_EQ(open.doc.text, open.rope.to_string());
       check_update(before, open.doc, result, ranges, describe(before_text, batch));
       if (HasFatalFailure()) return;
-      ++batches;
-      if (!result.full) ++incremental;
+      ++batches[definitions];
+      if (!result.full) ++incremental[definitions];
     }
   }
-  RecordProperty("incremental_batches", static_cast<int>(incremental));
-  RecordProperty("batches", static_cast<int>(batches));
+  std::printf("differential fuzz: %zu batches, %zu incremental; with definitions %zu batches, %zu incremental\n",
+              batches[0] + batches[1], incremental[0] + incremental[1], batches[1], incremental[1]);
+  RecordProperty("seed", std::to_string(the_seed));
+  RecordProperty("batches", static_cast<int>(batches[0] + batches[1]));
   // The comparison means little if nearly everything took the full render.
-  EXPECT_GT(incremental * 3, batches) << incremental << " of " << batches << " batches were incremental";
+  EXPECT_GT(incremental[0] * 3, batches[0]) << incremental[0] << " of " << batches[0] << " batches were incremental";
+  EXPECT_GT(incremental[1] * 6, batches[1]) << incremental[1] << " of " << batches[1]
+                                            << " batches with definitions were incremental";
 }
 
 }  // namespace

@@ -214,6 +214,31 @@ TEST_F(DocumentsTest, EditsInsideFrontMatterListNoFrontMatterBlock) {
     EXPECT_NE(std::find(listed_ids.begin(), listed_ids.end(), number(id)), listed_ids.end());
 }
 
+// A table typed under a line of text takes that line as its header row only
+// once the delimiter row is there; at no keystroke may the other blocks go.
+TEST_F(DocumentsTest, TableTypedUnderATextLineKeepsEveryBlock) {
+  const std::string before = "# Notes\n\nIntro.\n\nResults:\n";
+  const std::string note = write("table.md", before + "\n\nClosing.\n");
+  ASSERT_EQ(blocks_of(open(note)).size(), 4u);
+  std::uint64_t at = before.size();
+  for (char c : std::string("| a |\n|---|\n")) {
+    ipc::Answer a = invoke("doc_edit", edit_args(note, {{at, at, std::string(1, c)}}));
+    ASSERT_TRUE(a.ok) << a.body;
+    ++at;
+    EXPECT_GE(blocks_of(json::parse(app_.host().events().back().body)).size(), 4u) << "after typing up to " << at;
+  }
+  const json::Value reopened = open(note);
+  const json::Array& blocks = blocks_of(reopened);
+  ASSERT_EQ(blocks.size(), 5u);
+  EXPECT_EQ(*member(blocks[2], "html").as_string(), "<p>Results:</p>\n");
+  EXPECT_EQ(number(member(blocks[2], "start")), 17u);
+  EXPECT_EQ(number(member(blocks[2], "end")), 25u);
+  EXPECT_TRUE(member(blocks[3], "html").as_string()->starts_with("<table>"));
+  EXPECT_EQ(number(member(blocks[3], "start")), 26u);
+  EXPECT_EQ(number(member(blocks[3], "line")), 6u);
+  EXPECT_EQ(*member(blocks[4], "html").as_string(), "<p>Closing.</p>\n");
+}
+
 TEST_F(DocumentsTest, OpenTwiceAnswersFromTheStoreAndCloseForgetsUnsavedText) {
   const std::string note = write("note.md", "saved");
   open(note);

@@ -115,13 +115,15 @@ TEST(DocBlockAlignment, RemovedIdsAndCopiesBetweenTwoUpdates) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(removed_block_ids(c.before, c.after), c.removed);
-    md::Document into{"old", c.before, {}, 10, true};
-    const md::Document from{"new text", c.after, {}, 12, false};
+    md::Document into{"old", c.before, {}, 10, true, {}};
+    const md::Document from{"new text", c.after, {}, 12, false, {md::DefinitionSource{0, 3, nullptr}}};
     copy_document(into, from);
     EXPECT_EQ(into.text, from.text);
     EXPECT_EQ(into.blocks, from.blocks);
     EXPECT_EQ(into.next_id, from.next_id);
     EXPECT_EQ(into.figures, from.figures);
+    ASSERT_EQ(into.definitions.size(), 1u);
+    EXPECT_EQ(into.definitions[0].end, 3u);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cmark-gfm.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "doc/block_kind.hpp"
 #include "doc/cmark_document.hpp"
@@ -19,6 +20,7 @@ struct TopNode {
   int last_line;  // reported last line (an end column of 0 means the line before)
   std::uint64_t start;
   std::size_t footnote_number;  // 0 for anything but a footnote definition
+  bool above_table = false;      // the paragraph left over above a table's header row
 };
 
 bool holds_nested_definitions(const TopNode& n) {
@@ -65,17 +67,58 @@ std::uint64_t block_end(std::string_view text, std::uint64_t start, std::uint64_
   return end;
 }
 
+bool has_position(cmark_node* node) {
+  return cmark_node_get_start_line(node) != 0 || cmark_node_get_start_column(node) != 0;
+}
+
+int last_line_of(cmark_node* node) {
+  const int end_line = cmark_node_get_end_line(node);
+  return cmark_node_get_end_column(node) == 0 ? end_line - 1 : end_line;
+}
+
+bool is_table(cmark_node* node) { return node != nullptr && std::string_view(cmark_node_get_type_string(node)) == "table"; }
+
+// When the table extension takes a paragraph's last line as its header row,
+// the table keeps the paragraph's start and the lines before the header come
+// back as a paragraph without a position. That paragraph begins where the
+// table reports its start; the table begins on its header line, the line
+// before its delimiter row (the line before its first body row, or its last
+// line when it has none). Gives the two starts, or nothing when the lines do
+// not add up.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> split_table_remnant(cmark_node* table, const SourceLines& lines,
+                                                                           std::string_view text) {
+  cmark_node* header = cmark_node_first_child(table);
+  if (header == nullptr) return std::nullopt;
+  cmark_node* first_body_row = cmark_node_next(header);
+  const int delimiter_line =
+      first_body_row != nullptr ? cmark_node_get_start_line(first_body_row) - 1 : last_line_of(table);
+  const int header_line = delimiter_line - 1;
+  const int remnant_line = cmark_node_get_start_line(table);
+  if (remnant_line < 1 || header_line <= remnant_line) return std::nullopt;
+  std::uint64_t table_start = lines.line_start(header_line);
+  while (table_start < text.size() && (text[table_start] == ' ' || text[table_start] == '\t')) ++table_start;
+  return std::pair(lines.offset(remnant_line, cmark_node_get_start_column(table)), table_start);
+}
+
 // Gives nothing when a node has no source position.
 std::optional<std::vector<TopNode>> top_nodes(cmark_node* root, const SourceLines& lines, std::string_view text) {
   std::vector<TopNode> nodes;
   std::size_t footnotes = 0;
   for (cmark_node* n = cmark_node_first_child(root); n != nullptr; n = cmark_node_next(n)) {
-    const int line = cmark_node_get_start_line(n);
-    if (line == 0 && cmark_node_get_start_column(n) == 0) return std::nullopt;
-    const int end_line = cmark_node_get_end_line(n);
+    cmark_node* next = cmark_node_next(n);
+    if (!has_position(n)) {
+      if (cmark_node_get_type(n) != CMARK_NODE_PARAGRAPH || !is_table(next)) return std::nullopt;
+      const auto starts = split_table_remnant(next, lines, text);
+      if (!starts) return std::nullopt;
+      const int line = cmark_node_get_start_line(next);
+      nodes.push_back(TopNode{n, line, line, starts->first, 0, true});
+      nodes.push_back(TopNode{next, line, last_line_of(next), starts->second, 0});
+      n = next;
+      continue;
+    }
     const bool footnote = cmark_node_get_type(n) == CMARK_NODE_FOOTNOTE_DEFINITION;
-    nodes.push_back(TopNode{n, line, cmark_node_get_end_column(n) == 0 ? end_line - 1 : end_line,
-                            node_start(n, lines, text), footnote ? ++footnotes : 0});
+    nodes.push_back(TopNode{n, cmark_node_get_start_line(n), last_line_of(n), node_start(n, lines, text),
+                            footnote ? ++footnotes : 0});
   }
   // Footnote definitions come last, in the order of their first reference.
   std::stable_sort(nodes.begin(), nodes.end(),
@@ -110,9 +153,10 @@ std::string node_html(const CmarkDocument& doc, const TopNode& n) {
 
 }  // namespace
 
-std::optional<std::vector<RenderedBlock>> render_blocks_html(std::string_view text,
-                                                             const MarkdownOptions& options) {
-  if (is_blank(text)) return std::vector<RenderedBlock>{};
+std::optional<std::vector<RenderedBlock>> render_blocks_html(std::string_view text, const MarkdownOptions& options,
+                                                             std::uint64_t from, std::uint64_t to) {
+  to = std::min<std::uint64_t>(to, text.size());
+  if (from >= to || is_blank(text.substr(from, to - from))) return std::vector<RenderedBlock>{};
   const CmarkDocument doc(text, options);
   const SourceLines lines(text);
   const std::optional<std::vector<TopNode>> nodes = top_nodes(doc.root(), lines, text);
@@ -120,16 +164,25 @@ std::optional<std::vector<RenderedBlock>> render_blocks_html(std::string_view te
 
   const std::vector<TopBlock> top_blocks = group_nested_definitions(*nodes);
   std::vector<RenderedBlock> blocks;
-  blocks.reserve(top_blocks.size());
   for (std::size_t i = 0; i < top_blocks.size(); ++i) {
     const TopBlock& p = top_blocks[i];
-    const std::uint64_t limit = i + 1 < top_blocks.size() ? top_blocks[i + 1].top.start : text.size();
+    if (p.top.start < from) continue;
+    if (p.top.start >= to) break;
+    const std::uint64_t next = i + 1 < top_blocks.size() ? top_blocks[i + 1].top.start : text.size();
+    const std::uint64_t end = block_end(text, p.top.start, std::min(next, to));
     RenderedBlock b;
-    b.start = p.top.start;
-    b.end = block_end(text, b.start, limit);
+    b.start = p.top.start - from;
+    b.end = end - from;
     b.html = node_html(doc, p.top);
     for (const TopNode& n : p.nested) b.html += node_html(doc, n);
-    b.kind = classify_block(p.top.node, text.substr(b.start, b.end - b.start));
+    // Definitions after a closed fence are in the block's range but not in
+    // the node: the fence's closing line is the node's last line.
+    const std::uint64_t node_end =
+        cmark_node_get_type(p.top.node) == CMARK_NODE_CODE_BLOCK
+            ? block_end(text, p.top.start, std::min(end, lines.line_start(p.top.last_line + 1)))
+            : end;
+    b.kind = classify_block(p.top.node, text.substr(p.top.start, node_end - p.top.start));
+    b.above_table = p.top.above_table;
     blocks.push_back(std::move(b));
   }
   return blocks;

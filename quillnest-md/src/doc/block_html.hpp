@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,13 +27,21 @@ struct RenderedBlock {
   std::uint64_t start = 0;
   std::uint64_t end = 0;  // exclusive: just past the block's last non-blank byte
   BlockKind kind = BlockKind::Plain;
+  // The lines above a table's header row, which the parser hands back as a
+  // paragraph of their own.
+  bool above_table = false;
 
   friend bool operator==(const RenderedBlock&, const RenderedBlock&) = default;
 };
 
+inline constexpr std::uint64_t kTextEnd = std::numeric_limits<std::uint64_t>::max();
+
 // Parses `text` once and renders every top-level node on its own, in text
 // order. Gives nothing when the parser reports a node without a position.
-std::optional<std::vector<RenderedBlock>> render_blocks_html(std::string_view text,
-                                                             const MarkdownOptions& options);
+// Only the nodes that begin in [from, to) are rendered, with offsets from
+// `from`: the text around them is parsed with them (for the definitions it
+// holds) but shows nothing.
+std::optional<std::vector<RenderedBlock>> render_blocks_html(std::string_view text, const MarkdownOptions& options,
+                                                             std::uint64_t from = 0, std::uint64_t to = kTextEnd);
 
 }  // namespace quillnest::md

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "doc/block.hpp"
+#include "doc/definitions.hpp"
 #include "doc/markdown_options.hpp"
 
 namespace quillnest::md {
@@ -17,6 +18,10 @@ struct Document {
   MarkdownOptions options;
   std::uint64_t next_id = 0;
   bool figures = true;  // a paragraph holding one titled image becomes a figure
+  // The stretches of `text` that may define link references or footnotes,
+  // in text order, so that a region can be rendered with the definitions
+  // it refers to.
+  std::vector<DefinitionSource> definitions;
 };
 
 }  // namespace quillnest::md

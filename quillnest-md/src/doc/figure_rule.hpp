@@ -17,6 +17,7 @@ std::optional<std::string> figure_html(std::string_view html);
 // render_blocks_html, with every paragraph of one titled image turned into
 // a figure when `figures` is on.
 std::optional<std::vector<RenderedBlock>> figure_rule(const MarkdownOptions& options, bool figures,
-                                                      std::string_view text);
+                                                      std::string_view text, std::uint64_t from = 0,
+                                                      std::uint64_t to = kTextEnd);
 
 }  // namespace quillnest::md

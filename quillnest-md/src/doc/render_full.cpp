@@ -1,5 +1,6 @@
 #include "doc/render_full.hpp"
 
+#include "doc/definition_context.hpp"
 #include "doc/figure_rule.hpp"
 #include "line_index/line_index.hpp"
 
@@ -36,6 +37,7 @@ std::vector<std::uint64_t> render_full(Document& doc, std::string_view text) {
     blocks.push_back(Block{std::move(item.html), id, item.start, item.end, line_of(index, item.start)});
   }
   doc.blocks = std::move(blocks);
+  doc.definitions = definition_sources(text, items, 0, 0, true);
   doc.text.assign(text);
   return fresh;
 }

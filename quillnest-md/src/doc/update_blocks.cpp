@@ -5,8 +5,8 @@
 #include <tuple>
 
 #include "doc/continuation.hpp"
-#include "doc/definitions.hpp"
-#include "doc/figure_rule.hpp"
+#include "doc/definition_context.hpp"
+#include "doc/footnote_refs.hpp"
 #include "doc/render_full.hpp"
 #include "doc/unicode.hpp"
 
@@ -82,6 +82,20 @@ bool may_reach_past(BlockKind kind, std::string_view text, std::uint64_t region_
 std::uint64_t line_end(std::string_view text, std::uint64_t end) {
   const std::size_t brk = text.find_first_of("\r\n", end);
   return brk == std::string_view::npos ? text.size() : brk;
+}
+
+// A table takes the last line of the paragraph right above it as its header
+// row, and the paragraph's other lines stay a paragraph of their own: a
+// region never begins right under a paragraph, whose last line its first
+// block may take or give back.
+bool paragraph_right_above(std::string_view text, const Block& above, const Block& below) {
+  if (!above.html.starts_with("<p>") && !above.html.starts_with("<figure>")) return false;
+  std::size_t line_ends = 0;
+  for (std::uint64_t at = above.end; at < below.start; ++at) {
+    const char c = text[at];
+    if (c == '\n' || (c == '\r' && (at + 1 == text.size() || text[at + 1] != '\n'))) ++line_ends;
+  }
+  return line_ends <= 1;
 }
 
 // Indexes u..v of the old blocks to re-render: those the span [a, b] touches
@@ -215,8 +229,6 @@ UpdateResult update_blocks(Document& doc, std::string new_text_owned, std::span<
   const std::string_view new_text = new_text_owned;
   if (ranges.empty()) return {};
   if (doc.blocks.empty()) return full_render(doc, new_text);
-  // A definition, or the loss of one, changes blocks far from it.
-  if (may_hold_definitions(new_text) || may_hold_definitions(doc.text)) return full_render(doc, new_text);
 
   std::uint64_t a = ranges.front().old_start;
   std::uint64_t b = ranges.front().old_end;
@@ -228,13 +240,24 @@ UpdateResult update_blocks(Document& doc, std::string new_text_owned, std::span<
   const std::vector<Block>& blocks = doc.blocks;
   Region region{};
   std::tie(region.u, region.v) = window(blocks, old_text, a, b);
+  for (int widened = 0; region.u > 0 && paragraph_right_above(old_text, blocks[region.u - 1], blocks[region.u]);
+       ++widened) {
+    if (widened == kMaxExtensions) return full_render(doc, new_text);
+    --region.u;
+  }
   const std::uint64_t old_start = skip_line_feeds_back(old_text, std::min(a, blocks[region.u].start));
   region.old_end = region_end_after(old_text, std::max(b, blocks[region.v].end));
   region.new_start = map_to_new(ranges, old_start);
   const auto render_region = [&]() -> std::optional<Rendered> {
     region.new_end = map_to_new(ranges, region.old_end);
     region.text = new_text.substr(region.new_start, region.new_end - region.new_start);
-    return figure_rule(doc.options, doc.figures, region.text);
+    return render_with_definitions(doc, region.text, old_start, region.old_end);
+  };
+  // A definition, or the loss of one, changes blocks far from it.
+  const auto definitions_kept = [&] {
+    const std::string_view old_region = old_text.substr(old_start, region.old_end - old_start);
+    return same_definitions(old_region, region.text, doc.options) &&
+           same_footnote_references(old_region, region.text);
   };
 
   std::optional<Rendered> rendered = render_region();
@@ -260,20 +283,26 @@ UpdateResult update_blocks(Document& doc, std::string new_text_owned, std::span<
     // region of other white space (U+00A0, U+3000) renders empty on its own
     // yet is a paragraph inside the text. And as for a rendered region, text
     // inserted at the very start of the first block lies before the region.
-    if (!only_spaces_and_line_ends(region.text) || (region.new_start > 0 && region.u == 0)) {
+    if (!only_spaces_and_line_ends(region.text) || (region.new_start > 0 && region.u == 0) || !definitions_kept()) {
       return full_render(doc, new_text);
     }
     const auto at = doc.blocks.begin() + static_cast<std::ptrdiff_t>(region.u);
     doc.blocks.erase(at, at + static_cast<std::ptrdiff_t>(region.v - region.u + 1));
     shift_blocks(doc.blocks, region.u, delta, index);
+    replace_definition_sources(doc.definitions, old_start, region.old_end, delta, {});
     doc.text = std::move(new_text_owned);
     return {};
   }
-  if (!splice_is_safe(doc, new_text, region, *rendered)) return full_render(doc, new_text);
+  if (!splice_is_safe(doc, new_text, region, *rendered) || !definitions_kept()) return full_render(doc, new_text);
+  const std::span<const Block> window(doc.blocks.data() + region.u, region.v - region.u + 1);
+  if (!restore_footnote_numbers(window, *rendered)) return full_render(doc, new_text);
 
   const std::size_t added = rendered->size();
   std::vector<std::uint64_t> fresh = splice(doc, region, *rendered, index);
   shift_blocks(doc.blocks, region.u + added, delta, index);
+  replace_definition_sources(
+      doc.definitions, old_start, region.old_end, delta,
+      definition_sources(new_text, *rendered, region.new_start, region.new_start, region.new_start == 0));
   doc.text = std::move(new_text_owned);
   return {std::move(fresh), false};
 }

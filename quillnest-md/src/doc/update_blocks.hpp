@@ -22,8 +22,11 @@ struct UpdateResult {
 // Brings `doc` (which still describes the text before the batch) to
 // `new_text`, re-rendering only a window of blocks around `ranges` (ascending,
 // as apply_edits gives them) and falling back to render_full wherever a
-// local render could differ from a whole one. The new text becomes the
-// document's text (moved in, so pass the rope's fresh copy as a temporary).
+// local render could differ from a whole one: among those, an edit that
+// changes what the window defines or the footnotes it refers to. The window
+// is rendered with the definitions elsewhere that it may refer to. The new
+// text becomes the document's text (moved in, so pass the rope's fresh copy
+// as a temporary).
 UpdateResult update_blocks(Document& doc, std::string new_text, std::span<const ChangedRange> ranges);
 
 // Moves blocks[first..] by `delta` bytes and gives each the line of its new

@@ -40,6 +40,7 @@ void copy_document(md::Document& into, const md::Document& from) {
   into.options = from.options;
   into.next_id = from.next_id;
   into.figures = from.figures;
+  into.definitions = from.definitions;
 
   std::vector<md::Block>& blocks = into.blocks;
   const SharedEnds ends = shared_ends(blocks, from.blocks);
