@@ -20,5 +20,8 @@ export default defineConfig({
   test: {
     environment: 'node',
     include: ['src/**/*.test.ts', 'build/**/*.test.ts'],
+    // Editor tests drive a real CodeMirror view; on a machine busy with
+    // other builds they take several times their usual second.
+    testTimeout: 30_000,
   },
 });
