@@ -1,14 +1,28 @@
 // Starts the real program under Xvfb through WebKitWebDriver, in a sandboxed
-// home, and stops everything it started.
+// home on a session bus of its own, and stops everything it started. What the
+// driver, the program and the bus print, and the program's log, are kept
+// under QUILLNEST_E2E_LOGS, one set of files a launch.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, mkdirSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { closeSync, copyFileSync, existsSync, mkdtempSync, mkdirSync, openSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { remote } from 'webdriverio';
 
 export const binary = process.env.QUILLNEST_BINARY;
 export const screenshotDir = process.env.QUILLNEST_SCREENSHOTS || path.resolve('screenshots');
+const logDir = process.env.QUILLNEST_E2E_LOGS || path.resolve('e2e-logs');
+const sessionBusConfig = fileURLToPath(new URL('../session-bus.conf', import.meta.url));
+
+// Each test file runs in a process of its own: its launches are named after it.
+const logPrefix = path.basename(process.argv[1] ?? 'e2e', '.test.mjs');
+let launches = 0;
+
+function openLog(name) {
+  mkdirSync(logDir, { recursive: true });
+  return openSync(path.join(logDir, name), 'w');
+}
 
 function freePort() {
   return new Promise((resolve, reject) => {
@@ -56,6 +70,26 @@ async function startXvfb() {
   }
 }
 
+// A session bus with no service to start on demand: nothing the program asks
+// for on the bus (the accessibility bus among them) starts a helper that
+// could outlive the run. Resolves to { proc, address }.
+function startSessionBus(env, logFd) {
+  const proc = spawn('dbus-daemon', [`--config-file=${sessionBusConfig}`, '--nofork', '--nopidfile', '--print-address'], {
+    env,
+    stdio: ['ignore', 'pipe', logFd],
+  });
+  return new Promise((resolve, reject) => {
+    let out = '';
+    proc.stdout.on('data', (d) => {
+      out += d;
+      const line = out.indexOf('\n');
+      if (line >= 0) resolve({ proc, address: out.slice(0, line) });
+    });
+    proc.on('error', reject);
+    proc.on('exit', (code) => reject(new Error(`dbus-daemon exited with ${code}`)));
+  });
+}
+
 // Every process started with HOME set to `root` (the program, its web and
 // network processes) is killed.
 function killProcessesOf(root) {
@@ -89,18 +123,23 @@ export async function launch({ args = [], env = {}, home } = {}) {
   const ownHome = !home;
   home ??= sandboxHome();
   if (!binary) throw new Error('QUILLNEST_BINARY is not set');
+  const name = `${logPrefix}-${++launches}`;
+  const baseEnv = { ...process.env, ...home.env, ...env };
+  const busLog = openLog(`${name}.bus.log`);
+  const bus = await startSessionBus(baseEnv, busLog);
   const xvfb = await startXvfb();
   const port = await freePort();
   const childEnv = {
-    ...process.env,
-    ...home.env,
-    ...env,
+    ...baseEnv,
     DISPLAY: xvfb.display,
+    DBUS_SESSION_BUS_ADDRESS: bus.address,
     QUILLNEST_AUTOMATION: '1',
     GDK_BACKEND: 'x11',
     NO_AT_BRIDGE: '1',
   };
-  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env: childEnv, stdio: 'ignore' });
+  // The driver starts the program, which prints to the driver's output.
+  const driverLog = openLog(`${name}.driver.log`);
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env: childEnv, stdio: ['ignore', driverLog, driverLog] });
   const exited = (proc) =>
     proc.exitCode !== null || proc.signalCode !== null
       ? Promise.resolve()
@@ -116,7 +155,12 @@ export async function launch({ args = [], env = {}, home } = {}) {
     driver.kill('SIGTERM');
     await exited(driver);
     killProcessesOf(home.root);
+    bus.proc.kill('SIGTERM');
     xvfb.proc.kill('SIGTERM');
+    closeSync(driverLog);
+    closeSync(busLog);
+    const programLog = path.join(home.env.XDG_DATA_HOME, 'com.quillnest.desktop/logs/quillnest.log');
+    if (existsSync(programLog)) copyFileSync(programLog, path.join(logDir, `${name}.quillnest.log`));
     if (ownHome) rmSync(home.root, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
   };
   try {
