@@ -1,14 +1,15 @@
-// Starts the real program under Xvfb through WebKitWebDriver, in a sandboxed
-// home on a session bus of its own, and stops everything it started. What the
-// driver, the program and the bus print, and the program's log, are kept
-// under QUILLNEST_E2E_LOGS, one set of files a launch.
+// Starts the real program under Xvfb, in a sandboxed home on a session bus of
+// its own, drives it through WebKitWebDriver, and stops everything it
+// started. What the program, the driver, the bus and Xvfb print, and the
+// program's log, are kept under QUILLNEST_E2E_LOGS, one set of files a launch.
 import { spawn } from 'node:child_process';
-import { closeSync, copyFileSync, existsSync, mkdtempSync, mkdirSync, openSync, readdirSync, readFileSync, rmSync } from 'node:fs';
-import net from 'node:net';
+import { closeSync, copyFileSync, existsSync, mkdtempSync, mkdirSync, openSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { remote } from 'webdriverio';
+
+import { inspectorPort, killProcessesOf, listening, startSessionBus, startXvfb } from './processes.mjs';
 
 export const binary = process.env.QUILLNEST_BINARY;
 export const screenshotDir = process.env.QUILLNEST_SCREENSHOTS || path.resolve('screenshots');
@@ -24,84 +25,13 @@ function openLog(name) {
   return openSync(path.join(logDir, name), 'w');
 }
 
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const srv = net.createServer();
-    srv.listen(0, '127.0.0.1', () => {
-      const { port } = srv.address();
-      srv.close(() => resolve(port));
-    });
-    srv.on('error', reject);
-  });
-}
-
-function waitForPort(port, ms) {
-  const until = Date.now() + ms;
-  return new Promise((resolve, reject) => {
-    const attempt = () => {
-      const s = net.connect(port, '127.0.0.1');
-      s.on('connect', () => {
-        s.destroy();
-        resolve();
+const exited = (proc) =>
+  proc.exitCode !== null || proc.signalCode !== null
+    ? Promise.resolve()
+    : new Promise((resolve) => {
+        proc.once('exit', resolve);
+        setTimeout(resolve, 5000);
       });
-      s.on('error', () => {
-        s.destroy();
-        if (Date.now() > until) reject(new Error(`port ${port} did not open`));
-        else setTimeout(attempt, 100);
-      });
-    };
-    attempt();
-  });
-}
-
-async function startXvfb() {
-  for (let display = 90 + Math.floor(Math.random() * 400); ; display++) {
-    const proc = spawn('Xvfb', [`:${display}`, '-screen', '0', '1400x900x24', '-nolisten', 'tcp'], {
-      stdio: 'ignore',
-    });
-    const ok = await new Promise((resolve) => {
-      const timer = setTimeout(() => resolve(true), 700);
-      proc.on('exit', () => {
-        clearTimeout(timer);
-        resolve(false);
-      });
-    });
-    if (ok) return { proc, display: `:${display}` };
-  }
-}
-
-// A session bus with no service to start on demand: nothing the program asks
-// for on the bus (the accessibility bus among them) starts a helper that
-// could outlive the run. Resolves to { proc, address }.
-function startSessionBus(env, logFd) {
-  const proc = spawn('dbus-daemon', [`--config-file=${sessionBusConfig}`, '--nofork', '--nopidfile', '--print-address'], {
-    env,
-    stdio: ['ignore', 'pipe', logFd],
-  });
-  return new Promise((resolve, reject) => {
-    let out = '';
-    proc.stdout.on('data', (d) => {
-      out += d;
-      const line = out.indexOf('\n');
-      if (line >= 0) resolve({ proc, address: out.slice(0, line) });
-    });
-    proc.on('error', reject);
-    proc.on('exit', (code) => reject(new Error(`dbus-daemon exited with ${code}`)));
-  });
-}
-
-// Every process started with HOME set to `root` (the program, its web and
-// network processes) is killed.
-function killProcessesOf(root) {
-  for (const pid of readdirSync('/proc').filter((n) => /^\d+$/.test(n))) {
-    try {
-      const env = readFileSync(`/proc/${pid}/environ`, 'latin1').split('\0');
-      if (env.includes(`HOME=${root}`)) process.kill(Number(pid), 'SIGKILL');
-    } catch {
-      // gone already, or not ours to read
-    }
-  }
-}
 
 // A sandboxed home: HOME and every XDG folder point into a fresh temporary tree.
 export function sandboxHome() {
@@ -117,6 +47,29 @@ export function sandboxHome() {
   return { root, env };
 }
 
+// Starts the program with its inspector server on a port of the harness's
+// choosing, retried on another when that one turns out to be taken. (Left to
+// the driver, the port is an ephemeral one that any connection on a busy
+// machine can take before the program binds it; the program then runs
+// without the server and the driver waits for a session that never comes.)
+async function startProgram(args, env, logFd) {
+  for (let attempt = 1; ; attempt++) {
+    const port = inspectorPort();
+    const proc = spawn(binary, args, {
+      env: { ...env, WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${port}` },
+      stdio: ['ignore', logFd, logFd],
+    });
+    try {
+      await listening(proc, { port, what: 'the program' });
+      return { proc, port };
+    } catch (e) {
+      proc.kill('SIGKILL');
+      await exited(proc);
+      if (!e.portTaken || attempt === 3) throw e;
+    }
+  }
+}
+
 // Launches the program; resolves to { browser, home, display, stop }.
 // A home passed in is the caller's to remove; one made here goes with the stop.
 export async function launch({ args = [], env = {}, home } = {}) {
@@ -124,53 +77,53 @@ export async function launch({ args = [], env = {}, home } = {}) {
   home ??= sandboxHome();
   if (!binary) throw new Error('QUILLNEST_BINARY is not set');
   const name = `${logPrefix}-${++launches}`;
+  const logs = Object.fromEntries(['program', 'driver', 'bus', 'xvfb'].map((k) => [k, openLog(`${name}.${k}.log`)]));
   const baseEnv = { ...process.env, ...home.env, ...env };
-  const busLog = openLog(`${name}.bus.log`);
-  const bus = await startSessionBus(baseEnv, busLog);
-  const xvfb = await startXvfb();
-  const port = await freePort();
-  const childEnv = {
-    ...baseEnv,
-    DISPLAY: xvfb.display,
-    DBUS_SESSION_BUS_ADDRESS: bus.address,
-    QUILLNEST_AUTOMATION: '1',
-    GDK_BACKEND: 'x11',
-    NO_AT_BRIDGE: '1',
-  };
-  // The driver starts the program, which prints to the driver's output.
-  const driverLog = openLog(`${name}.driver.log`);
-  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env: childEnv, stdio: ['ignore', driverLog, driverLog] });
-  const exited = (proc) =>
-    proc.exitCode !== null || proc.signalCode !== null
-      ? Promise.resolve()
-      : new Promise((resolve) => {
-          proc.once('exit', resolve);
-          setTimeout(resolve, 5000);
-        });
+  const started = [];
   // The program may still be writing its data folder while it goes: remove
-  // the home only once the driver and every process of this run are gone
-  // (a page that keeps its window open outlives the session).
+  // the home only once every process of this run is gone (a page that keeps
+  // its window open outlives the session).
   const stop = async (browser) => {
     if (browser) await browser.deleteSession().catch(() => {});
-    driver.kill('SIGTERM');
-    await exited(driver);
+    for (const proc of started.reverse()) {
+      proc.kill('SIGTERM');
+      await exited(proc);
+    }
     killProcessesOf(home.root);
-    bus.proc.kill('SIGTERM');
-    xvfb.proc.kill('SIGTERM');
-    closeSync(driverLog);
-    closeSync(busLog);
+    for (const fd of Object.values(logs)) closeSync(fd);
     const programLog = path.join(home.env.XDG_DATA_HOME, 'com.quillnest.desktop/logs/quillnest.log');
     if (existsSync(programLog)) copyFileSync(programLog, path.join(logDir, `${name}.quillnest.log`));
     if (ownHome) rmSync(home.root, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
   };
   try {
-    await waitForPort(port, 10000);
+    const xvfb = await startXvfb(logs.xvfb);
+    started.push(xvfb.proc);
+    const bus = await startSessionBus(sessionBusConfig, baseEnv, logs.bus);
+    started.push(bus.proc);
+    const childEnv = {
+      ...baseEnv,
+      DISPLAY: xvfb.display,
+      DBUS_SESSION_BUS_ADDRESS: bus.address,
+      QUILLNEST_AUTOMATION: '1',
+      GDK_BACKEND: 'x11',
+      NO_AT_BRIDGE: '1',
+    };
+    const program = await startProgram(args, childEnv, logs.program);
+    started.push(program.proc);
+    // The driver takes a port of its own choosing and drives the program
+    // already running; its port is read from the kernel, not guessed.
+    const driver = spawn('WebKitWebDriver', ['--port=0', `--target=127.0.0.1:${program.port}`], {
+      env: childEnv,
+      stdio: ['ignore', logs.driver, logs.driver],
+    });
+    started.push(driver);
+    const port = await listening(driver, { what: 'WebKitWebDriver' });
     const browser = await remote({
       hostname: '127.0.0.1',
       port,
       logLevel: 'error',
       connectionRetryCount: 0,
-      capabilities: { 'webkitgtk:browserOptions': { binary, args } },
+      capabilities: {},
     });
     return { browser, home, display: xvfb.display, stop: () => stop(browser) };
   } catch (e) {
