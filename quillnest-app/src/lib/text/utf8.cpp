@@ -46,4 +46,52 @@ bool is_valid_utf8(std::string_view s) {
   return true;
 }
 
+namespace {
+
+// How many bytes at `at` start a well-formed sequence that is cut short or
+// broken further on (1 to 3): they are replaced together.
+std::size_t ill_formed_prefix(std::string_view s, std::size_t at) {
+  const auto c = static_cast<unsigned char>(s[at]);
+  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+  std::size_t length;
+  if (c >= 0xC2 && c <= 0xDF) {
+    length = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    length = 3;
+    if (c == 0xE0) low = 0xA0;
+    if (c == 0xED) high = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    length = 4;
+    if (c == 0xF0) low = 0x90;
+    if (c == 0xF4) high = 0x8F;
+  } else {
+    return 1;
+  }
+  std::size_t n = 1;
+  for (; n < length && at + n < s.size(); ++n) {
+    const auto b = static_cast<unsigned char>(s[at + n]);
+    if (b < (n == 1 ? low : 0x80) || b > (n == 1 ? high : 0xBF)) break;
+  }
+  return n;
+}
+
+}  // namespace
+
+std::string lossy_utf8(std::string_view s) {
+  if (is_valid_utf8(s)) return std::string(s);
+  std::string out;
+  out.reserve(s.size() + 8);
+  std::size_t at = 0;
+  while (at < s.size()) {
+    if (std::size_t n = utf8_sequence_length(s, at)) {
+      out.append(s.substr(at, n));
+      at += n;
+    } else {
+      out += "\xEF\xBF\xBD";
+      at += ill_formed_prefix(s, at);
+    }
+  }
+  return out;
+}
+
 }  // namespace quillnest::text

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace quillnest::text {
@@ -11,5 +12,9 @@ std::size_t utf8_sequence_length(std::string_view s, std::size_t at);
 
 // True when all of `s` is well-formed UTF-8.
 bool is_valid_utf8(std::string_view s);
+
+// `s` with each maximal ill-formed subsequence replaced by U+FFFD: the text
+// form of a file path whose bytes need not be UTF-8. Never fails.
+std::string lossy_utf8(std::string_view s);
 
 }  // namespace quillnest::text

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
+#include "agent/agent_store_json.hpp"
 
-#include "agent/agent_store_decode.hpp"
+#include <gtest/gtest.h>
 
 namespace quillnest::agent {
 namespace {
@@ -70,6 +70,19 @@ TEST(AgentStoreDecode, RefusesWithTheReadersMessage) {
       EXPECT_EQ(e.what(), c.error) << c.text;
     }
   }
+}
+
+TEST(AgentStoreEncode, WritesTheCompactFormThatReadsBack) {
+  EXPECT_EQ(encode_agent_store({}), R"({"enabled":false,"offsets":{},"legacy":[]})");
+  AgentStore store{
+      true, {{"/h/.claude/projects/a \"q\".jsonl", 48213}, {"/h/\x01\\b.jsonl", 0}}, {"/h/x.jsonl", "/h/x.jsonl"}};
+  std::string text = encode_agent_store(store);
+  EXPECT_EQ(text, R"({"enabled":true,"offsets":{"/h/\u0001\\b.jsonl":0,"/h/.claude/projects/a \"q\".jsonl":48213},)"
+                  R"("legacy":["/h/x.jsonl","/h/x.jsonl"]})");
+  AgentStore back = decode_agent_store(text);
+  EXPECT_EQ(back.enabled, store.enabled);
+  EXPECT_EQ(back.offsets, store.offsets);
+  EXPECT_EQ(back.legacy, store.legacy);
 }
 
 }  // namespace

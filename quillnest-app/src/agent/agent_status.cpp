@@ -1,0 +1,78 @@
+#include "agent/agent_status.hpp"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <mutex>
+
+#include "agent/capture_sources.hpp"
+#include "json/json.hpp"
+#include "text/utf8.hpp"
+
+namespace quillnest::agent {
+
+namespace {
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+void write_bool(std::string& out, bool b) { out += b ? "true" : "false"; }
+
+}  // namespace
+
+AgentStatus agent_status_snapshot(AppState& state) {
+  AgentStore copy;
+  {
+    std::lock_guard lock(state.agent_store->lock);
+    copy = state.agent_store->store;
+  }
+  AgentStatus status;
+  status.enabled = copy.enabled;
+  std::vector<ConversationFile> files;
+  for (const AgentSource& source : kAgentSources) {
+    AgentSourceStatus row{std::string(source.key), std::string(source.name)};
+    std::string folder = agent_source_dir(source.dir);
+    row.ready = source_folder_ready(folder);
+    if (row.ready) {
+      std::size_t before = files.size();
+      collect_session_files(folder, source, files);
+      row.files = files.size() - before;
+      status.ready = true;
+    }
+    status.sources.push_back(std::move(row));
+  }
+  if (!status.ready) return status;
+  if (copy.enabled) {
+    status.pending = std::count_if(copy.legacy.begin(), copy.legacy.end(), exists);
+  } else {
+    status.pending = std::count_if(files.begin(), files.end(), [&](const ConversationFile& f) {
+      auto stored = copy.offsets.find(text::lossy_utf8(f.path));
+      return (f.facts ? f.facts->size : 0) > (stored == copy.offsets.end() ? 0 : stored->second);
+    });
+  }
+  return status;
+}
+
+std::string write_agent_status(const AgentStatus& status) {
+  std::string out = R"({"enabled":)";
+  write_bool(out, status.enabled);
+  out += R"(,"ready":)";
+  write_bool(out, status.ready);
+  out += R"(,"pending":)" + std::to_string(status.pending) + R"(,"sources":[)";
+  for (std::size_t i = 0; i < status.sources.size(); ++i) {
+    const AgentSourceStatus& s = status.sources[i];
+    if (i) out += ',';
+    out += R"({"key":)";
+    json::write_string(out, s.key);
+    out += R"(,"name":)";
+    json::write_string(out, s.name);
+    out += R"(,"ready":)";
+    write_bool(out, s.ready);
+    out += R"(,"files":)" + std::to_string(s.files) + "}";
+  }
+  return out + "]}";
+}
+
+}  // namespace quillnest::agent
