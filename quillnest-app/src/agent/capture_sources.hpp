@@ -51,7 +51,7 @@ bool source_folder_ready(const std::string& folder);
 // leads somewhere huge.
 struct WalkBounds {
   std::size_t depth = 24;
-  std::size_t entries = 200'000;
+  std::size_t entries = 100'000;
 };
 
 // Appends every file below `folder` whose name ends in ".jsonl" (exact
