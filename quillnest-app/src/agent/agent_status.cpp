@@ -23,13 +23,15 @@ void write_bool(std::string& out, bool b) { out += b ? "true" : "false"; }
 }  // namespace
 
 AgentStatus agent_status_snapshot(AppState& state) {
-  AgentStore copy;
-  {
-    std::lock_guard lock(state.agent_store->lock);
-    copy = state.agent_store->store;
-  }
+  SharedAgentStore& shared = *state.agent_store;
   AgentStatus status;
-  status.enabled = copy.enabled;
+  std::vector<std::string> legacy;
+  {
+    std::lock_guard lock(shared.lock);
+    status.enabled = shared.store.enabled;
+    if (status.enabled) legacy = shared.store.legacy;
+  }
+  // No lock while the folders are walked.
   std::vector<ConversationFile> files;
   for (const AgentSource& source : kAgentSources) {
     AgentSourceStatus row{std::string(source.key), std::string(source.name)};
@@ -44,14 +46,19 @@ AgentStatus agent_status_snapshot(AppState& state) {
     status.sources.push_back(std::move(row));
   }
   if (!status.ready) return status;
-  if (copy.enabled) {
-    status.pending = std::count_if(copy.legacy.begin(), copy.legacy.end(), exists);
-  } else {
-    status.pending = std::count_if(files.begin(), files.end(), [&](const ConversationFile& f) {
-      auto stored = copy.offsets.find(text::lossy_utf8(f.path));
-      return (f.facts ? f.facts->size : 0) > (stored == copy.offsets.end() ? 0 : stored->second);
-    });
+  if (status.enabled) {
+    status.pending = std::count_if(legacy.begin(), legacy.end(), exists);
+    return status;
   }
+  // Capture off: the sizes measured by the walk against the recorded ones,
+  // looked up under the lock (no copy of the whole record is needed).
+  std::string repaired;
+  std::lock_guard lock(shared.lock);
+  const auto& offsets = shared.store.offsets;
+  status.pending = std::count_if(files.begin(), files.end(), [&](const ConversationFile& f) {
+    auto stored = offsets.find(text::lossy_utf8_view(f.path, repaired));
+    return (f.facts ? f.facts->size : 0) > (stored == offsets.end() ? 0 : stored->second);
+  });
   return status;
 }
 

@@ -25,7 +25,9 @@ struct AgentStatus {
   std::vector<AgentSourceStatus> sources;  // one per source, in table order
 };
 
-// Copies the store under its lock, then walks the sources without it.
+// Reads the switch (and the history, when on) under the store's lock, walks
+// the sources without it, and with capture off compares the walked sizes
+// with the recorded ones under the lock again: no copy of the record.
 AgentStatus agent_status_snapshot(AppState& state);
 
 // The compact JSON object {"enabled","ready","pending","sources":[{"key",

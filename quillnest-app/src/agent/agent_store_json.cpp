@@ -11,8 +11,8 @@ namespace {
 
 constexpr std::string_view kRecord = "struct AgentStore";
 
-std::map<std::string, std::uint64_t> decode_offsets(const json::Value& v) {
-  std::map<std::string, std::uint64_t> offsets;
+decltype(AgentStore::offsets) decode_offsets(const json::Value& v) {
+  decltype(AgentStore::offsets) offsets;
   // A key given twice keeps its last value.
   for (const json::Member& m : json::expect_map(v)) offsets[m.first] = json::expect_u64(m.second);
   return offsets;

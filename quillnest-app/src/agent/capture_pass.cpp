@@ -1,5 +1,6 @@
 #include "agent/capture_pass.hpp"
 
+#include <deque>
 #include <mutex>
 #include <unordered_set>
 
@@ -14,7 +15,7 @@ namespace quillnest::agent {
 
 namespace {
 
-bool due(const ConversationFile& file, const std::string& key, const AgentStore& store,
+bool due(const ConversationFile& file, std::string_view key, const AgentStore& store,
          const std::unordered_set<std::string_view>& legacy, const WallClock& now) {
   if (!file.facts || legacy.contains(key)) return false;
   auto stored = store.offsets.find(key);
@@ -37,9 +38,13 @@ std::string notes_payload(const std::vector<std::string>& notes) {
 std::vector<std::string> run_capture_pass(App& app, const std::string& root, const WallClock& now) {
   std::vector<ConversationFile> files;
   list_agent_sessions(files);
-  std::vector<std::string> keys;
+  // The path texts: the paths themselves unless a name is not UTF-8.
+  std::deque<std::string> repaired;
+  std::vector<std::string_view> keys;
   keys.reserve(files.size());
-  for (const ConversationFile& f : files) keys.push_back(text::lossy_utf8(f.path));
+  for (const ConversationFile& f : files)
+    keys.push_back(text::is_valid_utf8(f.path) ? std::string_view(f.path)
+                                               : repaired.emplace_back(text::lossy_utf8(f.path)));
 
   SharedAgentStore& shared = *app.state.agent_store;
   std::vector<std::string> written;
@@ -55,7 +60,7 @@ std::vector<std::string> run_capture_pass(App& app, const std::string& root, con
     for (std::size_t i : to_convert)
       if (auto note = capture_note(files[i].path, root, *files[i].source)) written.push_back(text::lossy_utf8(*note));
     std::lock_guard lock(shared.lock);
-    for (std::size_t i : to_convert) shared.store.offsets[keys[i]] = files[i].facts->size;
+    for (std::size_t i : to_convert) shared.store.offsets[std::string(keys[i])] = files[i].facts->size;
     if (!to_convert.empty() || shared.unsaved) save_agent_store(shared);
   }
   if (!written.empty()) app.host.emit(kCapturedEvent, notes_payload(written));

@@ -185,6 +185,7 @@ TEST_F(AgentCommands, HistoryImportConvertsTheBacklogOnce) {
   EXPECT_TRUE(store().legacy.empty());
   std::vector<std::string> recorded;
   for (const auto& [key, size] : store().offsets) recorded.push_back(key);
+  std::sort(recorded.begin(), recorded.end());
   std::vector<std::string> expected{first, single, third, outside};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(recorded, expected);

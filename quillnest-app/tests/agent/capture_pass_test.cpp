@@ -66,7 +66,7 @@ TEST_F(CapturePass, ConvertsGrownQuietFilesAndRecordsTheirSizes) {
     struct stat st;
     return ::stat(f.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
   };
-  const std::map<std::string, std::uint64_t> expected{
+  const decltype(AgentStore::offsets) expected{
       {q90, size_of(q90)}, {shrunk, 10'000}, {single, size_of(single)}, {codex, size_of(codex)}};
   EXPECT_EQ(store().offsets, expected);
   AgentStore saved = decode_agent_store(read(store_file()));
@@ -93,6 +93,13 @@ TEST_F(CapturePass, AFileIsTakenAgainOnlyOnceItGrows) {
   std::vector<std::string> notes = pass(now);
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_EQ(captured_notes().size(), 2u);  // the earlier note stays beside the new one
+}
+
+TEST_F(CapturePass, AFileNameThatIsNotUtf8IsRecordedByItsTextAndTakenOnce) {
+  add(".claude/projects/p/\xff.jsonl", claude_log("q", "a"), 3600s);
+  ASSERT_EQ(pass(now).size(), 1u);
+  EXPECT_EQ(store().offsets.count(home() + "/.claude/projects/p/\xEF\xBF\xBD.jsonl"), 1u);
+  EXPECT_TRUE(pass(now).empty());
 }
 
 TEST_F(CapturePass, SavesOnlyWhatChangedOrWhatASaveMissed) {

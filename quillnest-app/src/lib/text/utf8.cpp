@@ -94,4 +94,10 @@ std::string lossy_utf8(std::string_view s) {
   return out;
 }
 
+std::string_view lossy_utf8_view(std::string_view s, std::string& storage) {
+  if (is_valid_utf8(s)) return s;
+  storage = lossy_utf8(s);
+  return storage;
+}
+
 }  // namespace quillnest::text

@@ -16,5 +16,8 @@ bool is_valid_utf8(std::string_view s);
 // `s` with each maximal ill-formed subsequence replaced by U+FFFD: the text
 // form of a file path whose bytes need not be UTF-8. Never fails.
 std::string lossy_utf8(std::string_view s);
+// The same without a copy for well-formed text: `s` itself, else the lossy
+// form, kept in `storage`.
+std::string_view lossy_utf8_view(std::string_view s, std::string& storage);
 
 }  // namespace quillnest::text
