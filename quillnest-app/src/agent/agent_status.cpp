@@ -8,6 +8,7 @@
 #include "agent/capture_sources.hpp"
 #include "json/json.hpp"
 #include "text/utf8.hpp"
+#include "vault/paths.hpp"
 
 namespace quillnest::agent {
 
@@ -56,7 +57,9 @@ AgentStatus agent_status_snapshot(AppState& state) {
   std::lock_guard lock(shared.lock);
   const auto& offsets = shared.store.offsets;
   status.pending = std::count_if(files.begin(), files.end(), [&](const ConversationFile& f) {
-    auto stored = offsets.find(text::lossy_utf8_view(f.path, repaired));
+    bool plain = text::is_valid_utf8(f.path);
+    if (!plain) repaired = vault::path_to_string_lossy(f.path);
+    auto stored = offsets.find(plain ? std::string_view(f.path) : std::string_view(repaired));
     return (f.facts ? f.facts->size : 0) > (stored == offsets.end() ? 0 : stored->second);
   });
   return status;

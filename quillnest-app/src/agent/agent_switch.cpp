@@ -7,7 +7,7 @@
 #include "agent/agent_store_file.hpp"
 #include "agent/capture_sources.hpp"
 #include "log/log.hpp"
-#include "text/utf8.hpp"
+#include "vault/paths.hpp"
 
 namespace quillnest::agent {
 
@@ -23,7 +23,7 @@ void set_capture_enabled(AppState& state, bool enabled) {
     std::vector<ConversationFile> files;
     list_agent_sessions(files);
     history.reserve(files.size());
-    for (const ConversationFile& f : files) history.push_back(text::lossy_utf8(f.path));
+    for (const ConversationFile& f : files) history.push_back(vault::path_to_string_lossy(f.path));
   }
   {
     // Decided again: of two overlapping switch-ons only the first changes anything.

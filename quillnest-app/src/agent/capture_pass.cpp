@@ -9,6 +9,7 @@
 #include "agent/session_note.hpp"
 #include "json/json.hpp"
 #include "text/utf8.hpp"
+#include "vault/paths.hpp"
 #include "vault/workspace.hpp"
 
 namespace quillnest::agent {
@@ -44,7 +45,7 @@ std::vector<std::string> run_capture_pass(App& app, const std::string& root, con
   keys.reserve(files.size());
   for (const ConversationFile& f : files)
     keys.push_back(text::is_valid_utf8(f.path) ? std::string_view(f.path)
-                                               : repaired.emplace_back(text::lossy_utf8(f.path)));
+                                               : repaired.emplace_back(vault::path_to_string_lossy(f.path)));
 
   SharedAgentStore& shared = *app.state.agent_store;
   std::vector<std::string> written;
@@ -58,7 +59,7 @@ std::vector<std::string> run_capture_pass(App& app, const std::string& root, con
         if (due(files[i], keys[i], shared.store, legacy, now)) to_convert.push_back(i);
     }
     for (std::size_t i : to_convert)
-      if (auto note = capture_note(files[i].path, root, *files[i].source)) written.push_back(text::lossy_utf8(*note));
+      if (auto note = capture_note(files[i].path, root, *files[i].source)) written.push_back(vault::path_to_string_lossy(*note));
     std::lock_guard lock(shared.lock);
     for (std::size_t i : to_convert) shared.store.offsets[std::string(keys[i])] = files[i].facts->size;
     if (!to_convert.empty() || shared.unsaved) save_agent_store(shared);

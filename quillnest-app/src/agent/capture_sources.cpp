@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "log/log.hpp"
-#include "text/utf8.hpp"
 #include "vault/paths.hpp"
 
 namespace quillnest::agent {
@@ -40,7 +39,7 @@ class Walk {
  private:
   void bound_reached(const std::string& where) {
     if (!g_bound_logged.exchange(true))
-      log::warn(log::kAgentTarget, "对话目录过深或过大，只收集了前面部分: " + text::lossy_utf8(where));
+      log::warn(log::kAgentTarget, "对话目录过深或过大，只收集了前面部分: " + vault::path_to_string_lossy(where));
   }
 
   bool on_descent(const struct stat& st) const {

@@ -66,7 +66,7 @@ NoteTime note_time(std::optional<std::time_t> modified) {
 }
 
 NoteOutcome session_to_note(const std::string& log_path, const std::string& root, const AgentSource& source) {
-  std::string shown_log = text::lossy_utf8(log_path);
+  std::string shown_log = vault::path_to_string_lossy(log_path);
   int fd;
   std::string log;
   if (int e = vault::open_regular_file(log_path, fd))
@@ -89,9 +89,9 @@ NoteOutcome session_to_note(const std::string& log_path, const std::string& root
   if (int e = vault::make_dirs(folder)) return failure("归档目录创建失败: " + vault::io_error_text(e));
   std::string note = note_path(folder, file_title + " " + when.time, text);
   if (int e = vault::atomic_write(note, text, std::nullopt, vault::LinkAtTarget::Replace))
-    return failure("归档写入失败 " + text::lossy_utf8(note) + ": " + vault::io_error_text(e));
+    return failure("归档写入失败 " + vault::path_to_string_lossy(note) + ": " + vault::io_error_text(e));
   log::info(log::kAgentTarget,
-            "对话收集[" + std::string(source.key) + "]: " + shown_log + " → " + text::lossy_utf8(note));
+            "对话收集[" + std::string(source.key) + "]: " + shown_log + " → " + vault::path_to_string_lossy(note));
 
   std::optional<std::string> relative = vault::relative_to(note, root);
   if (!relative) return failure("路径换算失败: prefix not found");
@@ -103,9 +103,9 @@ std::optional<std::string> capture_note(const std::string& log_path, const std::
   try {
     return session_to_note(log_path, root, source).note;
   } catch (const std::exception& e) {
-    log::warn(log::kAgentTarget, "对话收集失败 " + text::lossy_utf8(log_path) + ": " + e.what());
+    log::warn(log::kAgentTarget, "对话收集失败 " + vault::path_to_string_lossy(log_path) + ": " + e.what());
   } catch (...) {
-    log::warn(log::kAgentTarget, "对话收集失败 " + text::lossy_utf8(log_path));
+    log::warn(log::kAgentTarget, "对话收集失败 " + vault::path_to_string_lossy(log_path));
   }
   return std::nullopt;
 }

@@ -29,22 +29,5 @@ TEST(Utf8, WellFormedAndMalformedSequences) {
   for (const Case& c : cases) EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << c.bytes;
 }
 
-TEST(Utf8, LossyTextReplacesEachMaximalIllFormedPart) {
-  const std::string r = "\xEF\xBF\xBD";
-  struct Case {
-    std::string bytes, text;
-  };
-  const Case cases[] = {
-      {"/h/a.jsonl", "/h/a.jsonl"},
-      {"/h/\xff.jsonl", "/h/" + r + ".jsonl"},
-      {"\xe4\xb8/", r + "/"},               // one sequence cut short: one replacement
-      {"\xf0\x9f\x98", r},                 // cut short at the end
-      {"\xed\xa0\x80", r + r + r},           // a surrogate's bytes are each ill-formed
-      {"\xc0\xaf", r + r},                   // overlong
-      {"\xe0\xa0x\x80\xe4\xb8\xad", r + "x" + r + "中"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(lossy_utf8(c.bytes), c.text) << c.bytes;
-}
-
 }  // namespace
 }  // namespace quillnest::text

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 #include <string_view>
 
 namespace quillnest::text {
@@ -12,12 +11,5 @@ std::size_t utf8_sequence_length(std::string_view s, std::size_t at);
 
 // True when all of `s` is well-formed UTF-8.
 bool is_valid_utf8(std::string_view s);
-
-// `s` with each maximal ill-formed subsequence replaced by U+FFFD: the text
-// form of a file path whose bytes need not be UTF-8. Never fails.
-std::string lossy_utf8(std::string_view s);
-// The same without a copy for well-formed text: `s` itself, else the lossy
-// form, kept in `storage`.
-std::string_view lossy_utf8_view(std::string_view s, std::string& storage);
 
 }  // namespace quillnest::text
