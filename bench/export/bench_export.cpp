@@ -25,6 +25,7 @@
 #include "json/json.hpp"
 
 #include "bench_stats.hpp"
+#include "quiet_host.hpp"
 
 using namespace quillnest;
 using namespace quillnest::bench;
@@ -35,12 +36,6 @@ constexpr int kBlocks = 5000;
 constexpr int kImages = 20;
 constexpr size_t kImageBytes = 2'800'000;  // Base64 text of one image
 constexpr int kRounds = 5;
-
-class SilentHost : public ipc::Host {
- public:
-  void emit(std::string_view, std::string) override {}
-  void post_to_main(std::function<void()> task) override { task(); }
-};
 
 // Deterministic filler text, mixed Latin and CJK like real notes.
 struct Text {
@@ -169,7 +164,7 @@ size_t page_size(App& app, const std::string& text) {
 }
 
 void measure(bool with_images, const std::string& dir) {
-  SilentHost host;
+  QuietHost host;
   auto* runtime = new runtime::Runtime();  // pools are never destroyed: their threads are never joined
   App app{AppState{}, host, *runtime, config::build_app_config()};
 

@@ -22,18 +22,13 @@
 #include "vault/workspace.hpp"
 
 #include "bench_stats.hpp"
+#include "quiet_host.hpp"
 #include "dispatch_and_wait.hpp"
 
 namespace {
 
 using namespace quillnest;
 using namespace quillnest::bench;
-
-class QuietHost : public ipc::Host {
- public:
-  void emit(std::string_view, std::string) override {}
-  void post_to_main(std::function<void()> task) override { task(); }
-};
 
 void touch(const std::string& path) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

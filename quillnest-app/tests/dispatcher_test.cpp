@@ -199,6 +199,7 @@ TEST(Dispatcher, CommandTableMatchesTheCommandKinds) {
       {"folder_move", K::Synchronous},   {"attachment_open", K::Inline},   {"image_save", K::Synchronous},
       {"image_read", K::Synchronous},    {"doc_export", K::Synchronous},   {"welcome_seed", K::Inline},
       {"open_external", K::Inline},      {"ai_capabilities", K::Inline},
+      {"agent_status", K::Async},        {"agent_set_enabled", K::Async},  {"agent_import_history", K::Blocking},
   };
   std::map<std::string_view, K> actual;
   for (const ipc::CommandSpec& spec : ipc::command_table()) actual[spec.name] = spec.kind;

@@ -41,11 +41,14 @@ class TempSibling {
   TempSibling(const TempSibling&) = delete;
   TempSibling& operator=(const TempSibling&) = delete;
 
-  int create(const std::string& target, std::optional<mode_t> mode) {
-    if (int e = final_target(target, target_)) return e;
+  int create(const std::string& target, std::optional<mode_t> mode, LinkAtTarget link) {
+    if (link == LinkAtTarget::Replace)
+      target_ = target;
+    else if (int e = final_target(target, target_))
+      return e;
     struct stat st;
     std::optional<mode_t> bits = mode;
-    if (!bits && ::stat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) bits = st.st_mode & 07777;
+    if (!bits && ::lstat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) bits = st.st_mode & 07777;
     // Exclusive and not through a link: a name planted in advance is never
     // written through; the next counter value is taken instead.
     for (;;) {
@@ -93,16 +96,17 @@ std::string temp_sibling_path(std::string_view target) {
   return join_path(parent_path(target).value_or(""), "." + std::string(*name) + suffix);
 }
 
-int atomic_write(const std::string& target, std::string_view contents, std::optional<mode_t> mode) {
+int atomic_write(const std::string& target, std::string_view contents, std::optional<mode_t> mode,
+                 LinkAtTarget link) {
   TempSibling temp;
-  if (int e = temp.create(target, mode)) return e;
+  if (int e = temp.create(target, mode, link)) return e;
   if (int e = write_all(temp.fd(), contents)) return e;
   return temp.commit();
 }
 
 int atomic_copy_from(int source_fd, const std::string& target) {
   TempSibling temp;
-  if (int e = temp.create(target, std::nullopt)) return e;
+  if (int e = temp.create(target, std::nullopt, LinkAtTarget::WriteThrough)) return e;
   char buffer[8192];
   for (;;) {
     ssize_t n = ::read(source_fd, buffer, sizeof buffer);

@@ -15,14 +15,20 @@ namespace quillnest::vault {
 // one value of the process-wide counter. Touches no file.
 std::string temp_sibling_path(std::string_view target);
 
+// What a write does with a symbolic link at the target.
+enum class LinkAtTarget {
+  WriteThrough,  // the link stays: the file it points to is replaced
+  Replace,       // the link itself is replaced; nothing is written where it points
+};
+
 // Writes `contents` as the whole of `target`. The parent folder must exist.
 // The file keeps the permission bits of the file it replaces, or gets `mode`
-// when one is given (0600 for files holding secrets or ids). A target that
-// is a symbolic link stays one: the file it points to is replaced.
+// when one is given (0600 for files holding secrets or ids).
 // Returns 0 or the error number of the first failed step; a failure leaves
 // the old target untouched and no temporary file behind.
 [[nodiscard]] int atomic_write(const std::string& target, std::string_view contents,
-                               std::optional<mode_t> mode = std::nullopt);
+                               std::optional<mode_t> mode = std::nullopt,
+                               LinkAtTarget link = LinkAtTarget::WriteThrough);
 
 // Copies the regular file `source` into place at `target` the same way,
 // through one 8 KiB buffer.

@@ -5,7 +5,6 @@
 #include <stdexcept>
 #include <thread>
 
-#include "agent/capture_switch.hpp"
 #include "log/log.hpp"
 #include "shell/setup_app.hpp"
 #include "shell/sandbox.hpp"
@@ -21,21 +20,22 @@ const std::regex kStartLine(R"(\[\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ INFO  quillnest
 
 class SetupApp : public ::testing::Test {
  protected:
-  ~SetupApp() override {
-    log::install(log::Filter{}, false, [](std::string_view) {});
-    agent::capture_enabled.store(false);
-  }
+  ~SetupApp() override { log::install(log::Filter{}, false, [](std::string_view) {}); }
+
+  bool capture_on() { return app.app().state.capture_switch.on(); }
 
   std::filesystem::path log_file() const { return sandbox.local_app_dir() / "logs/quillnest.log"; }
   std::filesystem::path agent_file() const { return sandbox.local_app_dir() / "agent.json"; }
 
-  // Runs the hook and returns what it wrote to standard error.
+  // Runs the hook and returns what it wrote to standard error. The threads
+  // it starts are only counted: this app does not outlive the test.
   std::string start(const DesktopSetup& desktop = {}) {
     ::testing::internal::CaptureStderr();
-    setup_app(app.app(), desktop);
+    setup_app(app.app(), desktop, [this](std::function<void()>) { started.push_back(capture_on() ? "thread:on" : "thread:off"); });
     return ::testing::internal::GetCapturedStderr();
   }
 
+  std::vector<std::string> started;
   Sandbox sandbox;
   TestApp app;
 };
@@ -87,12 +87,11 @@ TEST_F(SetupApp, WithoutALogFolderItFallsBackToStandardErrorWithErrorsOnly) {
   EXPECT_TRUE(std::regex_match(start(), kStartLine));
 }
 
-TEST_F(SetupApp, LoadsTheAgentStoreAfterTheMenuAndBeforeTheListeners) {
+TEST_F(SetupApp, LoadsTheAgentStoreAndStartsTheCaptureThreadBetweenTheMenuAndTheListeners) {
   Sandbox::write(agent_file(), R"({"enabled":true,"offsets":{"/h/a.jsonl":12},"legacy":["/h/b.jsonl"]})");
-  std::vector<std::string> steps;
-  start({[&] { steps.push_back(agent::capture_enabled ? "menu:on" : "menu:off"); },
-         [&](import::ImportSender) { steps.push_back(agent::capture_enabled ? "listeners:on" : "listeners:off"); }});
-  EXPECT_EQ(steps, (std::vector<std::string>{"menu:off", "listeners:on"}));
+  start({[&] { started.push_back(capture_on() ? "menu:on" : "menu:off"); },
+         [&](import::ImportSender) { started.push_back(capture_on() ? "listeners:on" : "listeners:off"); }});
+  EXPECT_EQ(started, (std::vector<std::string>{"menu:off", "thread:on", "listeners:on"}));
   const agent::AgentStore& store = app.app().state.agent_store->store;
   EXPECT_TRUE(store.enabled);
   EXPECT_EQ(store.offsets.at("/h/a.jsonl"), 12u);
@@ -118,9 +117,9 @@ TEST_F(SetupApp, AnUnusableAgentStoreFallsBackToTheDefault) {
     if (c.content) Sandbox::write(agent_file(), *c.content);
     if (c.as_folder) std::filesystem::create_directories(agent_file());
     app.app().state.agent_store->store.enabled = true;
-    agent::capture_enabled.store(true);
+    app.app().state.capture_switch.set(true);
     start();
-    EXPECT_FALSE(agent::capture_enabled);
+    EXPECT_FALSE(capture_on());
     EXPECT_FALSE(app.app().state.agent_store->store.enabled);
     std::string text = Sandbox::read(log_file());
     std::smatch m;
@@ -163,7 +162,8 @@ TEST_F(SetupApp, AMenuFailureStopsTheHookWithItsError) {
               "Failed to setup app: error encountered during setup hook: menu item failed");
   }
   EXPECT_FALSE(listeners);
-  EXPECT_FALSE(agent::capture_enabled);
+  EXPECT_FALSE(capture_on());
+  EXPECT_TRUE(started.empty());
 }
 
 }  // namespace

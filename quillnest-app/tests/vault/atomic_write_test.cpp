@@ -142,6 +142,17 @@ TEST_F(AtomicWrite, ALinkedTargetStaysALink) {
   EXPECT_EQ(atomic_write(path("loop"), "x"), ELOOP);
 }
 
+TEST_F(AtomicWrite, ALinkAtTheTargetCanBeReplacedInsteadOfWrittenThrough) {
+  write(path("elsewhere.md"), "kept");
+  symlink("elsewhere.md", path("link.md"));
+  ASSERT_EQ(atomic_write(path("link.md"), "new", std::nullopt, LinkAtTarget::Replace), 0);
+  EXPECT_EQ(read(path("elsewhere.md")), "kept");
+  struct stat st;
+  ASSERT_EQ(::lstat(path("link.md").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(read(path("link.md")), "new");
+}
+
 TEST_F(AtomicWrite, AReaderSeesOnlyWholeVersionsWhileAnotherThreadRewrites) {
   std::string target = path("busy.md");
   const std::string a(20000, 'a'), b(9000, 'b');

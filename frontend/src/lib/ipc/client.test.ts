@@ -62,9 +62,6 @@ function nativeCommandTable(): Map<string, NativeCommand> {
 // them with "Command … not found" until then; once one lands natively its
 // keys are held against the client like every other.
 const NOT_YET_NATIVE = new Set([
-  'agent_status',
-  'agent_set_enabled',
-  'agent_import_history',
   'byok_config_save',
   'byok_config_load',
   'byok_preview',

@@ -22,11 +22,9 @@ Value* Value::find(std::string_view key) {
 
 namespace {
 
-constexpr int kMaxDepth = 128;
-
 class Parser {
  public:
-  explicit Parser(std::string_view text) : s_(text) {}
+  Parser(std::string_view text, int max_depth) : s_(text), max_depth_(max_depth) {}
 
   Value parse_document() {
     skip_ws();
@@ -38,6 +36,7 @@ class Parser {
 
  private:
   std::string_view s_;
+  int max_depth_;
   size_t pos_ = 0;
 
   [[noreturn]] void fail(const char* what) const { fail_at(what, pos_); }
@@ -127,7 +126,7 @@ class Parser {
   }
 
   Value parse_array(int depth) {
-    if (depth + 1 > kMaxDepth) fail("recursion limit exceeded");
+    if (depth + 1 > max_depth_) fail("recursion limit exceeded");
     ++pos_;  // '['
     Array out;
     skip_ws();
@@ -157,7 +156,7 @@ class Parser {
   }
 
   Value parse_object(int depth) {
-    if (depth + 1 > kMaxDepth) fail("recursion limit exceeded");
+    if (depth + 1 > max_depth_) fail("recursion limit exceeded");
     ++pos_;  // '{'
     Object out;
     skip_ws();
@@ -343,7 +342,7 @@ class Parser {
 
 }  // namespace
 
-Value parse(std::string_view text) { return Parser(text).parse_document(); }
+Value parse(std::string_view text, int max_depth) { return Parser(text, max_depth).parse_document(); }
 
 void write_string(std::string& out, std::string_view s) {
   static const char* hex = "0123456789abcdef";

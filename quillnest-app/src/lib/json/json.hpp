@@ -68,8 +68,8 @@ class ParseError : public std::runtime_error {
 
 // Parses exactly one JSON value surrounded by optional JSON white space.
 // Refuses a byte-order mark, trailing data, invalid UTF-8, lone surrogate
-// escapes and nesting deeper than 128 levels.
-Value parse(std::string_view text);
+// escapes and arrays and objects nested deeper than `max_depth` levels.
+Value parse(std::string_view text, int max_depth = 128);
 
 // Appends `s` as a JSON string literal (quotes included) to `out`.
 void write_string(std::string& out, std::string_view s);

@@ -24,9 +24,15 @@ struct DesktopSetup {
   std::function<void(import::ImportSender)> attach_window_listeners;
 };
 
+// Starts a detached thread running `body`, never joined; throws
+// std::runtime_error("failed to spawn thread") when it cannot.
+using ThreadStarter = std::function<void(std::function<void()> body)>;
+void start_detached_thread(std::function<void()> body);
+
 // Logging, the start line, the menu, the agent store and the capture
-// switch, the import queue and its worker, then the window's listeners. Throws what a desktop step threw.
-void setup_app(App& app, const DesktopSetup& desktop);
+// switch, the capture thread, the import queue and its worker, then the
+// window's listeners. Throws what a desktop step or the thread starter threw.
+void setup_app(App& app, const DesktopSetup& desktop, const ThreadStarter& start_thread = start_detached_thread);
 
 // The message the process stops with when the hook fails.
 std::string setup_failure_text(std::string_view hook_error);

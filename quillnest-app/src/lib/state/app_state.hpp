@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "agent/agent_store.hpp"
+#include "agent/capture_switch.hpp"
 
 namespace quillnest {
 
@@ -23,6 +24,12 @@ struct OpenDocuments {
 struct SharedAgentStore {
   std::mutex lock;
   agent::AgentStore store;
+  // The record holds changes that agent.json lacks: the last save failed.
+  bool unsaved = false;
+  // Held by a capture pass and by the history import over their
+  // conversions, so that they never run at once while `lock` is held only
+  // to decide and record. Always taken before `lock`, never after it.
+  std::mutex conversions;
 };
 
 // Waiting web-clip probes by id; the slot receives the page's result.
@@ -34,6 +41,7 @@ struct PendingClips {
 struct AppState {
   std::shared_ptr<OpenDocuments> open_documents = std::make_shared<OpenDocuments>();
   std::shared_ptr<SharedAgentStore> agent_store = std::make_shared<SharedAgentStore>();
+  agent::CaptureSwitch capture_switch;
   PendingClips pending_clips;
 };
 

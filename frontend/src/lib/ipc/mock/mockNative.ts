@@ -75,6 +75,8 @@ export class MockNative implements NativeBridge {
     pending: 0,
     sources: [{ key: 'claude', name: 'Claude Code', ready: true, files: 0 }],
   };
+  /** The notes the next history import answers; it empties the list. */
+  agentHistory: string[] = [];
   byok: ByokConfig | null = null;
   update: UpdateInfo | null = null;
 
@@ -308,7 +310,7 @@ export class MockNative implements NativeBridge {
     },
     agent_import_history: () => {
       this.agent = { ...this.agent, pending: 0 };
-      return [];
+      return this.agentHistory.splice(0);
     },
     byok_config_save: (a) => {
       const { customEndpoint: _dropped, ...cfg } = req(a, 'byok_config_save', 'cfg') as ByokConfig;

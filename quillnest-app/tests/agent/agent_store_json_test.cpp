@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
+#include "agent/agent_store_json.hpp"
 
-#include "agent/agent_store_decode.hpp"
+#include <gtest/gtest.h>
 
 namespace quillnest::agent {
 namespace {
@@ -9,7 +9,7 @@ TEST(AgentStoreDecode, AcceptsTheObjectAndTheArrayForm) {
   struct Case {
     std::string_view text;
     bool enabled;
-    std::map<std::string, std::uint64_t> offsets;
+    decltype(AgentStore::offsets) offsets;
     std::vector<std::string> legacy;
   };
   const Case cases[] = {
@@ -70,6 +70,23 @@ TEST(AgentStoreDecode, RefusesWithTheReadersMessage) {
       EXPECT_EQ(e.what(), c.error) << c.text;
     }
   }
+}
+
+TEST(AgentStoreEncode, WritesTheCompactFormThatReadsBack) {
+  EXPECT_EQ(encode_agent_store({}), R"({"enabled":false,"offsets":{},"legacy":[]})");
+  AgentStore store{
+      true, {{"/h/.claude/projects/a \"q\".jsonl", 48213}, {"/h/\x01\\b.jsonl", 0}}, {"/h/x.jsonl", "/h/x.jsonl"}};
+  std::string text = encode_agent_store(store);
+  // The offsets come in the map's order, which is not fixed.
+  std::string one = R"("/h/\u0001\\b.jsonl":0)", other = R"("/h/.claude/projects/a \"q\".jsonl":48213)";
+  EXPECT_TRUE(
+      text == R"({"enabled":true,"offsets":{)" + one + "," + other + R"(},"legacy":["/h/x.jsonl","/h/x.jsonl"]})" ||
+      text == R"({"enabled":true,"offsets":{)" + other + "," + one + R"(},"legacy":["/h/x.jsonl","/h/x.jsonl"]})")
+      << text;
+  AgentStore back = decode_agent_store(text);
+  EXPECT_EQ(back.enabled, store.enabled);
+  EXPECT_EQ(back.offsets, store.offsets);
+  EXPECT_EQ(back.legacy, store.legacy);
 }
 
 }  // namespace

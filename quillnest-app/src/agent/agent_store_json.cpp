@@ -1,4 +1,6 @@
-#include "agent/agent_store_decode.hpp"
+#include "agent/agent_store_json.hpp"
+
+#include <utility>
 
 #include "json/decode.hpp"
 #include "json/json.hpp"
@@ -9,8 +11,8 @@ namespace {
 
 constexpr std::string_view kRecord = "struct AgentStore";
 
-std::map<std::string, std::uint64_t> decode_offsets(const json::Value& v) {
-  std::map<std::string, std::uint64_t> offsets;
+decltype(AgentStore::offsets) decode_offsets(const json::Value& v) {
+  decltype(AgentStore::offsets) offsets;
   // A key given twice keeps its last value.
   for (const json::Member& m : json::expect_map(v)) offsets[m.first] = json::expect_u64(m.second);
   return offsets;
@@ -36,6 +38,25 @@ AgentStore decode_agent_store(std::string_view text) {
   store.offsets = decode_offsets(fields.required(1));
   if (json::Value* legacy = fields.get(2)) store.legacy = decode_legacy(*legacy);
   return store;
+}
+
+std::string encode_agent_store(const AgentStore& store) {
+  std::string out = store.enabled ? R"({"enabled":true,"offsets":{)" : R"({"enabled":false,"offsets":{)";
+  bool first = true;
+  for (const auto& [path, size] : store.offsets) {
+    if (!std::exchange(first, false)) out += ',';
+    json::write_string(out, path);
+    out += ':';
+    out += std::to_string(size);
+  }
+  out += R"(},"legacy":[)";
+  first = true;
+  for (const std::string& path : store.legacy) {
+    if (!std::exchange(first, false)) out += ',';
+    json::write_string(out, path);
+  }
+  out += "]}";
+  return out;
 }
 
 }  // namespace quillnest::agent
