@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "json/decode.hpp"
 #include "json/json.hpp"
 
@@ -20,6 +22,23 @@ TEST(JsonParse, NumberForms) {
   EXPECT_TRUE(std::holds_alternative<std::int64_t>(parse("-9223372036854775808").data));
   EXPECT_TRUE(std::holds_alternative<double>(parse("18446744073709551616").data));
   EXPECT_TRUE(std::holds_alternative<double>(parse("1e2").data));
+}
+
+// A number too small for a double reads as zero (RFC 8259 leaves the range
+// to the reader); one too large stays refused.
+TEST(JsonParse, NumbersBelowTheSmallestDoubleReadAsZero) {
+  const std::string tiny_fraction = "0." + std::string(400, '0') + "1";
+  for (const std::string& text :
+       std::vector<std::string>{"1e-400", "-1e-400", "2.5E-99999999999999999999", tiny_fraction, "[1e-400]"}) {
+    Value v = parse(text);
+    const Value& number = v.is_array() ? v.as_array()->front() : v;
+    ASSERT_TRUE(std::holds_alternative<double>(number.data)) << text;
+    EXPECT_EQ(std::get<double>(number.data), 0.0) << text;
+    EXPECT_EQ(std::signbit(std::get<double>(number.data)), text.starts_with('-')) << text;
+  }
+  for (const std::string& text : std::vector<std::string>{"-1e400", "1" + std::string(400, '0') + "e-10", "0.1e401"})
+    EXPECT_THROW(parse(text), ParseError) << text;
+  EXPECT_EQ(std::get<double>(parse("4.9e-324").data), 4.9e-324);
 }
 
 TEST(JsonParse, StringEscapes) {
@@ -96,6 +115,27 @@ TEST(JsonDecode, InvalidTypeTexts) {
     expect_bool(parse("\"yes\""));
   } catch (const DecodeError& e) {
     EXPECT_STREQ(e.what(), "invalid type: string \"yes\", expected a boolean");
+  }
+}
+
+TEST(JsonDecode, AStringInAnErrorIsCutAfter200Characters) {
+  std::string escaped_breaks;  // the cut comes before the escaping
+  for (int i = 0; i < 50; ++i) escaped_breaks += "\\n";
+  std::string chinese;
+  for (int i = 0; i < 300; ++i) chinese += "字";
+  const std::pair<std::string, std::string> cases[] = {
+      {std::string(200, 'x'), std::string(200, 'x')},
+      {std::string(100000, 'x'), std::string(200, 'x') + "…"},
+      {std::string(150, 'a') + std::string(100, '\n'), std::string(150, 'a') + escaped_breaks + "…"},
+      {chinese, chinese.substr(0, 600) + "…"},
+  };
+  for (const auto& [value, shown] : cases) {
+    try {
+      expect_bool(Value(value));
+      ADD_FAILURE() << value.size();
+    } catch (const DecodeError& e) {
+      EXPECT_EQ(std::string(e.what()), "invalid type: string \"" + shown + "\", expected a boolean") << value.size();
+    }
   }
 }
 

@@ -6,10 +6,15 @@
 #include <vector>
 
 #include "ipc/command_modules.hpp"
+#include "json/decode.hpp"
+#include "text/utf8.hpp"
 
 namespace quillnest::ipc {
 
 namespace {
+
+// A command name comes from the page and may be of any size.
+std::string shown_name(std::string_view name) { return text::shortened(name, json::kQuotedChars); }
 
 std::vector<CommandSpec> collect_commands() {
   std::vector<CommandSpec> all;
@@ -73,12 +78,12 @@ void handle_request(App& app, BuiltinCommands& builtins, Request request) {
   constexpr std::string_view kPlugin = "plugin:";
   if (request.command.starts_with(kPlugin)) {
     if (!config::is_granted(app.config, request.command, request.window_label, request.local_origin)) {
-      request.responder.reject("Command " + request.command + " not allowed by ACL");
+      request.responder.reject("Command " + shown_name(request.command) + " not allowed by ACL");
       return;
     }
     try {
       if (!builtins.run(app, request))
-        request.responder.reject("Command " + request.command + " is not supported on this platform");
+        request.responder.reject("Command " + shown_name(request.command) + " is not supported on this platform");
     } catch (const std::exception& e) {
       request.responder.reject(e.what());
     }
@@ -86,7 +91,7 @@ void handle_request(App& app, BuiltinCommands& builtins, Request request) {
   }
   std::string name = request.command;
   Responder responder = request.responder;
-  if (!dispatch_command(app, request)) responder.reject("Command " + name + " not found");
+  if (!dispatch_command(app, request)) responder.reject("Command " + shown_name(name) + " not found");
 }
 
 }  // namespace quillnest::ipc

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <limits>
 
+#include "text/utf8.hpp"
+
 namespace quillnest::json {
 
 namespace {
@@ -16,8 +18,10 @@ std::string format_double(double d) {
 }
 
 // A string as a debug literal: quoted, with quotes, backslashes and control
-// characters escaped.
-std::string debug_string(std::string_view s) {
+// characters escaped, and cut after kQuotedChars characters: an error text
+// goes back to the page, however large the value it names.
+std::string debug_string(std::string_view value) {
+  const std::string s = text::shortened(value, kQuotedChars);
   std::string out = "\"";
   for (unsigned char c : s) {
     switch (c) {

@@ -19,6 +19,9 @@ class DecodeError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A string named in an error is cut after this many characters, with "…".
+inline constexpr std::size_t kQuotedChars = 200;
+
 // How a value is named in an error: `integer `5``, `string "a"`, `map`, ...
 std::string describe(const Value& v);
 

@@ -2,6 +2,7 @@
 
 #include "text/utf8.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -21,6 +22,28 @@ Value* Value::find(std::string_view key) {
 }
 
 namespace {
+
+// For a well-formed JSON number out of the double range: whether it is out
+// at the small end, that is, whether its first significant digit stands
+// after the decimal point once the exponent is applied.
+bool below_smallest_double(std::string_view number) {
+  size_t i = number.starts_with('-') ? 1 : 0;
+  size_t integer_begin = i;
+  while (i < number.size() && number[i] >= '0' && number[i] <= '9') ++i;
+  long long order = static_cast<long long>(i - integer_begin) - 1;  // of the first digit
+  if (number[integer_begin] == '0') {
+    order = -1;
+    if (i < number.size() && number[i] == '.')
+      for (++i; i < number.size() && number[i] == '0'; ++i) --order;
+  }
+  size_t e = number.find_first_of("eE");
+  if (e == std::string_view::npos) return order < 0;
+  bool negative_exponent = number[e + 1] == '-';
+  long long exponent = 0;
+  for (size_t j = e + 1; j < number.size(); ++j)
+    if (number[j] >= '0' && number[j] <= '9') exponent = std::min(exponent * 10 + (number[j] - '0'), 1LL << 40);
+  return order + (negative_exponent ? -exponent : exponent) < 0;
+}
 
 class Parser {
  public:
@@ -335,6 +358,9 @@ class Parser {
     }
     double d = 0;
     auto r = std::from_chars(first, last, d);
+    // Too small to represent reads as zero, as RFC 8259 allows; too large is refused.
+    if (r.ec == std::errc::result_out_of_range && below_smallest_double(std::string_view(first, last - first)))
+      return Value(negative ? -0.0 : 0.0);
     if (r.ec != std::errc() || !std::isfinite(d)) fail_at("number out of range", start);
     return Value(d);
   }

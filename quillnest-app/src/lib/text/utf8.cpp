@@ -46,4 +46,14 @@ bool is_valid_utf8(std::string_view s) {
   return true;
 }
 
+std::string shortened(std::string_view s, std::size_t max_chars) {
+  std::size_t at = 0;
+  for (std::size_t chars = 0; at < s.size(); ++chars) {
+    if (chars == max_chars) return std::string(s.substr(0, at)) + "…";
+    const std::size_t n = utf8_sequence_length(s, at);
+    at += n == 0 ? 1 : n;
+  }
+  return std::string(s);
+}
+
 }  // namespace quillnest::text

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace quillnest::text {
@@ -11,5 +12,10 @@ std::size_t utf8_sequence_length(std::string_view s, std::size_t at);
 
 // True when all of `s` is well-formed UTF-8.
 bool is_valid_utf8(std::string_view s);
+
+// `s` cut after `max_chars` characters with "…" appended, when it is longer:
+// for messages that quote a value of any size. A byte that starts no
+// well-formed sequence counts as one character.
+std::string shortened(std::string_view s, std::size_t max_chars);
 
 }  // namespace quillnest::text
