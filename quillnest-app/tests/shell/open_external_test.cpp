@@ -85,13 +85,10 @@ TEST_F(OpenExternal, RefusesWhatIsNotAWebLinkWithTheReason) {
       {"http://10.0.0.256/", "invalid IPv4 address"},
       {"http://xn--a.example/", "invalid international domain name"},
       {"http://a%25b.example/", "invalid domain character"},
-      // Blanks and controls are refused before parsing, which would drop them.
-      {" https://example.com/", "链接不能含有空格或控制字符"},
-      {"https://example.com/\n", "链接不能含有空格或控制字符"},
-      {"https://exa\tmple.com/", "链接不能含有空格或控制字符"},
-      {"https://example.com/a b", "链接不能含有空格或控制字符"},
-      {std::string("https://example.com/\0", 21), "链接不能含有空格或控制字符"},
-      {"https://example.com/\x7f", "链接不能含有空格或控制字符"},
+      // International names take time that grows with the square of the
+      // host's length: a link longer than 64 KiB is refused before parsing.
+      {"https://" + std::string(1 << 20, 'a') + "\xe4\xbe\x8b.com/", "链接过长（超过 64 KiB）"},
+      {"https://example.com/" + std::string(65536 - 19, 'a'), "链接过长（超过 64 KiB）"},
   };
   for (const Case& c : cases) {
     ipc::Answer a = open(c.raw);
@@ -105,21 +102,31 @@ TEST_F(OpenExternal, RefusesWhatIsNotAWebLinkWithTheReason) {
   EXPECT_TRUE(fake().wait_for(0).empty());
 }
 
-TEST_F(OpenExternal, OpensTheLinkExactlyAsReceived) {
-  const std::vector<std::string> links = {
-      "HTTPS://Example.COM/Path",
-      "http://例子.测试/路径?查询=1#片段",
-      "https://user:pw@example.com:8443/a/../b?q=%zz",
-      "http://127.1/",
+// What was checked is what is opened: the parser's serialisation, in which
+// blanks and controls are dropped or percent-encoded.
+TEST_F(OpenExternal, OpensTheParsersSerialisationOfTheLink) {
+  const std::pair<std::string, std::string> links[] = {
+      {"HTTPS://Example.COM/Path", "https://example.com/Path"},
+      {"http://例子.测试/路径?查询=1#片段",
+       "http://xn--fsqu00a.xn--0zwm56d/%E8%B7%AF%E5%BE%84?%E6%9F%A5%E8%AF%A2=1#%E7%89%87%E6%AE%B5"},
+      {"https://user:pw@example.com:8443/a/../b?q=%zz", "https://user:pw@example.com:8443/b?q=%zz"},
+      {"http://127.1/", "http://127.0.0.1/"},
+      {"https://example.com/a b", "https://example.com/a%20b"},
+      {" https://exa\tmple.com/\n", "https://example.com/"},
+      {"https://example.com/?q=a b#x y", "https://example.com/?q=a%20b#x%20y"},
+      {"https://example.com/a^b", "https://example.com/a%5Eb"},
+      {std::string("https://example.com/\0\x7f", 22), "https://example.com/%00%7F"},
+      {"https://example.com/" + std::string(65536 - 20, 'a'), "https://example.com/" + std::string(65536 - 20, 'a')},
   };
-  for (const std::string& raw : links) {
+  for (const auto& [raw, opened] : links) {
     ipc::Answer a = open(raw);
     EXPECT_TRUE(a.ok) << raw << ": " << a.body;
     EXPECT_EQ(a.body, "null");
   }
-  std::vector<std::string> expected = links;
+  std::vector<std::string> expected;
+  for (const auto& [raw, opened] : links) expected.push_back(opened);
   std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(fake().wait_for(links.size()), expected);
+  EXPECT_EQ(fake().wait_for(expected.size()), expected);
 }
 
 TEST_F(OpenExternal, ALauncherFailureIsOnlyLogged) {

@@ -100,6 +100,21 @@ const corrections = [
     expected: { failure: true },
   },
   {
+    input: 'http://x/a^b',
+    why: 'the path percent-encode set holds "^" since the standard\'s 2025 revision',
+    expected: { href: 'http://x/a%5Eb', pathname: '/a%5Eb' },
+  },
+  {
+    input: 'data:text/html,a b #x',
+    why: 'an opaque path encodes a space right before "?" or "#" since the standard\'s 2025 revision',
+    expected: { href: 'data:text/html,a b%20#x', pathname: 'text/html,a b%20' },
+  },
+  {
+    input: 'data:a b ?q',
+    why: 'an opaque path encodes a space right before "?" or "#" since the standard\'s 2025 revision',
+    expected: { href: 'data:a b%20?q', pathname: 'a b%20' },
+  },
+  {
     input: '../../..',
     base: 'sc://h/a/b',
     why: 'a final ".." appends an empty segment after shortening, even an empty path',

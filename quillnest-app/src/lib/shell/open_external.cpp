@@ -12,23 +12,15 @@ namespace quillnest::shell {
 
 namespace {
 
-// The parser drops such characters, so the text checked would not be the
-// text opened.
-bool has_blank_or_control(const std::string& s) {
-  for (unsigned char c : s)
-    if (c <= 0x20 || c == 0x7f) return true;
-  return false;
-}
-
-void open_external_thread(const std::string& raw) {
-  std::string error = platform::launcher().open_uri(raw);
-  if (!error.empty()) log::warn(log::kAppTarget, "打开外链失败 " + raw + ": " + error);
+void open_external_thread(const std::string& link) {
+  std::string error = platform::launcher().open_uri(link);
+  if (!error.empty()) log::warn(log::kAppTarget, "打开外链失败 " + link + ": " + error);
 }
 
 }  // namespace
 
 void open_external(const std::string& raw) {
-  if (has_blank_or_control(raw)) throw ipc::CommandError(kLinkHasBlanks);
+  if (raw.size() > kMaxLinkBytes) throw ipc::CommandError(kLinkTooLong);
   url::Url parsed;
   try {
     parsed = url::parse(raw);
@@ -37,7 +29,9 @@ void open_external(const std::string& raw) {
   }
   if (parsed.scheme != "http" && parsed.scheme != "https") throw ipc::CommandError(kOnlyWebLinks);
   try {
-    std::thread(open_external_thread, raw).detach();
+    // What was checked is what is opened: the serialisation, in which the
+    // parser has dropped or encoded every blank and control character.
+    std::thread(open_external_thread, parsed.href()).detach();
   } catch (const std::system_error&) {
     throw ipc::CommandError(kThreadSpawnFailed);
   }

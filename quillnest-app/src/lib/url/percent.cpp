@@ -16,7 +16,7 @@ bool in_encode_set(unsigned char c, EncodeSet set) {
     case EncodeSet::SpecialQuery:
       return c == '\'' || in_encode_set(c, EncodeSet::Query);
     case EncodeSet::Path:
-      return c == '?' || c == '`' || c == '{' || c == '}' || in_encode_set(c, EncodeSet::Query);
+      return c == '?' || c == '^' || c == '`' || c == '{' || c == '}' || in_encode_set(c, EncodeSet::Query);
     case EncodeSet::Userinfo:
       return c == '/' || c == ':' || c == ';' || c == '=' || c == '@' || (c >= '[' && c <= '^') || c == '|' ||
              in_encode_set(c, EncodeSet::Path);

@@ -443,6 +443,11 @@ class Parser {
     } else if (c == '#') {
       url_.fragment.emplace();
       state_ = State::Fragment;
+    } else if (c == ' ') {
+      // Encoded before a query or fragment, so that the path never ends in
+      // a bare space, which would not read back the same.
+      std::string_view rest = remaining();
+      *url_.opaque_path += rest.starts_with('?') || rest.starts_with('#') ? "%20" : " ";
     } else if (c != kEof) {
       append_encoded(*url_.opaque_path, static_cast<unsigned char>(c), EncodeSet::C0Control);
     }
