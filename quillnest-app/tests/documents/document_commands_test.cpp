@@ -113,6 +113,17 @@ TEST_F(DocumentsTest, CrLfEditLandsWhereTheEditorCountsIt) {
   EXPECT_EQ(read(note), "ab\r\nXcd\r\n");
 }
 
+// An insert holds line ends as the document does: CR LF and lone CR become
+// LF, so a CR LF note saves them as CR LF, never as CR CR LF.
+TEST_F(DocumentsTest, InsertedLineEndsAreNormalisedLikeTheTextAtOpen) {
+  const std::string note = write("crlf.md", "ab\r\ncd\r\n");
+  ASSERT_EQ(open_text(note), "ab\ncd\n");
+  ASSERT_TRUE(invoke("doc_edit", edit_args(note, {{6, 6, "x\r\ny\rz\r\n"}, {2, 2, "\r"}})).ok);
+  EXPECT_EQ(open_text(note), "ab\n\ncd\nx\ny\nz\n") << "the open document's text";
+  invoke("doc_save", path_args(note));
+  EXPECT_EQ(read(note), "ab\r\n\r\ncd\r\nx\r\ny\r\nz\r\n");
+}
+
 TEST_F(DocumentsTest, EveryErrorHasItsTextAndChangesNothing) {
   const std::string note = write("note.md", "hello world");  // 11 UTF-16 units
   write("bad.md", "ok \xff\xfe");

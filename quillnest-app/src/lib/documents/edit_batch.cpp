@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "documents/line_ends.hpp"
 #include "json/decode.hpp"
 
 namespace quillnest::documents {
@@ -19,6 +20,9 @@ md::Edit decode_edit(json::Value& value) {
   edit.start = json::expect_u64(fields.required(0));
   edit.end = json::expect_u64(fields.required(1));
   edit.insert = json::take_string(fields.required(2));
+  // The document holds LF text, as at open; a CR reaching it would be saved
+  // as a line end of its own.
+  if (edit.insert.find('\r') != std::string::npos) edit.insert = to_lf(edit.insert).text;
   return edit;
 }
 
