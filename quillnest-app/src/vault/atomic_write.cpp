@@ -4,18 +4,32 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 
 #include "vault/file_io.hpp"
 #include "vault/paths.hpp"
+#include "vault/sync.hpp"
 
 namespace quillnest::vault {
 
 namespace {
 
+constexpr std::string_view kTempMarker = ".quillnest-tmp-";
+
 std::atomic<std::uint64_t> g_temp_counter{0};
+
+std::string temp_suffix() {
+  std::uint64_t n = g_temp_counter.fetch_add(1);
+  return std::string(kTempMarker) + std::to_string(::getpid()) + "-" + std::to_string(n);
+}
+
+bool all_digits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
 
 // The file a write of `target` replaces: `target` itself, or the end of its
 // chain of symbolic links, so that the links survive the rename.
@@ -34,26 +48,37 @@ int final_target(const std::string& target, std::string& out) {
   }
 }
 
+// The folder and name that a write of `target` replaces.
+int open_target(const std::string& target, LinkAtTarget link, Folder& folder, std::string& name) {
+  std::string real = target;
+  if (link == LinkAtTarget::WriteThrough)
+    if (int e = final_target(target, real)) return e;
+  auto last = file_name(real);
+  if (!last) return EISDIR;  // the root, or a path ending in ".."
+  name = std::string(*last);
+  std::string parent = parent_path(real).value_or("");
+  return Folder::open(parent.empty() ? "." : parent, folder);
+}
+
 // The temporary sibling of one write; removed again unless committed.
 class TempSibling {
  public:
-  TempSibling() = default;
+  explicit TempSibling(const Folder& folder) : folder_(folder) {}
   TempSibling(const TempSibling&) = delete;
   TempSibling& operator=(const TempSibling&) = delete;
 
-  int create(const std::string& target, std::optional<mode_t> mode, LinkAtTarget link) {
-    if (link == LinkAtTarget::Replace)
-      target_ = target;
-    else if (int e = final_target(target, target_))
-      return e;
+  int create(const std::string& name, std::optional<mode_t> mode) {
+    name_ = name;
     struct stat st;
     std::optional<mode_t> bits = mode;
-    if (!bits && ::lstat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) bits = st.st_mode & 07777;
+    if (!bits && ::fstatat(folder_.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+      bits = st.st_mode & 07777;
     // Exclusive and not through a link: a name planted in advance is never
     // written through; the next counter value is taken instead.
     for (;;) {
-      path_ = temp_sibling_path(target_);
-      fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode.value_or(0666));
+      temp_ = temp_sibling_name(name);
+      fd_ = ::openat(folder_.fd(), temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                     mode.value_or(0666));
       if (fd_ >= 0) break;
       if (errno != EEXIST) return errno;
     }
@@ -65,48 +90,71 @@ class TempSibling {
   int fd() const { return fd_; }
 
   int commit() {
-    if (::fsync(fd_) != 0) return errno;
+    if (int e = sync_to_device(fd_)) return e;
     int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) return errno;
-    if (::rename(path_.c_str(), target_.c_str()) != 0) return errno;
+    if (::renameat(folder_.fd(), temp_.c_str(), folder_.fd(), name_.c_str()) != 0) return errno;
     created_ = false;
+    folder_.sync();
     return 0;
   }
 
   ~TempSibling() {
     if (fd_ >= 0) ::close(fd_);
-    if (created_) ::unlink(path_.c_str());
+    if (created_) ::unlinkat(folder_.fd(), temp_.c_str(), 0);
   }
 
  private:
-  std::string target_;
-  std::string path_;
+  const Folder& folder_;
+  std::string name_;
+  std::string temp_;
   int fd_ = -1;
   bool created_ = false;
 };
 
 }  // namespace
 
+std::string temp_sibling_name(std::string_view name) { return "." + std::string(name) + temp_suffix(); }
+
 std::string temp_sibling_path(std::string_view target) {
-  std::uint64_t n = g_temp_counter.fetch_add(1);
-  std::string suffix = ".quillnest-tmp-" + std::to_string(::getpid()) + "-" + std::to_string(n);
   auto name = file_name(target);
-  if (!name) return join_path(target, "." + suffix);
-  return join_path(parent_path(target).value_or(""), "." + std::string(*name) + suffix);
+  if (!name) return join_path(target, "." + temp_suffix());
+  return join_path(parent_path(target).value_or(""), temp_sibling_name(*name));
 }
 
-int atomic_write(const std::string& target, std::string_view contents, std::optional<mode_t> mode,
-                 LinkAtTarget link) {
-  TempSibling temp;
-  if (int e = temp.create(target, mode, link)) return e;
+std::optional<pid_t> temp_sibling_owner(std::string_view name) {
+  size_t marker = name.rfind(kTempMarker);
+  if (!name.starts_with('.') || marker == std::string_view::npos || marker == 0) return std::nullopt;
+  std::string_view numbers = name.substr(marker + kTempMarker.size());
+  size_t dash = numbers.find('-');
+  if (dash == std::string_view::npos || !all_digits(numbers.substr(0, dash)) || !all_digits(numbers.substr(dash + 1)))
+    return std::nullopt;
+  pid_t pid = 0;
+  auto [end, error] = std::from_chars(numbers.data(), numbers.data() + dash, pid);
+  if (error != std::errc() || pid <= 0) return std::nullopt;
+  return pid;
+}
+
+int atomic_write_at(const Folder& folder, const std::string& name, std::string_view contents,
+                    std::optional<mode_t> mode) {
+  TempSibling temp(folder);
+  if (int e = temp.create(name, mode)) return e;
   if (int e = write_all(temp.fd(), contents)) return e;
   return temp.commit();
 }
 
-int atomic_copy_from(int source_fd, const std::string& target) {
-  TempSibling temp;
-  if (int e = temp.create(target, std::nullopt, LinkAtTarget::WriteThrough)) return e;
+int atomic_write(const std::string& target, std::string_view contents, std::optional<mode_t> mode,
+                 LinkAtTarget link) {
+  Folder folder;
+  std::string name;
+  if (int e = open_target(target, link, folder, name)) return e;
+  return atomic_write_at(folder, name, contents, mode);
+}
+
+int atomic_copy_from_at(int source_fd, const Folder& folder, const std::string& name) {
+  TempSibling temp(folder);
+  if (int e = temp.create(name, std::nullopt)) return e;
   char buffer[8192];
   for (;;) {
     ssize_t n = ::read(source_fd, buffer, sizeof buffer);
@@ -118,6 +166,13 @@ int atomic_copy_from(int source_fd, const std::string& target) {
     if (int e = write_all(temp.fd(), std::string_view(buffer, static_cast<size_t>(n)))) return e;
   }
   return temp.commit();
+}
+
+int atomic_copy_from(int source_fd, const std::string& target) {
+  Folder folder;
+  std::string name;
+  if (int e = open_target(target, LinkAtTarget::WriteThrough, folder, name)) return e;
+  return atomic_copy_from_at(source_fd, folder, name);
 }
 
 int atomic_copy(const std::string& source, const std::string& target) {

@@ -1,6 +1,7 @@
 // Whole-file writes that a reader never sees half done: the bytes go to a
-// hidden temporary sibling, are flushed to the device, and a rename puts
-// the sibling in the target's place.
+// hidden temporary sibling, are flushed to the device, a rename puts the
+// sibling in the target's place, and the folder is flushed so that the
+// rename survives a power loss.
 #pragma once
 
 #include <sys/types.h>
@@ -9,11 +10,17 @@
 #include <string>
 #include <string_view>
 
+#include "vault/folder.hpp"
+
 namespace quillnest::vault {
 
 // "." + file name + ".quillnest-tmp-{pid}-{counter}" beside `target`; takes
 // one value of the process-wide counter. Touches no file.
 std::string temp_sibling_path(std::string_view target);
+// The same name for a file named `name`.
+std::string temp_sibling_name(std::string_view name);
+// The process id inside a temporary sibling's name; none for other names.
+std::optional<pid_t> temp_sibling_owner(std::string_view name);
 
 // What a write does with a symbolic link at the target.
 enum class LinkAtTarget {
@@ -29,11 +36,16 @@ enum class LinkAtTarget {
 [[nodiscard]] int atomic_write(const std::string& target, std::string_view contents,
                                std::optional<mode_t> mode = std::nullopt,
                                LinkAtTarget link = LinkAtTarget::WriteThrough);
+// The same for the entry `name` of a folder already held open; a link named
+// `name` is replaced, never written through.
+[[nodiscard]] int atomic_write_at(const Folder& folder, const std::string& name, std::string_view contents,
+                                  std::optional<mode_t> mode = std::nullopt);
 
 // Copies the regular file `source` into place at `target` the same way,
 // through one 8 KiB buffer.
 [[nodiscard]] int atomic_copy(const std::string& source, const std::string& target);
 // The same from a file the caller opened (read from its current offset).
 [[nodiscard]] int atomic_copy_from(int source_fd, const std::string& target);
+[[nodiscard]] int atomic_copy_from_at(int source_fd, const Folder& folder, const std::string& name);
 
 }  // namespace quillnest::vault

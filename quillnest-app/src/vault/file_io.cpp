@@ -65,9 +65,11 @@ int write_all(int fd, std::string_view bytes) {
   return 0;
 }
 
-bool entry_exists(const std::string& path) {
+bool entry_exists(const std::string& path) { return entry_exists_at(AT_FDCWD, path); }
+
+bool entry_exists_at(int dir_fd, const std::string& name) {
   struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
+  return ::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 int regular_file_status(const std::string& path) {
@@ -93,12 +95,12 @@ int make_dirs(const std::string& path) {
   return error == EEXIST && is_folder(path) ? 0 : error;
 }
 
-int rename_no_replace(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+int rename_no_replace(int from_dir, const std::string& from, int to_dir, const std::string& to) {
+  if (::renameat2(from_dir, from.c_str(), to_dir, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   int error = errno;
   if (error != ENOSYS && error != EINVAL) return error;
-  if (entry_exists(to)) return EEXIST;
-  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+  if (entry_exists_at(to_dir, to)) return EEXIST;
+  return ::renameat(from_dir, from.c_str(), to_dir, to.c_str()) == 0 ? 0 : errno;
 }
 
 namespace {
@@ -145,11 +147,13 @@ int remove_folder_at(int parent_fd, const char* name) {
 
 }  // namespace
 
-int remove_tree(const std::string& path) {
+int remove_tree(const std::string& path) { return remove_tree_at(AT_FDCWD, path); }
+
+int remove_tree_at(int dir_fd, const std::string& name) {
   struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) return errno;
-  if (!S_ISDIR(st.st_mode)) return ::unlink(path.c_str()) == 0 ? 0 : errno;
-  return remove_folder_at(AT_FDCWD, path.c_str());
+  if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  if (!S_ISDIR(st.st_mode)) return ::unlinkat(dir_fd, name.c_str(), 0) == 0 ? 0 : errno;
+  return remove_folder_at(dir_fd, name.c_str());
 }
 
 }  // namespace quillnest::vault

@@ -10,6 +10,7 @@
 #include "log/log.hpp"
 #include "vault/atomic_write.hpp"
 #include "vault/file_io.hpp"
+#include "vault/guard.hpp"
 #include "vault/io_error.hpp"
 #include "vault/paths.hpp"
 #include "vault/vault_error.hpp"
@@ -19,6 +20,7 @@ namespace quillnest::vault {
 namespace {
 
 constexpr std::int64_t kUtcPlus8 = 8 * 3600;
+constexpr std::string_view kImagesFolder = "images";
 
 std::string two_digits(unsigned v) { return std::string{static_cast<char>('0' + v / 10), static_cast<char>('0' + v % 10)}; }
 
@@ -91,24 +93,26 @@ std::string save_pasted_image(const std::string& root, std::string_view bytes, s
 
 std::string save_pasted_image(const std::string& root, std::string_view bytes, std::string_view extension,
                               std::int64_t unix_seconds) {
-  std::string folder = join_path(root, "images");
-  if (int e = make_dirs(folder)) throw VaultError::io(e);
+  WorkspaceFolder images = open_workspace_folder(root, kImagesFolder, true);
+  if (images.error) throw VaultError::io(images.error);
+  if (images.outside) throw VaultError(VaultErrorKind::Adopt, outside_text(join_path(root, kImagesFolder)));
+  const Folder& folder = images.folder;
   std::string stem = "paste-" + paste_stamp(unix_seconds);
   for (std::uint64_t n = 1;; ++n) {
     std::string name = (n == 1 ? stem : stem + "-" + std::to_string(n)) + "." + std::string(extension);
-    std::string path = join_path(folder, name);
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int fd = ::openat(folder.fd(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       throw VaultError(VaultErrorKind::Adopt, image_write_failure(errno));
     }
     ::close(fd);
-    if (int e = atomic_write(path, bytes)) {
-      ::unlink(path.c_str());  // the empty reservation is ours
+    if (int e = atomic_write_at(folder, name, bytes)) {
+      ::unlinkat(folder.fd(), name.c_str(), 0);  // the empty reservation is ours
       throw VaultError(VaultErrorKind::Adopt, image_write_failure(e));
     }
-    log::info(log::kVaultTarget, "保存图片: " + path + " (" + std::to_string(bytes.size()) + " bytes)");
-    return "images/" + name;
+    log::info(log::kVaultTarget,
+              "保存图片: " + folder.child(name) + " (" + std::to_string(bytes.size()) + " bytes)");
+    return std::string(kImagesFolder) + "/" + name;
   }
 }
 

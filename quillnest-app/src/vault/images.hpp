@@ -23,7 +23,9 @@ std::string paste_stamp(std::int64_t unix_seconds);
 
 // Stores `bytes` as images/paste-{stamp}.{ext} (then -2, -3, ...: each name
 // is reserved exclusively, so two images of one second never meet) and
-// answers the path relative to `root`. Throws VaultError.
+// answers the path relative to `root`. Throws VaultError: `Io` when the
+// folder cannot be made, `Adopt` when a link makes it lead out of the
+// workspace or the image cannot be written.
 std::string save_pasted_image(const std::string& root, std::string_view bytes, std::string_view extension);
 std::string save_pasted_image(const std::string& root, std::string_view bytes, std::string_view extension,
                               std::int64_t unix_seconds);

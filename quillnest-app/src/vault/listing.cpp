@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <ctime>
 #include <string_view>
 
 #include "ipc/args.hpp"
@@ -11,6 +12,7 @@
 #include "log/log.hpp"
 #include "text/utf8.hpp"
 #include "vault/paths.hpp"
+#include "vault/stale_temps.hpp"
 
 namespace quillnest::vault {
 
@@ -54,6 +56,23 @@ bool entry_is_folder(int dir_fd, const dirent& entry) {
 
 struct Walk {
   std::vector<VaultEntry>& list;
+  std::time_t now = std::time(nullptr);
+
+  // Hidden names are not listed; temporary files that a killed save left
+  // are removed on the way.
+  void hidden(int dir_fd, const std::string& path, std::string_view name) const {
+    if (remove_stale_temp(dir_fd, name, now)) log::info(log::kVaultTarget, "清理残留临时文件: " + join_path(path, name));
+  }
+
+  // The root's "images" folder is not listed, but its left-over temporary
+  // files go too.
+  void sweep(const std::string& path) const {
+    DIR* dir = ::opendir(path.c_str());
+    if (!dir) return;
+    while (dirent* entry = ::readdir(dir))
+      if (entry->d_name[0] == '.') hidden(::dirfd(dir), path, entry->d_name);
+    ::closedir(dir);
+  }
 
   void folder(const std::string& path, const std::string& rel, bool at_root) {
     if (list.size() >= kListingCap) return;
@@ -63,13 +82,19 @@ struct Walk {
       dirent* entry = ::readdir(dir);
       if (!entry) break;
       std::string_view name = entry->d_name;
-      if (name.starts_with('.')) continue;
+      if (name.starts_with('.')) {
+        hidden(::dirfd(dir), path, name);
+        continue;
+      }
       if (!text::is_valid_utf8(name)) {
         log::warn(log::kVaultTarget, "跳过名称不是 UTF-8 的条目: " + join_path(path, escaped_name(name)));
         continue;
       }
       if (entry_is_folder(::dirfd(dir), *entry)) {
-        if (at_root && name == "images") continue;
+        if (at_root && name == "images") {
+          sweep(join_path(path, name));
+          continue;
+        }
         list.push_back({join_path(path, name), rel.empty() ? std::string(name) : rel + "/" + std::string(name),
                         EntryKind::Dir});
         VaultEntry& added = list.back();

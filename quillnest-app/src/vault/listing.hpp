@@ -23,7 +23,8 @@ const char* entry_kind_name(EntryKind kind);  // "note", "attachment", "dir"
 // before its contents, until the list holds kListingCap entries. Hidden names
 // and names that are not UTF-8 are left out with everything below them (the
 // latter with a warning); unreadable folders are left out silently. The
-// root's own "images" folder is not listed.
+// root's own "images" folder is not listed. Temporary files left by a killed
+// save (stale_temps.hpp) are removed from every folder read, "images" too.
 void walk_vault(const std::string& folder, const std::string& root, std::vector<VaultEntry>& list);
 
 // The whole listing of `root`, sorted by `rel` bytes (stable).

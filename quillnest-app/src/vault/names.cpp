@@ -61,23 +61,23 @@ std::string nth_move_name(std::string_view file_name, std::uint64_t n) {
   return name;
 }
 
-PathResult unique_note_path(std::string_view folder, std::string_view base, std::optional<std::string_view> own) {
+PathResult unique_note_path(const Folder& folder, std::string_view base, std::optional<std::string_view> own) {
   for (std::uint64_t n = 1;; ++n) {
-    std::string candidate = join_path(folder, nth_note_name(base, n));
-    if (own && same_path(candidate, *own)) return {candidate};
-    int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    std::string name = nth_note_name(base, n);
+    if (own && name == *own) return {folder.child(name), name};
+    int fd = ::openat(folder.fd(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       ::close(fd);
-      return {candidate};
+      return {folder.child(name), name};
     }
-    if (errno != EEXIST) return {candidate, errno};
+    if (errno != EEXIST) return {folder.child(name), name, errno};
   }
 }
 
-std::string unique_folder_path(std::string_view folder, std::string_view base) {
+std::string unique_folder_name(const Folder& folder, std::string_view base) {
   for (std::uint64_t n = 1;; ++n) {
-    std::string candidate = join_path(folder, nth_plain_name(base, n));
-    if (!entry_exists(candidate)) return candidate;
+    std::string name = nth_plain_name(base, n);
+    if (!entry_exists_at(folder.fd(), name)) return name;
   }
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "vault/folder.hpp"
+
 namespace quillnest::vault {
 
 inline constexpr std::string_view kDefaultNoteName = "未命名";
@@ -22,17 +24,19 @@ std::string nth_plain_name(std::string_view base, std::uint64_t n);       // "{}
 std::string nth_move_name(std::string_view file_name, std::uint64_t n);   // "a.md", "a {}.md"; "README {}"
 
 struct PathResult {
-  std::string path;
+  std::string path;  // the folder's path joined with `name`
+  std::string name;
   int error = 0;  // 0, or the system's error at `path`
 };
 
 // The first "{}.md" / "{} {}.md" in `folder` that could be created
-// exclusively; the empty file is left to reserve the name. A candidate equal
-// to `own` is answered without creating anything. A failure other than
-// "already exists" is answered as an error at that candidate.
-PathResult unique_note_path(std::string_view folder, std::string_view base, std::optional<std::string_view> own);
+// exclusively; the empty file is left to reserve the name. A candidate named
+// `own` (a file of this folder) is answered without creating anything. A
+// failure other than "already exists" is answered as an error at that
+// candidate.
+PathResult unique_note_path(const Folder& folder, std::string_view base, std::optional<std::string_view> own);
 // The first "{}" / "{} {}" in `folder` where nothing exists. Creates nothing.
-std::string unique_folder_path(std::string_view folder, std::string_view base);
+std::string unique_folder_name(const Folder& folder, std::string_view base);
 // The first name for a file `file_name` in `folder` that is free or is `own`.
 std::string unique_move_target(std::string_view folder, std::string_view file_name,
                                std::optional<std::string_view> own);

@@ -24,28 +24,50 @@ using Kind = VaultErrorKind;
 
 constexpr std::string_view kDefaultFolderName = "未命名文件夹";
 
-std::string root_created() {
-  std::string root = resolve_workspace_root();
-  if (int e = make_dirs(root)) throw VaultError::io(e);
-  return root;
+// The root, created when missing, held open.
+Folder root_created(const std::string& root) {
+  WorkspaceFolder opened = open_workspace_folder(root, "", true);
+  if (opened.error) throw VaultError::io(opened.error);
+  return std::move(opened.folder);
 }
 
 // The rename inside a store re-keying fails with the document error's text.
 std::string rekey_failure_text(int error) { return "文件读取失败: " + io_error_text(error); }
 
-std::string target_folder(const std::string& root, const std::string& dest, Kind kind) {
+std::string safe_dest(const std::string& dest, Kind kind) {
   auto rel = safe_relative_dir(dest);
   if (!rel) throw VaultError(kind, bad_folder_text(dest));
-  return rel->empty() ? root : join_path(root, *rel);
+  return *rel;
 }
 
-// Renames or moves the file or folder `from` under the store's lock; answers
-// the new path, `from` when nothing changed.
-Relocation relocate_locked(App& app, const std::string& from, const std::string& folder, std::string_view base,
-                           NameAt name_at, EntryType type) {
+// The destination folder `rel` of a move, held open; a link on the way out
+// of the workspace is refused like a source outside it.
+Folder destination(const std::string& root, const std::string& rel, bool create, const std::string& failed_at) {
+  WorkspaceFolder opened = open_workspace_folder(root, rel, create);
+  std::string folder = rel.empty() ? root : join_path(root, rel);
+  if (opened.error) throw VaultError(Kind::Move, failed_at_text(failed_at.empty() ? folder : failed_at, opened.error));
+  if (opened.outside) throw VaultError(Kind::Move, outside_text(folder));
+  return std::move(opened.folder);
+}
+
+// The entry `path` below the workspace, of the type the command needs.
+HeldEntry held(const std::string& path, const std::string& root, Kind kind, bool (*fits)(mode_t)) {
+  std::optional<HeldEntry> entry = hold_below_workspace(path, root);
+  struct stat st;
+  if (!entry || entry->stat(st) != 0 || !fits(st.st_mode)) throw VaultError(kind, outside_text(path));
+  return std::move(*entry);
+}
+
+bool regular_file(mode_t mode) { return S_ISREG(mode); }
+bool a_folder(mode_t mode) { return S_ISDIR(mode); }
+
+// Renames or moves the entry `from` under the store's lock; answers the new
+// path, `from.path` when nothing changed.
+Relocation relocate_locked(App& app, const HeldEntry& from, const Folder& to, std::string_view base, NameAt name_at,
+                           EntryType type) {
   OpenDocuments& store = *app.state.open_documents;
   std::lock_guard guard(store.lock);
-  return relocate(store, from, folder, base, name_at, type);
+  return relocate(store, from, to, base, name_at, type);
 }
 
 std::string logged_move(std::string_view line, const std::string& from, const std::string& to) {
@@ -57,22 +79,24 @@ std::string logged_move(std::string_view line, const std::string& from, const st
 
 std::string note_create(App&, const ipc::Args& args) {
   auto name = refuse_nul(args.optional_string("name"), Kind::Create);
-  std::string root = root_created();
+  Folder root = root_created(resolve_workspace_root());
   PathResult reserved = unique_note_path(root, note_title_from_name(name), std::nullopt);
   if (reserved.error) throw VaultError(Kind::Create, failed_at_text(reserved.path, reserved.error));
-  if (int e = atomic_write(reserved.path, "")) throw VaultError(Kind::Create, failed_at_text(reserved.path, e));
+  if (int e = atomic_write_at(root, reserved.name, ""))
+    throw VaultError(Kind::Create, failed_at_text(reserved.path, e));
   log::info(log::kVaultTarget, "新建笔记: " + reserved.path);
   return ipc::path_answer(reserved.path);
 }
 
 std::string folder_create(App&, const ipc::Args& args) {
   auto name = refuse_nul(args.optional_string("name"), Kind::Create);
-  std::string root = root_created();
+  Folder root = root_created(resolve_workspace_root());
   std::string base = note_title_from_name(name);
   if (base == kDefaultNoteName) base = kDefaultFolderName;
   for (;;) {
-    std::string path = unique_folder_path(root, base);
-    if (::mkdir(path.c_str(), 0777) == 0) {
+    std::string free = unique_folder_name(root, base);
+    std::string path = root.child(free);
+    if (::mkdirat(root.fd(), free.c_str(), 0777) == 0) {
       log::info(log::kVaultTarget, "新建文件夹: " + path);
       return ipc::path_answer(path);
     }
@@ -84,12 +108,9 @@ std::string note_rename(App& app, const ipc::Args& args) {
   std::string path = refuse_nul(args.path("path"), Kind::Rename);
   std::string name = refuse_nul(args.string("name"), Kind::Rename);
   std::string root = resolve_workspace_root();
-  if (!below_workspace(path, root) || regular_file_status(path) != 0)
-    throw VaultError(Kind::Rename, outside_text(path));
-  std::string base = note_title_from_name(name);
-  auto parent = parent_path(path);
-  if (!parent) throw VaultError(Kind::Rename, "解析不出父目录");
-  Relocation moved = relocate_locked(app, path, *parent, base, nth_note_name, EntryType::File);
+  HeldEntry note = held(path, root, Kind::Rename, regular_file);
+  Relocation moved =
+      relocate_locked(app, note, note.folder, note_title_from_name(name), nth_note_name, EntryType::File);
   if (moved.error) throw VaultError(Kind::Rename, rekey_failure_text(moved.error));
   if (moved.path == path) return ipc::path_answer(path);
   return logged_move("笔记改名: ", path, moved.path);
@@ -99,12 +120,9 @@ std::string note_move(App& app, const ipc::Args& args) {
   std::string path = refuse_nul(args.path("path"), Kind::Move);
   std::string dest = args.string("dest");
   std::string root = resolve_workspace_root();
-  if (!below_workspace(path, root) || regular_file_status(path) != 0) throw VaultError(Kind::Move, outside_text(path));
-  std::string folder = target_folder(root, dest, Kind::Move);
-  if (int e = make_dirs(folder)) throw VaultError(Kind::Move, failed_at_text(folder, e));
-  auto name = file_name(path);
-  if (!name) throw VaultError(Kind::Move, "解析不出文件名");
-  Relocation moved = relocate_locked(app, path, folder, *name, nth_move_name, EntryType::File);
+  HeldEntry note = held(path, root, Kind::Move, regular_file);
+  Folder folder = destination(root, safe_dest(dest, Kind::Move), true, "");
+  Relocation moved = relocate_locked(app, note, folder, note.name, nth_move_name, EntryType::File);
   if (moved.error) throw VaultError(Kind::Move, rekey_failure_text(moved.error));
   if (moved.path == path) return ipc::path_answer(path);
   return logged_move("笔记移动: ", path, moved.path);
@@ -115,14 +133,15 @@ std::string folder_move(App& app, const ipc::Args& args) {
   std::string dest = args.string("dest");
   std::string root = resolve_workspace_root();
   auto checked = inside_workspace(path, root);
-  if (!checked || !is_folder(path)) throw VaultError(Kind::Move, outside_text(path));
-  std::string folder = target_folder(root, dest, Kind::Move);
-  auto canonical_folder = canonical_path(folder);
-  if (path_starts_with(folder, path) || (canonical_folder && path_starts_with(*canonical_folder, *checked)))
-    throw VaultError(Kind::Move, "不能把文件夹移进它自己");
-  auto name = file_name(path);
-  if (!name) throw VaultError(Kind::Move, "解析不出文件夹名");
-  Relocation moved = relocate_locked(app, path, folder, *name, nth_plain_name, EntryType::Folder);
+  if (!checked || !is_folder(*checked)) throw VaultError(Kind::Move, outside_text(path));
+  std::string rel = safe_dest(dest, Kind::Move);
+  constexpr std::string_view kIntoItself = "不能把文件夹移进它自己";
+  if (path_starts_with(rel.empty() ? root : join_path(root, rel), path)) throw VaultError(Kind::Move, kIntoItself);
+  // The destination is not made: a missing one fails as the rename would.
+  Folder folder = destination(root, rel, false, path);
+  if (path_starts_with(folder.real_path(), *checked)) throw VaultError(Kind::Move, kIntoItself);
+  HeldEntry moving = held(path, root, Kind::Move, a_folder);
+  Relocation moved = relocate_locked(app, moving, folder, moving.name, nth_plain_name, EntryType::Folder);
   if (moved.error) throw VaultError(Kind::Move, failed_at_text(path, moved.error));
   if (moved.path == path) return ipc::path_answer(path);
   return logged_move("文件夹移动: ", path, moved.path);
@@ -138,18 +157,21 @@ std::string note_adopt(App&, const ipc::Args& args) {
   int fd;
   if (int e = open_regular_file(source, fd)) throw VaultError(Kind::Adopt, failed_at_text(source, e));
   FdGuard guard(fd);
-  if (int e = make_dirs(root)) throw VaultError::io(e);
-  PathResult target = unique_note_path(root, base, std::nullopt);
+  Folder folder = root_created(root);
+  PathResult target = unique_note_path(folder, base, std::nullopt);
   if (target.error) throw VaultError(Kind::Adopt, failed_at_text(target.path, target.error));
-  if (int e = atomic_copy_from(fd, target.path)) throw VaultError(Kind::Adopt, failed_at_text(source, e));
+  if (int e = atomic_copy_from_at(fd, folder, target.name)) throw VaultError(Kind::Adopt, failed_at_text(source, e));
   return logged_move("收编文件: ", source, target.path);
 }
 
 std::string note_delete(App&, const ipc::Args& args) {
   std::string path = refuse_nul(args.path("path"), Kind::Delete);
   std::string root = resolve_workspace_root();
-  if (!below_workspace(path, root)) throw VaultError(Kind::Delete, outside_text(path));
-  if (::unlink(path.c_str()) != 0) throw VaultError(Kind::Delete, failed_at_text(path, errno));
+  // Any entry, a dangling link too: what is removed is the name itself.
+  std::optional<HeldEntry> note = hold_below_workspace(path, root);
+  if (!note) throw VaultError(Kind::Delete, outside_text(path));
+  if (::unlinkat(note->folder.fd(), note->name.c_str(), 0) != 0)
+    throw VaultError(Kind::Delete, failed_at_text(path, errno));
   log::info(log::kVaultTarget, "删除笔记: " + path);
   return "null";
 }
@@ -157,8 +179,9 @@ std::string note_delete(App&, const ipc::Args& args) {
 std::string folder_delete(App&, const ipc::Args& args) {
   std::string path = refuse_nul(args.path("path"), Kind::Delete);
   std::string root = resolve_workspace_root();
-  if (!below_workspace(path, root) || !is_folder(path)) throw VaultError(Kind::Delete, outside_text(path));
-  if (int e = remove_tree(path)) throw VaultError(Kind::Delete, failed_at_text(path, e));
+  HeldEntry doomed = held(path, root, Kind::Delete, a_folder);
+  if (int e = remove_tree_at(doomed.folder.fd(), doomed.name))
+    throw VaultError(Kind::Delete, failed_at_text(path, e));
   log::info(log::kVaultTarget, "删除文件夹: " + path);
   return "null";
 }

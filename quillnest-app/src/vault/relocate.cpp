@@ -19,27 +19,30 @@ bool has_open_under(const OpenDocuments& store, std::string_view folder) {
 
 // A name is taken by anything on disk, and by an open document whose file
 // is gone: moving onto it would drop the document's unsaved text.
-bool taken(const OpenDocuments& store, const std::string& candidate, EntryType type) {
-  if (entry_exists(candidate)) return true;
+bool taken(const OpenDocuments& store, const Folder& folder, const std::string& name, EntryType type) {
+  if (entry_exists_at(folder.fd(), name)) return true;
+  std::string candidate = folder.child(name);
   return type == EntryType::File ? documents::find_open_document(store, candidate) != nullptr
                                  : has_open_under(store, candidate);
 }
 
 }  // namespace
 
-Relocation relocate(OpenDocuments& store, const std::string& from, const std::string& folder, std::string_view base,
+Relocation relocate(OpenDocuments& store, const HeldEntry& from, const Folder& to, std::string_view base,
                     NameAt name_at, EntryType type) {
   for (std::uint64_t n = 1;; ++n) {
-    std::string candidate = join_path(folder, name_at(base, n));
-    if (same_path(candidate, from)) return {from};
-    if (taken(store, candidate, type)) continue;
-    int error = rename_no_replace(from, candidate);
+    std::string name = name_at(base, n);
+    if (to.same_as(from.folder) && name == from.name) return {from.path};
+    if (taken(store, to, name, type)) continue;
+    int error = rename_no_replace(from.folder.fd(), from.name, to.fd(), name);
+    std::string candidate = to.child(name);
     if (error == EEXIST) continue;
     if (error) return {candidate, error};
+    to.sync();
     if (type == EntryType::File) {
-      documents::rekey_open_document(store, from, candidate);
+      documents::rekey_open_document(store, from.path, candidate);
     } else {
-      documents::rekey_open_documents_under(store, from, candidate);
+      documents::rekey_open_documents_under(store, from.path, candidate);
     }
     return {candidate};
   }

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "state/app_state.hpp"
+#include "vault/folder.hpp"
+#include "vault/guard.hpp"
 
 namespace quillnest::vault {
 
@@ -14,16 +16,16 @@ enum class EntryType { File, Folder };
 using NameAt = std::string (*)(std::string_view base, std::uint64_t n);
 
 struct Relocation {
-  std::string path;  // the new path; `from` itself when nothing changed
+  std::string path;  // the new path; `from.path` itself when nothing changed
   int error = 0;     // the rename's error number
 };
 
-// With the store's lock held: renames `from` into `folder` under the first
-// candidate name_at(base, n) where nothing exists on disk and no open
-// document is keyed (a name taken between the look and the rename is
-// skipped too), then moves the open documents along. A candidate equal to
-// `from` means there is nothing to do.
-Relocation relocate(OpenDocuments& store, const std::string& from, const std::string& folder, std::string_view base,
+// With the store's lock held: renames the entry `from` into the folder `to`
+// under the first candidate name_at(base, n) where nothing exists on disk
+// and no open document is keyed (a name taken between the look and the
+// rename is skipped too), flushes `to`, then moves the open documents along.
+// The entry itself as the candidate means there is nothing to do.
+Relocation relocate(OpenDocuments& store, const HeldEntry& from, const Folder& to, std::string_view base,
                     NameAt name_at, EntryType type);
 
 }  // namespace quillnest::vault

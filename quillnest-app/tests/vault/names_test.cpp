@@ -100,32 +100,38 @@ TEST(SafeRelativeDir, PlainNamesOnly) {
   for (auto& [dest, dir] : cases) EXPECT_EQ(safe_relative_dir(dest), dir) << dest;
 }
 
+// The folder `path`, held open as the commands hold it.
+Folder opened(const std::string& path) {
+  Folder folder;
+  EXPECT_EQ(Folder::open(path, folder), 0) << path;
+  return folder;
+}
+
 TEST_F(Names, UniqueNotePathReservesTheFirstFreeName) {
-  std::string folder = path("ws");
-  make_dir(folder);
-  write(folder + "/a.md", "x");
-  write(folder + "/a 2.md", "x");
+  std::string path = this->path("ws");
+  make_dir(path);
+  write(path + "/a.md", "x");
+  write(path + "/a 2.md", "x");
+  Folder folder = opened(path);
   PathResult r = unique_note_path(folder, "a", std::nullopt);
   EXPECT_EQ(r.error, 0);
-  EXPECT_EQ(r.path, folder + "/a 3.md");
+  EXPECT_EQ(r.path, path + "/a 3.md");
+  EXPECT_EQ(r.name, "a 3.md");
   EXPECT_EQ(read(r.path), "");
-  r = unique_note_path(folder, "a", folder + "//a.md");
-  EXPECT_EQ(r.path, folder + "/a.md");
+  r = unique_note_path(folder, "a", "a.md");
+  EXPECT_EQ(r.path, path + "/a.md");
   EXPECT_EQ(read(r.path), "x");
-  symlink(folder + "/nowhere", folder + "/b.md");  // a dangling link holds its name
-  EXPECT_EQ(unique_note_path(folder, "b", std::nullopt).path, folder + "/b 2.md");
-  r = unique_note_path(path("missing"), "a", std::nullopt);
-  EXPECT_EQ(r.error, ENOENT);
-  EXPECT_EQ(r.path, path("missing/a.md"));
+  symlink(path + "/nowhere", path + "/b.md");  // a dangling link holds its name
+  EXPECT_EQ(unique_note_path(folder, "b", std::nullopt).path, path + "/b 2.md");
 }
 
 TEST_F(Names, UniqueNotePathReportsARefusalInsteadOfAFreeName) {
-  std::string folder = path("ro");
-  make_dir(folder);
-  ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+  std::string path = this->path("ro");
+  make_dir(path);
+  ASSERT_EQ(::chmod(path.c_str(), 0555), 0);
   EXPECT_TRUE(testing::as_unprivileged_user([&] {
-    PathResult r = unique_note_path(folder, "a", std::nullopt);
-    return r.error == EACCES && r.path == folder + "/a.md";
+    PathResult r = unique_note_path(opened(path), "a", std::nullopt);
+    return r.error == EACCES && r.path == path + "/a.md";
   }));
 }
 
@@ -137,8 +143,8 @@ TEST_F(Names, FolderAndMoveTargetsSkipEveryExistingEntry) {
   write(folder + "/plan 2.md", "");
   write(folder + "/README", "");
   write(folder + "/.env", "");
-  EXPECT_EQ(unique_folder_path(folder, "新"), folder + "/新 2");
-  EXPECT_EQ(unique_folder_path(folder, "旧"), folder + "/旧");
+  EXPECT_EQ(unique_folder_name(opened(folder), "新"), "新 2");
+  EXPECT_EQ(unique_folder_name(opened(folder), "旧"), "旧");
   EXPECT_EQ(unique_move_target(folder, "plan.md", std::nullopt), folder + "/plan 3.md");
   EXPECT_EQ(unique_move_target(folder, "plan.md", folder + "/plan.md"), folder + "/plan.md");
   EXPECT_EQ(unique_move_target(folder, "README", std::nullopt), folder + "/README 2");

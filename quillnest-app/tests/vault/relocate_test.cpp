@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -7,6 +8,7 @@
 #include "documents/document_store.hpp"
 #include "vault/file_io.hpp"
 #include "vault/names.hpp"
+#include "vault/paths.hpp"
 #include "vault/relocate.hpp"
 #include "vault_sandbox.hpp"
 
@@ -24,6 +26,19 @@ class Relocate : public testing::VaultSandbox {
       ASSERT_EQ(::unlink(path(rel).c_str()), 0);
     }
   }
+  // The entry at `rel`, held by its folder as the commands hold it.
+  HeldEntry held(const std::string& rel) {
+    HeldEntry entry;
+    EXPECT_EQ(Folder::open(*parent_path(path(rel)), entry.folder), 0);
+    entry.name = std::string(*file_name(rel));
+    entry.path = path(rel);
+    return entry;
+  }
+  Folder folder(const std::string& rel) {
+    Folder out;
+    EXPECT_EQ(Folder::open(path(rel), out), 0);
+    return out;
+  }
   std::string saved_path(const std::string& rel) {
     std::shared_ptr<OpenDocument> document = documents::find_open_document(store, path(rel));
     return document && document->path ? *document->path : "";
@@ -34,10 +49,10 @@ class Relocate : public testing::VaultSandbox {
 TEST_F(Relocate, RenameNeverReplaces) {
   write(path("a"), "a");
   write(path("b"), "b");
-  EXPECT_EQ(rename_no_replace(path("a"), path("b")), EEXIST);
+  EXPECT_EQ(rename_no_replace(AT_FDCWD, path("a"), AT_FDCWD, path("b")), EEXIST);
   EXPECT_EQ(read(path("a")), "a");
   EXPECT_EQ(read(path("b")), "b");
-  EXPECT_EQ(rename_no_replace(path("a"), path("c")), 0);
+  EXPECT_EQ(rename_no_replace(AT_FDCWD, path("a"), AT_FDCWD, path("c")), 0);
   EXPECT_EQ(read(path("c")), "a");
 }
 
@@ -49,7 +64,7 @@ TEST_F(Relocate, AFileSkipsNamesTakenOnDiskOrByAnOpenDocumentAndTakesItsDocument
   open("w/n.md");
   open("w/t 2.md", true);
   std::lock_guard guard(store.lock);
-  Relocation moved = relocate(store, path("w/n.md"), path("w"), "t", nth_note_name, EntryType::File);
+  Relocation moved = relocate(store, held("w/n.md"), folder("w"), "t", nth_note_name, EntryType::File);
   EXPECT_EQ(moved.error, 0);
   EXPECT_EQ(moved.path, path("w/t 3.md"));
   EXPECT_EQ(read(path("w/t 3.md")), "note");
@@ -58,9 +73,9 @@ TEST_F(Relocate, AFileSkipsNamesTakenOnDiskOrByAnOpenDocumentAndTakesItsDocument
   EXPECT_EQ(saved_path("w/t 2.md"), path("w/t 2.md"));
   EXPECT_EQ(store.by_path.size(), 2u);
   // The source itself is no change at all.
-  moved = relocate(store, path("w/t.md"), path("w"), "t", nth_note_name, EntryType::File);
+  moved = relocate(store, held("w/t.md"), folder("w"), "t", nth_note_name, EntryType::File);
   EXPECT_EQ(moved.path, path("w/t.md"));
-  moved = relocate(store, path("w/gone.md"), path("w"), "x", nth_note_name, EntryType::File);
+  moved = relocate(store, held("w/gone.md"), folder("w"), "x", nth_note_name, EntryType::File);
   EXPECT_EQ(moved.error, ENOENT);
 }
 
@@ -73,7 +88,7 @@ TEST_F(Relocate, AFolderSkipsANameWithOpenDocumentsBelowIt) {
   open("w/E/e.md", true);
   ASSERT_EQ(::rmdir(path("w/E").c_str()), 0);
   std::lock_guard guard(store.lock);
-  Relocation moved = relocate(store, path("w/D"), path("w"), "E", nth_plain_name, EntryType::Folder);
+  Relocation moved = relocate(store, held("w/D"), folder("w"), "E", nth_plain_name, EntryType::Folder);
   EXPECT_EQ(moved.error, 0);
   EXPECT_EQ(moved.path, path("w/E 2"));
   EXPECT_EQ(saved_path("w/E 2/d.md"), path("w/E 2/d.md"));

@@ -12,6 +12,7 @@
 #include "text/utf8.hpp"
 #include "vault/atomic_write.hpp"
 #include "vault/file_io.hpp"
+#include "vault/guard.hpp"
 #include "vault/io_error.hpp"
 #include "vault/names.hpp"
 #include "vault/paths.hpp"
@@ -24,6 +25,8 @@ namespace {
 
 using vault::VaultError;
 using vault::VaultErrorKind;
+
+constexpr std::string_view kAttachments = "attachments";
 
 std::string text_of(std::string_view path) { return vault::path_to_string_lossy(path); }
 
@@ -83,22 +86,22 @@ std::string convert_document_file(const std::string& path) {
 }
 
 std::string write_converted_note(const std::string& source, std::string_view markdown) {
-  std::string root = vault::resolve_workspace_root();
-  if (int e = vault::make_dirs(root)) throw VaultError::io(e);
+  vault::WorkspaceFolder root = vault::open_workspace_folder(vault::resolve_workspace_root(), "", true);
+  if (root.error) throw VaultError::io(root.error);
   auto name = vault::file_name(source);
   std::string_view stem = name ? vault::split_extension(*name).stem : std::string_view();
   std::string title = vault::note_title_from_name(text::is_valid_utf8(stem) ? stem : vault::kDefaultNoteName);
-  vault::PathResult note = vault::unique_note_path(root, title, std::nullopt);
-  if (int e = vault::atomic_write(note.path, markdown))
+  vault::PathResult note = vault::unique_note_path(root.folder, title, std::nullopt);
+  if (int e = vault::atomic_write_at(root.folder, note.name, markdown))
     throw VaultError(VaultErrorKind::Create, with_io_error("写入失败: ", e));
   return note.path;
 }
 
 std::string archive_pdf(const std::string& path) {
   std::string root = vault::resolve_workspace_root();
-  std::string folder = vault::join_path(root, "attachments");
+  std::string folder = vault::join_path(root, kAttachments);
   if (auto below = vault::relative_to(path, folder); below && !below->empty())
-    return text_of(vault::join_path("attachments", *below));
+    return text_of(vault::join_path(kAttachments, *below));
 
   std::string shown = text_of(path);
   int fd;
@@ -115,17 +118,19 @@ std::string archive_pdf(const std::string& path) {
   }
   if (got < sizeof head || std::string_view(head, sizeof head) != "%PDF-")
     throw VaultError(VaultErrorKind::Adopt, "文件头与扩展名不符: " + shown);
-  if (int e = vault::make_dirs(folder)) throw VaultError::io(e);
+  vault::WorkspaceFolder attachments = vault::open_workspace_folder(root, kAttachments, true);
+  if (attachments.error) throw VaultError::io(attachments.error);
+  if (attachments.outside) throw VaultError(VaultErrorKind::Adopt, vault::outside_text(folder));
 
   auto last = vault::file_name(path);
   std::string name = last ? text_of(*last) : std::string();
   if (name.empty()) throw VaultError(VaultErrorKind::Adopt, "非法源路径: " + shown);
   std::string stem(vault::split_extension(name).stem);
-  std::string target = vault::join_path(folder, name);
-  for (std::uint64_t n = 2; vault::entry_exists(target); ++n)
-    target = vault::join_path(folder, stem + " " + std::to_string(n) + ".pdf");
+  for (std::uint64_t n = 2; vault::entry_exists_at(attachments.folder.fd(), name); ++n)
+    name = stem + " " + std::to_string(n) + ".pdf";
+  std::string target = attachments.folder.child(name);
 
-  if (int e = ::lseek(fd, 0, SEEK_SET) != 0 ? errno : vault::atomic_copy_from(fd, target)) {
+  if (int e = ::lseek(fd, 0, SEEK_SET) != 0 ? errno : vault::atomic_copy_from_at(fd, attachments.folder, name)) {
     throw VaultError(VaultErrorKind::Adopt, "附件复制失败 " + text_of(target) + ": " + vault::io_error_text(e));
   }
   log::info(log::kVaultTarget, "收进附件: " + shown + " → " + text_of(target));

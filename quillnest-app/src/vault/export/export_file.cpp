@@ -24,12 +24,12 @@ std::string export_stem(std::string_view note_path) {
   return std::string(split_extension(*name).stem);
 }
 
-ExportFile create_export_file(const std::string& folder, std::string_view stem) {
+ExportFile create_export_file(const Folder& folder, std::string_view stem) {
   for (unsigned long n = 1;; ++n) {
-    std::string path = join_path(folder, candidate_name(stem, n));
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0) return {fd, std::move(path), 0};
-    if (errno != EEXIST) return {-1, std::move(path), errno};
+    std::string name = candidate_name(stem, n);
+    int fd = ::openat(folder.fd(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) return {fd, folder.child(name), name, 0};
+    if (errno != EEXIST) return {-1, folder.child(name), name, errno};
   }
 }
 

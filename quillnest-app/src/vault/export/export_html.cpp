@@ -14,6 +14,7 @@
 #include "vault/export/page_head.hpp"
 #include "vault/export/page_writer.hpp"
 #include "vault/file_io.hpp"
+#include "vault/guard.hpp"
 #include "vault/io_error.hpp"
 #include "vault/paths.hpp"
 #include "vault/vault_error.hpp"
@@ -41,24 +42,32 @@ std::vector<std::string> image_warnings(const std::vector<ExportBlock>& blocks) 
   return warnings;
 }
 
-// A given folder is used as it is, wherever it lies; otherwise the
-// workspace's "exports" folder. Created with its missing parents.
-std::string make_output_folder(const std::optional<std::string>& dir) {
-  std::string folder =
-      dir && !trim_white_space(*dir).empty() ? *dir : join_path(resolve_workspace_root(), kExportsFolder);
-  if (has_nul(folder)) throw VaultError::io(EINVAL);
-  if (int error = make_dirs(folder)) throw VaultError::io(error);
-  return folder;
+// A folder the user chose is used as it is, wherever it lies. Otherwise the
+// workspace's "exports" folder, which must lie inside the workspace: a link
+// there leading out is refused. Created with its missing parents, held open.
+Folder make_output_folder(const std::optional<std::string>& dir) {
+  if (dir && !trim_white_space(*dir).empty()) {
+    if (has_nul(*dir)) throw VaultError::io(EINVAL);
+    Folder folder;
+    if (int error = make_dirs(*dir); error || (error = Folder::open(*dir, folder))) throw VaultError::io(error);
+    return folder;
+  }
+  std::string root = resolve_workspace_root();
+  WorkspaceFolder exports = open_workspace_folder(root, kExportsFolder, true);
+  if (exports.error) throw VaultError::io(exports.error);
+  if (exports.outside) throw VaultError(VaultErrorKind::Adopt, outside_text(join_path(root, kExportsFolder)));
+  return std::move(exports.folder);
 }
 
-ExportFile create_file(const std::string& folder, std::string_view stem) {
-  if (has_nul(stem)) return {-1, join_path(folder, std::string(stem) + ".html"), EINVAL};
+ExportFile create_file(const Folder& folder, std::string_view stem) {
+  if (has_nul(stem)) return {-1, folder.child(std::string(stem) + ".html"), "", EINVAL};
   return create_export_file(folder, stem);
 }
 
 // Writes the page into the new file and closes it. On any failure the file
 // is removed (its name was free before, so nothing else is lost).
-std::uint64_t write_page_file(const ExportFile& file, const std::function<void(PageWriter&)>& write_page) {
+std::uint64_t write_page_file(const Folder& folder, const ExportFile& file,
+                              const std::function<void(PageWriter&)>& write_page) {
   PageWriter out(file.fd);
   int error = 0;
   try {
@@ -66,12 +75,12 @@ std::uint64_t write_page_file(const ExportFile& file, const std::function<void(P
     error = out.flush() ? 0 : out.error();
   } catch (...) {
     ::close(file.fd);
-    ::unlink(file.path.c_str());
+    ::unlinkat(folder.fd(), file.name.c_str(), 0);
     throw;
   }
   if (::close(file.fd) != 0 && error == 0) error = errno;
   if (error != 0) {
-    ::unlink(file.path.c_str());
+    ::unlinkat(folder.fd(), file.name.c_str(), 0);
     throw write_failure(error);
   }
   return out.bytes();
@@ -90,11 +99,11 @@ ExportResult export_html(std::string_view path, std::string_view style_id, std::
   std::vector<std::string> warnings = image_warnings(blocks);
   std::string date = today_string(clock());
 
-  std::string folder = make_output_folder(dir);
+  Folder folder = make_output_folder(dir);
   ExportFile file = create_file(folder, stem);
   if (file.fd < 0) throw write_failure(file.error);
 
-  std::uint64_t bytes = write_page_file(file, [&](PageWriter& out) {
+  std::uint64_t bytes = write_page_file(folder, file, [&](PageWriter& out) {
     if (deck) {
       write_page_head(out, title, page_css, kDeckCss);
       write_deck_body(out, title, date, blocks);
