@@ -1,6 +1,7 @@
 // The page side of the IPC bridge, injected before the page's own scripts in
-// the main window's top frame. Commands go to the native side as messages
-// whose replies settle the promise; events arrive through _emit.
+// the main window's top frame. Calls go to the native side as messages; every
+// answer and event comes back as data through _deliver, in the order the
+// native side sent them: one string each, parsed here once.
 (() => {
   if (window.__QUILLNEST__) return;
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.quillnest;
@@ -8,6 +9,10 @@
 
   const listeners = new Map(); // event name -> Map(id -> callback)
   let nextListenerId = 1;
+  const pending = new Map(); // call id -> { resolve, reject }
+  // Call ids start at a random point, so an answer meant for an earlier page
+  // of this view cannot settle a call of this one.
+  let nextCallId = Math.floor(Math.random() * 2 ** 40) + 1;
 
   function invoke(cmd, args = {}) {
     let body;
@@ -16,12 +21,42 @@
     } catch (e) {
       return Promise.reject(String(e && e.message ? e.message : e));
     }
-    return handler.postMessage(body).then((reply) => {
-      // "1" + JSON answer, or "0" + error text.
-      const text = String(reply);
-      if (text.charAt(0) === '1') return JSON.parse(text.slice(1));
-      throw text.slice(1);
+    const id = nextCallId++;
+    return new Promise((resolve, reject) => {
+      pending.set(id, { resolve, reject });
+      handler.postMessage(id + ' ' + body);
     });
+  }
+
+  // Each delivery is handled in a task of its own: a call's continuations
+  // (its microtasks) then run before the next delivery's listeners, so the
+  // page sees answers and events in the order they were sent.
+  const deliveries = [];
+  const channel = new MessageChannel();
+  channel.port1.onmessage = () => {
+    const [kind, key, text] = deliveries.shift();
+    if (kind === 'e') return emit(key, JSON.parse(text));
+    const call = pending.get(key);
+    if (!call) return;
+    pending.delete(key);
+    if (kind === 'r') {
+      let value;
+      try {
+        value = JSON.parse(text);
+      } catch (e) {
+        return call.reject(String(e && e.message ? e.message : e));
+      }
+      call.resolve(value);
+    } else {
+      call.reject(text);
+    }
+  };
+
+  // Called by the native side: kind 'e' (key: event name, text: JSON payload),
+  // 'r' (key: call id, text: JSON answer) or 'j' (key: call id, text: error).
+  function _deliver(kind, key, text) {
+    deliveries.push([kind, key, text]);
+    channel.port2.postMessage(null);
   }
 
   async function listen(event, callback) {
@@ -39,7 +74,8 @@
     return invoke('plugin:event|unlisten', { event, eventId: id }).catch(() => {});
   }
 
-  function _emit(event, payload) {
+  // Every listener gets the one parsed payload.
+  function emit(event, payload) {
     const byId = listeners.get(event);
     if (!byId) return;
     for (const [id, callback] of [...byId]) {
@@ -74,7 +110,7 @@
   });
 
   Object.defineProperty(window, '__QUILLNEST__', {
-    value: Object.freeze({ invoke, listen, unlisten, onCloseRequested, app, dialog, window: appWindow, _emit }),
+    value: Object.freeze({ invoke, listen, unlisten, onCloseRequested, app, dialog, window: appWindow, _deliver }),
     writable: false,
     configurable: false,
   });

@@ -12,11 +12,9 @@
 #include "import/file_drop.hpp"
 #include "ipc/dispatcher.hpp"
 #include "outbox.hpp"
+#include "page_delivery.hpp"
 
 namespace quillnest::desktop {
-
-inline constexpr const char* kAppOrigin = "app://localhost";
-inline constexpr const char* kAppRoot = "app://localhost/";
 
 struct Desktop {
   App* app = nullptr;
@@ -38,9 +36,17 @@ Desktop& desktop();
 // True when the view currently shows a page of the application's origin.
 bool shows_app_page(WebKitWebView* view);
 
+// The web-process side of the delivery road, built beside the executable.
+inline constexpr const char* kPageExtensionFolder = "page-extension";
+inline constexpr const char* kPageExtensionFile = "libquillnest-page.so";
+// The folder holding it, or none when it is missing.
+std::optional<std::string> page_extension_dir();
+
 // Site data lives under `data_dir` across runs; without one (no usable home)
-// it is kept in memory for this run only.
-WebKitWebContext* create_web_context(const std::optional<std::string>& data_dir, bool automation);
+// it is kept in memory for this run only. The web processes load the page
+// extension from `extension_dir`.
+WebKitWebContext* create_web_context(const std::optional<std::string>& data_dir, const std::string& extension_dir,
+                                     bool automation);
 void register_app_scheme(WebKitWebContext* context);
 WebKitUserContentManager* create_bridge_content_manager();
 void connect_bridge(WebKitWebView* view);

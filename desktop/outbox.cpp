@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "json/json.hpp"
-
 namespace quillnest::desktop {
 
 void Outbox::add_bridge_view(WebKitWebView* view) { views_.push_back(view); }
@@ -11,6 +9,8 @@ void Outbox::add_bridge_view(WebKitWebView* view) { views_.push_back(view); }
 void Outbox::remove_bridge_view(WebKitWebView* view) {
   views_.erase(std::remove(views_.begin(), views_.end(), view), views_.end());
 }
+
+bool Outbox::has_view(WebKitWebView* view) const { return std::find(views_.begin(), views_.end(), view) != views_.end(); }
 
 void Outbox::post_to_main(std::function<void()> task) {
   bool schedule;
@@ -40,15 +40,26 @@ gboolean Outbox::drain(gpointer self) {
 }
 
 void Outbox::emit(std::string_view event, std::string payload_json) {
-  post_to_main([this, name = std::string(event), payload = std::move(payload_json)] { emit_now(name, payload); });
+  if (payload_json.empty()) payload_json = "null";
+  post_to_main([this, name = std::string(event), payload = std::move(payload_json)]() mutable {
+    for (WebKitWebView* view : views_) channel_.deliver(view, delivery::Kind::Event, name, 0, payload);
+    if (keep_last_) last_event_ = std::move(payload);
+  });
 }
 
-void Outbox::emit_now(std::string_view event, const std::string& payload_json) {
-  std::string script = "window.__QUILLNEST__&&window.__QUILLNEST__._emit(" + json::quote(event) + "," +
-                       (payload_json.empty() ? std::string("null") : payload_json) + ")";
-  for (WebKitWebView* view : views_)
-    webkit_web_view_evaluate_javascript(view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                        nullptr, nullptr, nullptr);
+void Outbox::answer(WebKitWebView* view, std::uint64_t id, ipc::Answer answer) {
+  post_to_main([this, view, id, answer = std::move(answer)]() mutable {
+    if (!has_view(view)) return;
+    channel_.deliver(view, answer.ok ? delivery::Kind::Resolve : delivery::Kind::Reject, {}, id, answer.body);
+    if (keep_last_ && answer.ok) last_answer_ = std::move(answer.body);
+  });
+}
+
+bool Outbox::replay(bool answer, std::string_view event) {
+  const std::string& text = answer ? last_answer_ : last_event_;
+  if (!keep_last_ || text.empty()) return false;
+  for (WebKitWebView* view : views_) channel_.deliver(view, delivery::Kind::Event, event, 0, text);
+  return true;
 }
 
 }  // namespace quillnest::desktop

@@ -73,7 +73,8 @@ void run() {
 
   // Long-lived state lives on the heap and is never freed: detached workers
   // may use it until the process ends.
-  auto* outbox = new Outbox();
+  const bool automation = automation_requested();
+  auto* outbox = new Outbox(automation);
   auto* runtime = new runtime::Runtime();
   auto* app = new App{AppState{}, *outbox, *runtime, config};
   platform::set_launcher(new GioLauncher());
@@ -82,10 +83,15 @@ void run() {
   d.app = app;
   d.outbox = outbox;
   d.builtins = &desktop_builtins();
-  d.automation = automation_requested();
+  d.automation = automation;
 
   std::optional<std::string> local = platform::local_app_dir();
-  d.context = create_web_context(local ? std::optional(*local + "/webview") : std::nullopt, d.automation);
+  std::optional<std::string> extension_dir = page_extension_dir();
+  if (!extension_dir)
+    fatal(std::string("error while running the application runtime: ") + kPageExtensionFolder + "/" +
+          kPageExtensionFile + " is missing beside the program");
+  d.context =
+      create_web_context(local ? std::optional(*local + "/webview") : std::nullopt, *extension_dir, d.automation);
   register_app_scheme(d.context);
 
   if (config.app_windows.empty()) fatal("error while running the application runtime: no window configured");

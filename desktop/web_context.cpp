@@ -22,7 +22,19 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 
 }  // namespace
 
-WebKitWebContext* create_web_context(const std::optional<std::string>& data_dir, bool automation) {
+std::optional<std::string> page_extension_dir() {
+  char* exe = g_file_read_link("/proc/self/exe", nullptr);
+  if (!exe) return std::nullopt;
+  char* dir = g_path_get_dirname(exe);
+  std::string folder = std::string(dir) + "/" + kPageExtensionFolder;
+  g_free(dir);
+  g_free(exe);
+  if (!g_file_test((folder + "/" + kPageExtensionFile).c_str(), G_FILE_TEST_IS_REGULAR)) return std::nullopt;
+  return folder;
+}
+
+WebKitWebContext* create_web_context(const std::optional<std::string>& data_dir, const std::string& extension_dir,
+                                     bool automation) {
   // Local storage and the rest of the site data persist across runs, keyed
   // by the application's origin.
   WebKitWebsiteDataManager* data =
@@ -32,6 +44,7 @@ WebKitWebContext* create_web_context(const std::optional<std::string>& data_dir,
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  webkit_web_context_set_web_extensions_directory(context, extension_dir.c_str());
   if (automation) {
     webkit_web_context_set_automation_allowed(context, TRUE);
     g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), nullptr);

@@ -159,6 +159,30 @@ TEST(Envelope, ReadsTheBridgeMessage) {
   EXPECT_EQ(json::to_string(ipc::parse_envelope("{\"cmd\":\"x\"}").args), "{}");
 }
 
+TEST(Envelope, SplitsTheCallNumberOff) {
+  const struct {
+    const char* message;
+    std::optional<std::uint64_t> id;
+    const char* rest;
+  } cases[] = {
+      {"7 {\"cmd\":\"x\"}", 7, "{\"cmd\":\"x\"}"},
+      {"18446744073709551615 not json", 18446744073709551615u, "not json"},
+      {"42 ", 42, ""},
+      {"{\"cmd\":\"x\"}", std::nullopt, ""},
+      {"7{}", std::nullopt, ""},
+      {" 7 {}", std::nullopt, ""},
+      {"18446744073709551616 {}", std::nullopt, ""},
+      {"", std::nullopt, ""},
+  };
+  for (const auto& c : cases) {
+    std::optional<ipc::CallMessage> call = ipc::split_call_message(c.message);
+    ASSERT_EQ(call.has_value(), c.id.has_value()) << c.message;
+    if (!call) continue;
+    EXPECT_EQ(call->id, *c.id);
+    EXPECT_EQ(call->envelope, c.rest);
+  }
+}
+
 TEST(Envelope, RefusesMalformedMessages) {
   struct Case {
     const char* message;

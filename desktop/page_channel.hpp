@@ -1,0 +1,42 @@
+// Hands answers and events to a view's page as data, never as program text:
+// the text is copied once into memory shared with the view's web process,
+// and a small message says where it lies. The web process turns it into one
+// string for the page's bridge and says when it has taken it, which frees
+// the space. Main thread only.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "page_delivery.hpp"
+#include "ring_space.hpp"
+
+namespace quillnest::desktop {
+
+class PageChannel {
+ public:
+  // Creates the shared buffer; exits the process when the system gives none.
+  PageChannel();
+  PageChannel(const PageChannel&) = delete;
+  PageChannel& operator=(const PageChannel&) = delete;
+
+  // Messages to one view keep their order. `event` names an event, `id` the
+  // call an answer is for.
+  void deliver(WebKitWebView* view, delivery::Kind kind, std::string_view event, std::uint64_t id,
+               std::string_view text);
+
+ private:
+  struct InFlight;
+  static void on_taken(GObject* view, GAsyncResult* result, gpointer in_flight);
+  void give_back(std::size_t offset);
+
+  int fd_ = -1;
+  char* base_ = nullptr;
+  RingSpace space_;
+  std::size_t touched_ = 0;  // bytes of the buffer written since it was last trimmed
+};
+
+}  // namespace quillnest::desktop

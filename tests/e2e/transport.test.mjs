@@ -1,0 +1,148 @@
+import assert from 'node:assert/strict';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, it } from 'node:test';
+
+import { invoke, launch } from './harness.mjs';
+
+// Every character JSON escapes, the line and paragraph separators, a
+// character outside the basic plane and a byte-order mark.
+const ESCAPES =
+  Array.from({ length: 0x20 }, (_, i) => String.fromCharCode(i)).join('') +
+  '"\\/\u007f\u2028\u2029\ud83d\ude00\ufeff中文';
+
+describe('answers and events on their way to the page', () => {
+  let app;
+  let dir;
+  before(async () => {
+    app = await launch();
+    dir = path.join(app.home.root, 'Documents', 'quillnest');
+    mkdirSync(dir, { recursive: true });
+  });
+  after(async () => {
+    await app?.stop();
+  });
+
+  it('keeps the order under a burst of 200 edits: each event before its answer and before the next event', async () => {
+    const note = path.join(dir, 'burst.md');
+    writeFileSync(note, '# Burst\n\nfirst paragraph\n\nsecond paragraph\n\n```js\nlet x = 1;\n```\n');
+    assert.equal((await invoke(app.browser, 'doc_open', { path: note })).ok, true);
+    const log = await app.browser.executeAsync((note, done) => {
+      const bridge = window.__QUILLNEST__;
+      const log = [];
+      bridge
+        .listen('quillnest://blocks-updated', (e) => {
+          log.push(['event', e.payload.blocks.filter((b) => b.html !== null).map((b) => b.id)]);
+        })
+        .then((unlisten) => {
+          // "second" ends at UTF-16 offset 32: type 200 letters after it at once.
+          const calls = [];
+          for (let i = 0; i < 200; i++) {
+            const at = 32 + i;
+            calls.push(
+              bridge
+                .invoke('doc_edit', { path: note, edits: [{ start: at, end: at, insert: 'x' }] })
+                .then((answer) => log.push(['answer', i, answer.dirty])),
+            );
+          }
+          return Promise.all(calls).then(() => {
+            unlisten();
+            done(log);
+          });
+        })
+        .catch((e) => done([['error', String(e)]]));
+    }, note);
+    assert.equal(log.length, 400, JSON.stringify(log.slice(0, 4)));
+    for (let i = 0; i < 200; i++) {
+      const [event, answer] = [log[2 * i], log[2 * i + 1]];
+      assert.equal(event[0], 'event', `entry ${2 * i} is the event of edit ${i}`);
+      assert.deepEqual(answer.slice(0, 2), ['answer', i], `entry ${2 * i + 1} is the answer of edit ${i}`);
+      assert.deepEqual(event[1], answer[2], `edit ${i}: the event carries the blocks its answer names`);
+      assert.equal(answer[2].length, 1);
+    }
+    const opened = await invoke(app.browser, 'doc_open', { path: note });
+    assert.ok(opened.value.text.includes(`second${'x'.repeat(200)} paragraph`));
+  });
+
+  it('hands every listener the one parsed payload', async () => {
+    const same = await app.browser.executeAsync((done) => {
+      const bridge = window.__QUILLNEST__;
+      const seen = [];
+      Promise.all([
+        bridge.listen('test://shared', (e) => seen.push(e.payload)),
+        bridge.listen('test://shared', (e) => seen.push(e.payload)),
+      ])
+        .then((unlisten) =>
+          bridge.invoke('plugin:event|emit', { event: 'test://shared', payload: { a: [1] } }).then(() => {
+            unlisten.forEach((u) => u());
+            done(seen.length === 2 && seen[0] === seen[1] && seen[0].a[0] === 1);
+          }),
+        )
+        .catch((e) => done(String(e)));
+    });
+    assert.equal(same, true);
+  });
+
+  it('carries every JSON escape intact, in answers and in events', async () => {
+    const note = path.join(dir, 'escapes.md');
+    const text = `Escapes: ${ESCAPES}\n\n\`${ESCAPES}\`\n`;
+    writeFileSync(note, text);
+    const opened = await invoke(app.browser, 'doc_open', { path: note });
+    assert.equal(opened.ok, true, opened.text);
+    assert.equal(opened.value.text, text.replaceAll('\r', '\n'));
+
+    const echoed = await app.browser.executeAsync((payload, done) => {
+      const bridge = window.__QUILLNEST__;
+      bridge
+        .listen('test://escapes', (e) => done(e.payload))
+        .then(() => bridge.invoke('plugin:event|emit', { event: 'test://escapes', payload }))
+        .catch((e) => done(String(e)));
+    }, { text: ESCAPES, [ESCAPES]: [ESCAPES] });
+    assert.deepEqual(echoed, { text: ESCAPES, [ESCAPES]: [ESCAPES] });
+  });
+
+  it('refuses lone surrogates natively, with the reader\'s text', async () => {
+    const refused = await app.browser.executeAsync((done) => {
+      const bridge = window.__QUILLNEST__;
+      Promise.all(
+        [{ path: 'a\ud800.md' }, { path: '\udc00' }].map((args) =>
+          bridge.invoke('doc_open', args).then(
+            () => 'answered',
+            (e) => String(e),
+          ),
+        ),
+      ).then(done);
+    });
+    assert.match(refused[0], /^invalid IPC message: lone leading surrogate in hex escape at line 1 column \d+$/);
+    assert.match(refused[1], /^invalid IPC message: lone trailing surrogate in hex escape at line 1 column \d+$/);
+  });
+
+  it('carries strings of 10 MB and of 40 MB intact both ways', async () => {
+    const result = await app.browser.executeAsync((done) => {
+      const bridge = window.__QUILLNEST__;
+      const unit = 'a中😀"\\\n\u2028';
+      const text10 = unit.repeat(Math.ceil((10 << 20) / 16));
+      const text40 = 'x'.repeat(40 << 20); // more than the shared buffer holds at once
+      const checks = [];
+      let unlisten;
+      bridge
+        .listen('test://large', (e) => checks.push(e.payload === text10 || e.payload === text40))
+        .then((u) => {
+          unlisten = u;
+          return bridge.invoke('plugin:event|emit', { event: 'test://large', payload: text10 });
+        })
+        .then(() => bridge.invoke('plugin:event|emit', { event: 'test://large', payload: text40 }))
+        // The listen built-in answers with the handler it was given: a JSON value carried back.
+        .then(() => bridge.invoke('plugin:event|listen', { event: 'test://none', handler: text10 }))
+        .then((answer) => checks.push(answer === text10))
+        .then(() => bridge.invoke('plugin:event|listen', { event: 'test://none', handler: text40 }))
+        .then((answer) => checks.push(answer === text40))
+        .then(() => {
+          unlisten();
+          done(checks);
+        })
+        .catch((e) => done([String(e)]));
+    });
+    assert.deepEqual(result, [true, true, true, true]);
+  });
+});
