@@ -9,6 +9,7 @@
 #include "documents/document_edit.hpp"
 #include "documents/document_file.hpp"
 #include "documents/document_store.hpp"
+#include "documents/highlighting.hpp"
 #include "documents/documents_fixture.hpp"
 #include "documents/open_payload.hpp"
 #include "documents/rekey.hpp"
@@ -35,9 +36,9 @@ std::string ten_paragraphs() {
 TEST_F(DocumentsTest, CacheHighlightsEachBlockOnceForAsLongAsItLives) {
   std::shared_ptr<OpenDocument> document = read_open_document(write("ten.md", ten_paragraphs()));
   CountingHighlighter counter;
-  open_payload_json(*document, counter.transform());
+  open_payload_json(*document, counter.transform(), {});
   EXPECT_EQ(counter.calls, 10);
-  open_payload_json(*document, counter.transform());
+  open_payload_json(*document, counter.transform(), {});
   EXPECT_EQ(counter.calls, 10) << "a second answer highlights nothing";
 
   counter.calls = 0;
@@ -57,7 +58,7 @@ TEST_F(DocumentsTest, CacheHighlightsEachBlockOnceForAsLongAsItLives) {
 TEST_F(DocumentsTest, AnEditThatFailsPartWayLeavesTheDocumentAsItWas) {
   std::shared_ptr<OpenDocument> document = read_open_document(write("ten.md", ten_paragraphs()));
   CountingHighlighter counter;
-  open_payload_json(*document, counter.transform());
+  open_payload_json(*document, counter.transform(), {});
   const md::Document before = document->doc;
   const HtmlCache cache_before = document->html_cache;
 
@@ -83,6 +84,55 @@ TEST_F(DocumentsTest, AnEditThatFailsPartWayLeavesTheDocumentAsItWas) {
     EXPECT_EQ(b.start, whole.blocks[i].start);
     EXPECT_EQ(document->html_cache.at(b.id), "<hl>" + b.html);
   }
+}
+
+// A note of many fenced code blocks in many languages, each block its own.
+std::string code_note() {
+  const std::pair<const char*, const char*> snippets[] = {
+      {"python", "def f(x: int) -> str:\n    return f\"{x!r}\"  # comment\n"},
+      {"js", "const a = [1, 2].map((x) => x * 2); // done\nclass B extends A { #p = `t${a}`; }\n"},
+      {"typescript", "type P = { name: string; age?: number };\nfunction g<T>(v: T): T { return v; }\n"},
+      {"cpp", "#include <vector>\ntemplate <class T> T sum(const std::vector<T>& v) { return {}; }\n"},
+      {"c", "int main(void) { printf(\"%d\\n\", 0x1f); return 0; }\n"},
+      {"rust", "fn main() { let v: Vec<u8> = vec![1, 2]; println!(\"{:?}\", v); }\n"},
+      {"go", "func main() {\n\tch := make(chan int)\n\tgo func() { ch <- 1 }()\n}\n"},
+      {"java", "public class A { @Override public String toString() { return \"a\"; } }\n"},
+      {"ruby", "def greet(name) = puts \"hi #{name}\"\n%w[a b].each { |x| p x }\n"},
+      {"sh", "for f in *.md; do echo \"$f\" | sed 's/a/b/'; done\n"},
+      {"sql", "SELECT id, name FROM users WHERE age > 30 ORDER BY name;\n"},
+      {"json", "{\"a\": [1, true, null], \"b\": {\"c\": \"d\"}}\n"},
+      {"html", "<div class=\"x\"><a href=\"/y\">link</a><!-- c --></div>\n"},
+      {"css", ".a > .b:hover { color: #fff; margin: 0 auto !important; }\n"},
+      {"diff", "--- a\n+++ b\n@@ -1 +1 @@\n-old\n+new\n"},
+      {"lua", "local t = { 1, 2 }\nfor i, v in ipairs(t) do print(i, v) end\n"},
+      {"php", "<?php echo htmlspecialchars($name ?? 'x'); ?>\n"},
+      {"kotlin", "data class P(val n: String)\nfun main() = println(P(\"a\"))\n"},
+      {"swift", "struct S { let x: Int }\nlet s = S(x: 1); print(\"\\(s.x)\")\n"},
+      {"nolanguage", "plain text in a fence\n"},
+  };
+  std::string note = "# Code\n\n";
+  for (int i = 0; i < 240; ++i) {
+    const auto& [language, code] = snippets[i % std::size(snippets)];
+    note += "Block " + std::to_string(i) + ":\n\n```" + language + "\n" + code;
+    for (int line = 0; line < i % 7; ++line) note += code;
+    note += "```\n\n";
+  }
+  return note;
+}
+
+TEST_F(DocumentsTest, OpenAnswerIsTheSameWithOneHighlightingThreadAndWithMany) {
+  const std::string file = write("code.md", code_note());
+  static runtime::ThreadPool* pool = new runtime::ThreadPool(6, "qn-test");  // pools are never destroyed
+  std::shared_ptr<OpenDocument> alone = read_open_document(file);
+  std::shared_ptr<OpenDocument> spread = read_open_document(file);
+  const std::string one = open_payload_json(*alone, code_highlighter(*alone), {});
+  const std::string many = open_payload_json(*spread, code_highlighter(*spread), {pool, 6});
+  EXPECT_EQ(one.size(), many.size());
+  EXPECT_TRUE(one == many) << "the answers differ";
+  EXPECT_EQ(alone->html_cache, spread->html_cache);
+  EXPECT_NE(one.find("tok-"), std::string::npos) << "code is highlighted";
+  // And through the command, whose runtime spreads the work.
+  EXPECT_TRUE(invoke("doc_open", path_args(file)).body == one);
 }
 
 // Blocks as an update leaves them: an id keeps its HTML, positions move.

@@ -56,18 +56,23 @@ bool BlockFilter::fills(std::uint64_t id) const {
   return !ids_ || std::binary_search(ids_->begin(), ids_->end(), id);
 }
 
-std::vector<std::uint64_t> write_block_list(std::string& out, const md::Document& doc, const BlockFilter& filter,
-                                            HtmlCache& cache, const md::BlockHtmlTransform& highlight) {
+std::span<const md::Block> listed_blocks(const md::Document& doc) {
   const std::uint64_t listed_from = md::front_matter_end(doc.text);
   auto first = std::partition_point(doc.blocks.begin(), doc.blocks.end(),
                                     [&](const md::Block& b) { return b.start < listed_from; });
-  out.reserve(out.size() + static_cast<std::size_t>(doc.blocks.end() - first) * kTypicalEntry);
+  return {first, doc.blocks.end()};
+}
+
+std::vector<std::uint64_t> write_block_list(std::string& out, const md::Document& doc, const BlockFilter& filter,
+                                            HtmlCache& cache, const md::BlockHtmlTransform& highlight) {
+  const std::span<const md::Block> listed = listed_blocks(doc);
+  out.reserve(out.size() + listed.size() * kTypicalEntry);
   std::vector<std::uint64_t> filled;
   out += '[';
-  for (auto it = first; it != doc.blocks.end(); ++it) {
+  for (auto it = listed.begin(); it != listed.end(); ++it) {
     char buffer[kEntryMax];
     char* at = buffer;
-    if (it != first) *at++ = ',';
+    if (it != listed.begin()) *at++ = ',';
     at = put_entry_head(at, *it);
     if (filter.fills(it->id)) {
       out.append(buffer, static_cast<std::size_t>(at - buffer));

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ class BlockFilter {
   explicit BlockFilter(std::optional<std::vector<std::uint64_t>> ids) : ids_(std::move(ids)) {}
   std::optional<std::vector<std::uint64_t>> ids_;  // sorted
 };
+
+// The blocks the page is sent: those that start at or after the front matter.
+std::span<const md::Block> listed_blocks(const md::Document& doc);
 
 // Appends a JSON array with {id, start, end, line, html} for every block of
 // `doc` that starts at or after its front matter, in document order. A

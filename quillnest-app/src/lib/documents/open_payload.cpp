@@ -7,10 +7,26 @@
 
 namespace quillnest::documents {
 
-std::string open_payload_json(OpenDocument& document, const md::BlockHtmlTransform& highlight) {
+namespace {
+
+// Room for the whole answer, so that megabytes are written without moving:
+// the text and the HTML, an eighth more for their escapes, and each entry's
+// keys and numbers.
+std::size_t answer_estimate(const OpenDocument& document) {
+  std::size_t bytes = document.doc.text.size();
+  const std::span<const md::Block> listed = listed_blocks(document.doc);
+  for (const md::Block& block : listed) bytes += document.html_cache.at(block.id).size();
+  return bytes + bytes / 8 + listed.size() * 96 + (std::size_t{64} << 10);
+}
+
+}  // namespace
+
+std::string open_payload_json(OpenDocument& document, const md::BlockHtmlTransform& highlight,
+                              const runtime::Spread& spread) {
+  highlight_listed_blocks(document.doc, document.html_cache, highlight, spread);
   std::string out = "{\"path\":";
   out += document.path ? ipc::path_answer(*document.path) : "null";
-  out.reserve(out.size() + document.doc.text.size() * 2);
+  out.reserve(out.size() + answer_estimate(document));
   out += ",\"text\":";
   json::write_string(out, document.doc.text);
   out += ",\"blocks\":";

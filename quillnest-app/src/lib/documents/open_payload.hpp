@@ -5,12 +5,16 @@
 
 #include "doc/final_html.hpp"
 #include "documents/open_document.hpp"
+#include "runtime/thread_pool.hpp"
 
 namespace quillnest::documents {
 
 // {path, text, blocks, cssDark, cssLight} with every listed block filled;
-// blocks missing from the cache are highlighted and cached. Throws the
-// framework's JSON error when the stored path is not valid Unicode.
-std::string open_payload_json(OpenDocument& document, const md::BlockHtmlTransform& highlight);
+// blocks missing from the cache are highlighted side by side as `spread`
+// allows and cached, and the answer is written in block order, the same
+// whatever the spread. Throws the framework's JSON error when the stored path
+// is not valid Unicode.
+std::string open_payload_json(OpenDocument& document, const md::BlockHtmlTransform& highlight,
+                              const runtime::Spread& spread);
 
 }  // namespace quillnest::documents

@@ -3,7 +3,9 @@
 #include <pthread.h>
 
 #include <algorithm>
-#include <stdexcept>
+#include <atomic>
+#include <exception>
+#include <memory>
 #include <thread>
 
 namespace quillnest::runtime {
@@ -38,9 +40,54 @@ void ThreadPool::worker() {
 }
 
 namespace {
+
 std::size_t cores() { return std::max(2u, std::thread::hardware_concurrency()); }
+
+// Shared by the caller and its helpers; a helper that starts after the job is
+// over holds it alive and touches nothing else.
+struct ParallelJob {
+  const std::function<void(std::size_t)>* work;  // valid until `finished` reaches `count`
+  std::size_t count;
+  std::atomic<std::size_t> next{0};
+  std::mutex lock;
+  std::condition_variable all_done;
+  std::size_t finished = 0;
+  std::exception_ptr failure;
+
+  void take_part() {
+    for (std::size_t i; (i = next.fetch_add(1)) < count;) {
+      std::exception_ptr failed;
+      try {
+        (*work)(i);
+      } catch (...) {
+        failed = std::current_exception();
+      }
+      std::lock_guard guard(lock);
+      if (failed && !failure) failure = failed;
+      if (++finished == count) all_done.notify_all();
+    }
+  }
+};
+
 }  // namespace
 
-Runtime::Runtime() : async(cores(), "qn-async"), blocking(cores() * 2, "qn-blocking"), documents(1, "qn-documents") {}
+void parallel_for(const Spread& spread, std::size_t count, const std::function<void(std::size_t)>& work) {
+  if (count == 0) return;
+  auto job = std::make_shared<ParallelJob>();
+  job->work = &work;
+  job->count = count;
+  const std::size_t helpers = spread.pool ? std::min(spread.helpers, count - 1) : 0;
+  for (std::size_t h = 0; h < helpers; ++h) spread.pool->submit([job] { job->take_part(); });
+  job->take_part();
+  std::unique_lock guard(job->lock);
+  job->all_done.wait(guard, [&] { return job->finished == count; });
+  if (job->failure) std::rethrow_exception(job->failure);
+}
+
+Runtime::Runtime()
+    : async(cores(), "qn-async"),
+      blocking(cores() * 2, "qn-blocking"),
+      documents(1, "qn-documents"),
+      spread{&blocking, cores() - 1} {}
 
 }  // namespace quillnest::runtime

@@ -28,12 +28,28 @@ class ThreadPool {
   std::deque<std::function<void()>> tasks_;
 };
 
+// Threads one job may spread its independent parts over: the calling thread
+// and up to `helpers` threads of `pool`. Without a pool the caller works alone.
+struct Spread {
+  ThreadPool* pool = nullptr;
+  std::size_t helpers = 0;
+};
+
+// Calls work(0) … work(count - 1), each once, spread as `spread` allows, and
+// returns when every call has returned. Helpers that start late find nothing
+// left and leave at once, so a busy pool only means fewer hands. The first
+// exception a call throws is rethrown here.
+void parallel_for(const Spread& spread, std::size_t count, const std::function<void(std::size_t)>& work);
+
 // The pools of one run: the async runtime's workers, the blocking pool, and
 // the one queue of the document commands (batches never overtake each other).
 struct Runtime {
   ThreadPool async;
   ThreadPool blocking;
   ThreadPool documents;
+  // For the parallel parts of blocking work: the blocking pool, one helper
+  // less than there are cores, since the caller works too.
+  Spread spread;
 
   Runtime();
 };
