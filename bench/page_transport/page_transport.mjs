@@ -1,0 +1,193 @@
+// What the page receives, in the real window through WebDriver: for notes of
+// real Markdown, the time from a doc_edit call in the page to its
+// blocks-updated listener running with the parsed payload, and from a
+// doc_open call to its parsed answer. Baselines of the same run: the same
+// payload posted again from the native side with nothing else on the road
+// ("replay"), and JSON.parse of it alone in the page.
+//
+// Usage: node page_transport.mjs [repetitions scale, default 1]
+// QUILLNEST_BINARY: the program to drive.
+import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { gunzipSync } from 'node:zlib';
+
+import { launch } from '../../tests/e2e/harness.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const repo = path.resolve(here, '../..');
+const scale = Number(process.argv[2] ?? 1);
+
+// Every Markdown file of the project's npm packages and of the system's
+// documentation, in path order: notes, read-me files, change logs and manuals
+// as people wrote them. Files with "]:" anywhere are left out: the engine
+// renders a note that may define link references whole on every keystroke,
+// which would measure the renderer instead of the road to the page.
+function markdownCorpus() {
+  const roots = [
+    ...readdirSync(repo, { withFileTypes: true })
+      .filter((d) => d.isDirectory() && !d.name.startsWith('.') && !d.name.startsWith('build'))
+      .map((d) => path.join(repo, d.name)),
+    '/usr/share/doc',
+  ];
+  const files = [];
+  const walk = (dir) => {
+    let entries;
+    try {
+      entries = readdirSync(dir, { withFileTypes: true });
+    } catch {
+      return;
+    }
+    for (const e of entries.sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0))) {
+      const p = path.join(dir, e.name);
+      if (e.isDirectory()) walk(p);
+      else if (e.isFile() && /\.(md|markdown)(\.gz)?$/i.test(e.name)) files.push(p);
+    }
+  };
+  roots.forEach(walk);
+  const texts = [];
+  for (const f of files) {
+    const bytes = readFileSync(f);
+    const text = (f.endsWith('.gz') ? gunzipSync(bytes) : bytes).toString('utf8');
+    if (!text.includes('\uFFFD') && !text.includes(']:')) texts.push(text.replaceAll('\r\n', '\n').replaceAll('\r', '\n'));
+  }
+  return { files: texts.length, text: texts.join('\n\n') };
+}
+
+// The first `bytes` of the corpus, cut at a line end.
+function note(corpus, bytes) {
+  const buf = Buffer.from(corpus, 'utf8');
+  if (buf.length < bytes) throw new Error(`only ${buf.length} bytes of Markdown on this machine`);
+  const cut = buf.lastIndexOf(10, bytes);
+  return buf.subarray(0, cut + 1).toString('utf8');
+}
+
+// A place to type: after the first word of a paragraph line past the middle,
+// outside fenced code. An offset in UTF-16 units, as the editor counts.
+function typingOffset(text) {
+  let fence = null;
+  let at = 0;
+  let previousBlank = true;
+  for (const line of text.split('\n')) {
+    const marker = line.match(/^\s{0,3}(`{3,}|~{3,})/);
+    if (marker) fence = fence ? (marker[1][0] === fence ? null : fence) : marker[1][0];
+    else if (!fence && previousBlank && at > text.length / 2 && /^[A-Za-z]\w*\s/.test(line)) {
+      return at + line.indexOf(' ');
+    }
+    previousBlank = line.trim() === '';
+    at += line.length + 1;
+  }
+  throw new Error('no paragraph to type into');
+}
+
+// Runs in the page: one measured call after another, each followed by its
+// replay and a parse of the same text, so that load on the machine falls on
+// all three alike.
+async function measureInPage(kind, file, offset, reps, done) {
+  const bridge = window.__QUILLNEST__;
+  const frame = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+  let arrived = null;
+  const listening = (event) =>
+    bridge.listen(event, (e) => {
+      const t = performance.now();
+      arrived?.(t, e.payload);
+    });
+  const next = () => new Promise((resolve) => (arrived = (t, payload) => resolve({ t, payload })));
+  const out = { measured: [], replay: [], parse: [], bytes: 0, blocks: 0 };
+  const unlisten = [await listening('quillnest://blocks-updated'), await listening('automation://replay')];
+  try {
+    for (let i = 0; i < reps; i++) {
+      let payload;
+      if (kind === 'open') {
+        await bridge.invoke('doc_close', { path: file });
+        await frame();
+        const t0 = performance.now();
+        payload = await bridge.invoke('doc_open', { path: file });
+        out.measured.push(performance.now() - t0);
+      } else {
+        const event = next();
+        const t0 = performance.now();
+        const answer = bridge.invoke('doc_edit', { path: file, edits: [{ start: offset + i, end: offset + i, insert: 'x' }] });
+        const got = await event;
+        out.measured.push(got.t - t0);
+        payload = got.payload;
+        await answer;
+      }
+      await frame();
+      const replayed = next();
+      const t0 = performance.now();
+      const replay = bridge.invoke('automation:replay', { answer: kind === 'open' });
+      out.replay.push((await replayed).t - t0);
+      await replay;
+      const text = JSON.stringify(payload);
+      out.bytes = new TextEncoder().encode(text).length;
+      out.blocks = payload.blocks.length;
+      await frame();
+      const t1 = performance.now();
+      JSON.parse(text);
+      out.parse.push(performance.now() - t1);
+      await frame();
+    }
+    done(out);
+  } catch (e) {
+    done({ error: String(e) });
+  } finally {
+    unlisten.forEach((u) => u());
+  }
+}
+
+const stats = (times) => {
+  const t = [...times].sort((a, b) => a - b);
+  const at = (q) => t[Math.min(t.length - 1, Math.floor(q * t.length))];
+  return { median: at(0.5), p95: at(0.95), max: t[t.length - 1] };
+};
+const fmt = (s) => `median ${s.median.toFixed(1).padStart(6)} ms, p95 ${s.p95.toFixed(1).padStart(6)} ms, max ${s.max.toFixed(1).padStart(6)} ms`;
+
+const corpus = markdownCorpus();
+const sizes = [
+  { label: '100KB', bytes: 100_000, opens: 15, keys: 60 },
+  { label: '1MB', bytes: 1_000_000, opens: 9, keys: 60 },
+  { label: '5MB', bytes: 5_000_000, opens: 5, keys: 30 },
+];
+const app = await launch();
+let failed = false;
+try {
+  const b = app.browser;
+  await b.setTimeout({ script: 30 * 60 * 1000 });
+  const dir = path.join(app.home.root, 'Documents', 'quillnest');
+  mkdirSync(dir, { recursive: true });
+  console.log(
+    `page transport: ${corpus.files} Markdown files, ${Buffer.byteLength(corpus.text)} bytes; ` +
+      `load ${os.loadavg().map((l) => l.toFixed(1)).join(' ')} on ${os.cpus().length} cores`,
+  );
+  console.log('measured: from the call in the page to the parsed payload in the listener (keystroke) or answer (open);');
+  console.log('replay: the same text posted again by the native side with nothing else; parse: JSON.parse alone');
+  for (const size of sizes) {
+    const text = note(corpus.text, size.bytes);
+    const file = path.join(dir, `${size.label}.md`);
+    writeFileSync(file, text);
+    const offset = typingOffset(text);
+    for (const [kind, reps] of [
+      ['open', Math.max(3, Math.round(size.opens * scale))],
+      ['keystroke', Math.max(5, Math.round(size.keys * scale))],
+    ]) {
+      const r = await b.executeAsync(measureInPage, kind, file, offset, reps);
+      if (r.error) throw new Error(`${size.label} ${kind}: ${r.error}`);
+      const [m, rp, p] = [stats(r.measured), stats(r.replay), stats(r.parse)];
+      console.log(
+        `${size.label.padEnd(5)} ${kind.padEnd(9)} ${r.blocks} blocks, ${(r.bytes / 1e6).toFixed(2)} MB payload, ${reps} runs`,
+      );
+      console.log(`      measured ${fmt(m)}`);
+      console.log(`      replay   ${fmt(rp)}   measured/replay: median ${(m.median / rp.median).toFixed(2)}x, p95 ${(m.p95 / rp.p95).toFixed(2)}x`);
+      console.log(`      parse    ${fmt(p)}   measured/parse:  median ${(m.median / p.median).toFixed(2)}x`);
+    }
+  }
+  console.log(`load after: ${os.loadavg().map((l) => l.toFixed(1)).join(' ')}`);
+} catch (e) {
+  console.error(e);
+  failed = true;
+} finally {
+  await app.stop();
+}
+process.exit(failed ? 1 : 0);
