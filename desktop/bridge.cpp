@@ -1,5 +1,7 @@
 #include <jsc/jsc.h>
 
+#include <memory>
+
 #include "desktop.hpp"
 #include "embedded_scripts.hpp"
 #include "ipc/envelope.hpp"
@@ -29,10 +31,8 @@ void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoin
   JSCValue* message = webkit_javascript_result_get_js_value(result);
   // Only the main view's own pages are answered: anything else gets nothing.
   if (view != d.main_view || !shows_app_page(view) || !jsc_value_is_string(message)) return;
-  char* raw = jsc_value_to_string(message);
-  const std::string body(raw);
-  g_free(raw);
-  std::optional<ipc::CallMessage> call = ipc::split_call_message(body);
+  std::unique_ptr<char, decltype(&g_free)> body(jsc_value_to_string(message), g_free);
+  std::optional<ipc::CallMessage> call = ipc::split_call_message(body.get());
   if (!call) return;
 
   Outbox* outbox = d.outbox;

@@ -72,18 +72,16 @@ void PageChannel::deliver(WebKitWebView* view, delivery::Kind kind, std::string_
   } else {
     // One text of its own, written through the file: no mapping here at all.
     fd = sealed_memory("quillnest-text", text.size());
-    for (std::size_t done = 0; fd >= 0 && done < text.size();) {
+    int error = fd < 0 ? errno : 0;
+    for (std::size_t done = 0; !error && done < text.size();) {
       ssize_t n = pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
-      if (n <= 0) {
-        close(fd);
-        fd = -1;
-      } else {
-        done += static_cast<std::size_t>(n);
-      }
+      if (n <= 0) error = n < 0 ? errno : ENOSPC;
+      else done += static_cast<std::size_t>(n);
     }
-    if (fd < 0) {
+    if (error) {
+      if (fd >= 0) close(fd);
       log::error(log::kAppTarget, "cannot hand a text of " + std::to_string(text.size()) +
-                                      " bytes to the page: " + errno_text(errno));
+                                      " bytes to the page: " + errno_text(error));
       return;
     }
   }
