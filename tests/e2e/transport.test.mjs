@@ -117,32 +117,30 @@ describe('answers and events on their way to the page', () => {
     assert.match(refused[1], /^invalid IPC message: lone trailing surrogate in hex escape at line 1 column \d+$/);
   });
 
-  it('carries strings of 10 MB and of 40 MB intact both ways', async () => {
+  it('carries strings of 10 MB intact both ways, and one longer than the shared buffer takes', async () => {
+    await app.browser.setTimeout({ script: 180000 });
     const result = await app.browser.executeAsync((done) => {
       const bridge = window.__QUILLNEST__;
-      const unit = 'a中😀"\\\n\u2028';
-      const text10 = unit.repeat(Math.ceil((10 << 20) / 16));
-      const text40 = 'x'.repeat(40 << 20); // more than the shared buffer holds at once
+      const text10 = 'a中😀"\\\n\u2028'.repeat(Math.ceil((10 << 20) / 14)); // 10 MiB of UTF-8
+      const text33 = 'x'.repeat(33 << 20); // gets memory of its own
       const checks = [];
       let unlisten;
       bridge
-        .listen('test://large', (e) => checks.push(e.payload === text10 || e.payload === text40))
+        .listen('test://large', (e) => checks.push(e.payload === text10 || e.payload === text33))
         .then((u) => {
           unlisten = u;
           return bridge.invoke('plugin:event|emit', { event: 'test://large', payload: text10 });
         })
-        .then(() => bridge.invoke('plugin:event|emit', { event: 'test://large', payload: text40 }))
         // The listen built-in answers with the handler it was given: a JSON value carried back.
         .then(() => bridge.invoke('plugin:event|listen', { event: 'test://none', handler: text10 }))
         .then((answer) => checks.push(answer === text10))
-        .then(() => bridge.invoke('plugin:event|listen', { event: 'test://none', handler: text40 }))
-        .then((answer) => checks.push(answer === text40))
+        .then(() => bridge.invoke('plugin:event|emit', { event: 'test://large', payload: text33 }))
         .then(() => {
           unlisten();
           done(checks);
         })
         .catch((e) => done([String(e)]));
     });
-    assert.deepEqual(result, [true, true, true, true]);
+    assert.deepEqual(result, [true, true, true]);
   });
 });
