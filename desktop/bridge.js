@@ -13,18 +13,24 @@
   // Call ids start at a random point, so an answer meant for an earlier page
   // of this view cannot settle a call of this one.
   let nextCallId = Math.floor(Math.random() * 2 ** 40) + 1;
+  const errorText = (e) => String(e && e.message ? e.message : e);
 
   function invoke(cmd, args = {}) {
     let body;
     try {
       body = JSON.stringify({ cmd: String(cmd), args: args === undefined ? {} : args });
     } catch (e) {
-      return Promise.reject(String(e && e.message ? e.message : e));
+      return Promise.reject(errorText(e));
     }
     const id = nextCallId++;
     return new Promise((resolve, reject) => {
       pending.set(id, { resolve, reject });
-      handler.postMessage(id + ' ' + body);
+      try {
+        handler.postMessage(id + ' ' + body);
+      } catch (e) {
+        pending.delete(id);
+        reject(errorText(e));
+      }
     });
   }
 
@@ -44,7 +50,7 @@
       try {
         value = JSON.parse(text);
       } catch (e) {
-        return call.reject(String(e && e.message ? e.message : e));
+        return call.reject(errorText(e));
       }
       call.resolve(value);
     } else {

@@ -95,7 +95,7 @@ gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpoint
   const char* uri = webkit_web_page_get_uri(page);
   JSCValue* text = nullptr;
   guchar kind = 0;
-  const char* event = nullptr;
+  gchar* event = nullptr;
   guint64 id = 0;
   if (context && uri && g_str_has_prefix(uri, kAppRoot.data()) && parameters &&
       g_variant_is_of_type(parameters, G_VARIANT_TYPE(delivery::kParameters))) {
@@ -111,7 +111,7 @@ gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpoint
     hand_to_bridge(context, static_cast<char>(kind), event, id, text);
     g_object_unref(text);
   }
-  g_free(const_cast<char*>(event));
+  g_free(event);
   return TRUE;
 }
 
