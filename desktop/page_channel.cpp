@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "json/ascii_form.hpp"
 #include "log/log.hpp"
 
 namespace quillnest::desktop {
@@ -34,13 +35,55 @@ int sealed_memory(const char* name, std::size_t size) {
   if (fd < 0) return -1;
   if (ftruncate(fd, static_cast<off_t>(size)) != 0 ||
       fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0) {
+    const int error = errno;
     close(fd);
+    errno = error;
     return -1;
   }
   return fd;
 }
 
 std::string errno_text(int e) { return std::string(std::strerror(e)) + " (os error " + std::to_string(e) + ")"; }
+
+// A text as it is written for the page: JSON in its ASCII form when the page
+// then holds it in fewer bytes (a string with any character past U+00FF
+// takes two bytes a character there), anything else as it is.
+struct PageText {
+  std::string_view text;
+  bool ascii;
+  std::size_t size;
+};
+
+PageText page_text(delivery::Kind kind, std::string_view text) {
+  if (kind != delivery::Kind::Reject) {
+    std::optional<json::AsciiForm> form = json::measure_ascii_form(text);
+    if (form && form->size != text.size() && form->size <= 2 * form->utf16_length) return {text, true, form->size};
+  }
+  return {text, false, text.size()};
+}
+
+void write_text(char* out, const PageText& page) {
+  if (page.ascii)
+    json::write_ascii_form(out, page.text);
+  else
+    std::memcpy(out, page.text.data(), page.text.size());
+}
+
+// Memory holding one text alone; -1 with errno set when there is none.
+int text_of_its_own(const PageText& page) {
+  int fd = sealed_memory("quillnest-text", page.size);
+  if (fd < 0 || page.size == 0) return fd;
+  void* out = mmap(nullptr, page.size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (out == MAP_FAILED) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return -1;
+  }
+  write_text(static_cast<char*>(out), page);
+  munmap(out, page.size);
+  return fd;
+}
 
 }  // namespace
 
@@ -63,25 +106,17 @@ PageChannel::PageChannel() : space_(kCapacity) {
 
 void PageChannel::deliver(WebKitWebView* view, delivery::Kind kind, std::string_view event, std::uint64_t id,
                           std::string_view text) {
-  std::optional<std::size_t> at = text.size() <= kLargestShared ? space_.take(text.size()) : std::nullopt;
-  int fd;
+  const PageText page = page_text(kind, text);
+  std::optional<std::size_t> at = page.size <= kLargestShared ? space_.take(page.size) : std::nullopt;
+  int fd = fd_;
   if (at) {
-    std::memcpy(base_ + *at, text.data(), text.size());
-    touched_ = std::max(touched_, *at + text.size());
-    fd = fd_;
+    write_text(base_ + *at, page);
+    touched_ = std::max(touched_, *at + page.size);
   } else {
-    // One text of its own, written through the file: no mapping here at all.
-    fd = sealed_memory("quillnest-text", text.size());
-    int error = fd < 0 ? errno : 0;
-    for (std::size_t done = 0; !error && done < text.size();) {
-      ssize_t n = pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
-      if (n <= 0) error = n < 0 ? errno : ENOSPC;
-      else done += static_cast<std::size_t>(n);
-    }
-    if (error) {
-      if (fd >= 0) close(fd);
-      log::error(log::kAppTarget, "cannot hand a text of " + std::to_string(text.size()) +
-                                      " bytes to the page: " + errno_text(error));
+    fd = text_of_its_own(page);
+    if (fd < 0) {
+      log::error(log::kAppTarget, "cannot hand a text of " + std::to_string(page.size) +
+                                      " bytes to the page: " + errno_text(errno));
       return;
     }
   }
@@ -92,7 +127,7 @@ void PageChannel::deliver(WebKitWebView* view, delivery::Kind kind, std::string_
   GVariant* parameters =
       g_variant_new(delivery::kParameters, static_cast<guchar>(kind), std::string(event).c_str(),
                     static_cast<guint64>(id), index, static_cast<guint64>(at.value_or(0)),
-                    static_cast<guint64>(text.size()), at.has_value());
+                    static_cast<guint64>(page.size), at.has_value());
   WebKitUserMessage* message = webkit_user_message_new_with_fd_list(delivery::kMessage, parameters, fds);
   g_object_unref(fds);
   webkit_web_view_send_message_to_page(view, message, nullptr, &PageChannel::on_taken,

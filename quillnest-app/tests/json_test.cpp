@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "json/ascii_form.hpp"
 #include "json/decode.hpp"
 #include "json/json.hpp"
 
@@ -87,6 +88,32 @@ TEST(JsonParse, RefusesDeepNestingWithoutCrashing) {
 
 TEST(JsonWrite, EscapesOnlyWhatJsonNeeds) {
   EXPECT_EQ(quote("a\"b\\c\n\x01/é"), "\"a\\\"b\\\\c\\n\\u0001/é\"");
+}
+
+TEST(JsonAsciiForm, ReadsBackAsTheSameValueInAsciiAlone) {
+  const struct {
+    const char* json;
+    const char* ascii;
+    std::size_t utf16_length;
+  } cases[] = {
+      {"{\"a\":[1,\"x\"]}", "{\"a\":[1,\"x\"]}", 13},
+      {"\"é中😀\\u00e9\"", "\"\\u00e9\\u4e2d\\ud83d\\ude00\\u00e9\"", 12},
+      {"{\"\u2028k\":\"long ascii run before the end 中\"}", "{\"\\u2028k\":\"long ascii run before the end \\u4e2d\"}", 40},
+      {"", "", 0},
+  };
+  for (const auto& c : cases) {
+    std::optional<AsciiForm> form = measure_ascii_form(c.json);
+    ASSERT_TRUE(form) << c.json;
+    EXPECT_EQ(form->utf16_length, c.utf16_length) << c.json;
+    std::string out(form->size, '?');
+    write_ascii_form(out.data(), c.json);
+    EXPECT_EQ(out, c.ascii);
+    if (*c.json) {
+      EXPECT_EQ(to_string(parse(out)), to_string(parse(c.json))) << c.json;
+    }
+  }
+  EXPECT_FALSE(measure_ascii_form("\"\xff\""));
+  EXPECT_FALSE(measure_ascii_form("\"\xed\xa0\x80\"")) << "an encoded surrogate";
 }
 
 TEST(JsonDecode, InvalidTypeTexts) {

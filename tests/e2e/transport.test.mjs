@@ -122,7 +122,8 @@ describe('answers and events on their way to the page', () => {
     const result = await app.browser.executeAsync((done) => {
       const bridge = window.__QUILLNEST__;
       const text10 = 'a中😀"\\\n\u2028'.repeat(Math.ceil((10 << 20) / 14)); // 10 MiB of UTF-8
-      const text33 = 'x'.repeat(33 << 20); // gets memory of its own
+      // Mostly ASCII, so it travels in its ASCII form, and in memory of its own.
+      const text33 = ('x'.repeat(1 << 20) + '中').repeat(33);
       const checks = [];
       let unlisten;
       bridge
