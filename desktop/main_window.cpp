@@ -9,7 +9,7 @@ namespace quillnest::desktop {
 
 namespace {
 
-bool is_app_uri(std::string_view uri) { return uri.starts_with(kAppRoot); }
+bool is_app_uri(std::string_view uri) { return uri.substr(0, std::string_view(kAppRoot).size()) == kAppRoot; }
 
 // The main view only ever shows the application's own pages; web links are
 // handed to the browser through open_external by the page itself.
