@@ -21,9 +21,7 @@ const scale = Number(process.argv[2] ?? 1);
 
 // Every Markdown file of the project's npm packages and of the system's
 // documentation, in path order: notes, read-me files, change logs and manuals
-// as people wrote them. Files with "]:" anywhere are left out: the engine
-// renders a note that may define link references whole on every keystroke,
-// which would measure the renderer instead of the road to the page.
+// as people wrote them.
 function markdownCorpus() {
   const roots = [
     ...readdirSync(repo, { withFileTypes: true })
@@ -50,7 +48,7 @@ function markdownCorpus() {
   for (const f of files) {
     const bytes = readFileSync(f);
     const text = (f.endsWith('.gz') ? gunzipSync(bytes) : bytes).toString('utf8');
-    if (!text.includes('\uFFFD') && !text.includes(']:')) texts.push(text.replaceAll('\r\n', '\n').replaceAll('\r', '\n'));
+    if (!text.includes('\uFFFD')) texts.push(text.replaceAll('\r\n', '\n').replaceAll('\r', '\n'));
   }
   return { files: texts.length, text: texts.join('\n\n') };
 }
