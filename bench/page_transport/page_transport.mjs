@@ -3,7 +3,10 @@
 // blocks-updated listener running with the parsed payload, and from a
 // doc_open call to its parsed answer. Baselines of the same run: the same
 // payload posted again from the native side with nothing else on the road
-// ("replay"), and JSON.parse of it alone in the page.
+// ("replay"), and JSON.parse of it alone in the page. An open is also timed
+// again for the note already open ("reopen"), which answers from the store,
+// so that the difference is the native work of reading, rendering and
+// highlighting.
 //
 // Usage: node page_transport.mjs [repetitions scale, default 1]
 // QUILLNEST_BINARY: the program to drive.
@@ -92,7 +95,7 @@ async function measureInPage(kind, file, offset, reps, done) {
       arrived?.(t, e.payload);
     });
   const next = () => new Promise((resolve) => (arrived = (t, payload) => resolve({ t, payload })));
-  const out = { measured: [], replay: [], parse: [], bytes: 0, blocks: 0 };
+  const out = { measured: [], reopen: [], replay: [], parse: [], bytes: 0, blocks: 0 };
   const unlisten = [await listening('quillnest://blocks-updated'), await listening('automation://replay')];
   try {
     for (let i = 0; i < reps; i++) {
@@ -103,6 +106,11 @@ async function measureInPage(kind, file, offset, reps, done) {
         const t0 = performance.now();
         payload = await bridge.invoke('doc_open', { path: file });
         out.measured.push(performance.now() - t0);
+        // The same answer from the store: no reading, rendering or highlighting.
+        await frame();
+        const t1 = performance.now();
+        await bridge.invoke('doc_open', { path: file });
+        out.reopen.push(performance.now() - t1);
       } else {
         const event = next();
         const t0 = performance.now();
@@ -140,6 +148,9 @@ const stats = (times) => {
   const at = (q) => t[Math.min(t.length - 1, Math.floor(q * t.length))];
   return { median: at(0.5), p95: at(0.95), max: t[t.length - 1] };
 };
+// The page's clock counts whole milliseconds: a ratio to a figure under one
+// says nothing.
+const ratio = (a, b) => (b >= 1 ? `${(a / b).toFixed(2)}x` : 'n/a (under the clock\'s 1 ms)');
 const fmt = (s) => `median ${s.median.toFixed(1).padStart(6)} ms, p95 ${s.p95.toFixed(1).padStart(6)} ms, max ${s.max.toFixed(1).padStart(6)} ms`;
 
 const corpus = markdownCorpus();
@@ -160,6 +171,7 @@ try {
       `load ${os.loadavg().map((l) => l.toFixed(1)).join(' ')} on ${os.cpus().length} cores`,
   );
   console.log('measured: from the call in the page to the parsed payload in the listener (keystroke) or answer (open);');
+  console.log('reopen: doc_open of the note already open, answered from the store;');
   console.log('replay: the same text posted again by the native side with nothing else; parse: JSON.parse alone');
   for (const size of sizes) {
     const text = note(corpus.text, size.bytes);
@@ -177,8 +189,12 @@ try {
         `${size.label.padEnd(5)} ${kind.padEnd(9)} ${r.blocks} blocks, ${(r.bytes / 1e6).toFixed(2)} MB payload, ${reps} runs`,
       );
       console.log(`      measured ${fmt(m)}`);
-      console.log(`      replay   ${fmt(rp)}   measured/replay: median ${(m.median / rp.median).toFixed(2)}x, p95 ${(m.p95 / rp.p95).toFixed(2)}x`);
-      console.log(`      parse    ${fmt(p)}   measured/parse:  median ${(m.median / p.median).toFixed(2)}x`);
+      if (r.reopen.length) {
+        const ro = stats(r.reopen);
+        console.log(`      reopen   ${fmt(ro)}   measured-reopen (read, render, highlight): median ${(m.median - ro.median).toFixed(1)} ms`);
+      }
+      console.log(`      replay   ${fmt(rp)}   measured/replay: median ${ratio(m.median, rp.median)}, p95 ${ratio(m.p95, rp.p95)}`);
+      console.log(`      parse    ${fmt(p)}   measured/parse:  median ${ratio(m.median, p.median)}`);
     }
   }
   console.log(`load after: ${os.loadavg().map((l) => l.toFixed(1)).join(' ')}`);
