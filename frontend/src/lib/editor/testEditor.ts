@@ -1,4 +1,5 @@
 // Test helpers: a real editor in the test page and the events a person makes.
+import { afterEach } from 'vitest';
 import { EditorSelection } from '@codemirror/state';
 import type { EditorView } from '@codemirror/view';
 import type { Edit } from '../ipc/commands.ts';
@@ -13,6 +14,14 @@ document.dispatchEvent = (event: Event) => {
   setTimeout(() => dispatchOnDocument(event));
   return true;
 };
+
+// Views left alive keep the parser's idle callbacks scheduled past the end of
+// the file, when the test page's window is already gone.
+const liveViews = new Set<EditorView>();
+afterEach(() => {
+  for (const view of liveViews) view.destroy();
+  liveViews.clear();
+});
 
 export interface TestEditor {
   view: EditorView;
@@ -35,6 +44,7 @@ export function testEditor(text = '', options: Partial<MarkdownEditorOptions> = 
     saveImage: async () => 'images/none.png',
     ...options,
   });
+  liveViews.add(t.view);
   if (text) loadDocText(t.view, text);
   return t;
 }
