@@ -13,6 +13,7 @@
 
 #include "vault/atomic_write.hpp"
 #include "vault/file_io.hpp"
+#include "vault/sync.hpp"
 #include "vault_commands_fixture.hpp"
 
 namespace quillnest::vault {
@@ -45,6 +46,9 @@ TEST_F(KilledSaves, LeaveTheOldOrTheNewBytesAndNoTemporaryFileAfterTheNextListin
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      // A kill loses nothing the page cache holds, so flushing to the disk only
+      // makes each round wait on a busy machine's disk.
+      set_sync_function([](int) { return 0; });
       for (int i = 0;; ++i) (void)atomic_write(note, i % 2 ? old_bytes : new_bytes);
     }
     std::this_thread::sleep_for(std::chrono::microseconds(random() % 15000));
