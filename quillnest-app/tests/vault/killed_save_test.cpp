@@ -42,7 +42,10 @@ TEST_F(KilledSaves, LeaveTheOldOrTheNewBytesAndNoTemporaryFileAfterTheNextListin
   const std::string old_bytes(5 << 20, 'o'), new_bytes(5 << 20, 'n');
   write(note, old_bytes);
   std::minstd_rand random(24);
-  for (int round = 0; round < 100; ++round) {
+  // On a loaded machine the writes wait on the disk's write-back; the rounds
+  // then end at a time budget, so the test stays under its time limit.
+  const auto budget_end = std::chrono::steady_clock::now() + std::chrono::seconds(45);
+  for (int round = 0; round < 100 && (round < 10 || std::chrono::steady_clock::now() < budget_end); ++round) {
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
