@@ -1,0 +1,307 @@
+// @vitest-environment happy-dom
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+
+import { levelOneTitle } from './documentText.ts';
+import { harness, ROOT, type Harness } from './testHarness.svelte.ts';
+
+const A = `${ROOT}/a.md`;
+const B = `${ROOT}/b.md`;
+const C = `${ROOT}/c.md`;
+const files = { [A]: '# A\n\nalpha', [B]: 'beta', [C]: 'gamma' };
+
+let h: Harness;
+beforeEach(() => vi.useFakeTimers());
+afterEach(() => {
+  h?.dispose();
+  vi.useRealTimers();
+});
+
+const cmds = (h: Harness) => h.mock.calls.map((c) => c.cmd);
+const fileText = (h: Harness, path: string) => h.mock.vault.read(path);
+
+describe('edit pipeline', () => {
+  it('keeps the native text equal to the editor through 200 batches answered in any order', async () => {
+    h = harness({ files, delay: { min: 0, max: 30 }, seed: 7 });
+    await h.until(h.docs.openDocument(A));
+    h.editor.cursor = h.editor.doc.length;
+    h.editor.type('中文与 English 混排。'.repeat(15).slice(0, 200));
+    await h.wait(10_000);
+    expect(h.frame.errorBanner).toBeNull();
+    expect(h.mock.documents.get(A)!.text).toBe(h.editor.doc);
+    expect(fileText(h, A)).toBe(h.editor.doc);
+    expect(h.docs.saveState).toBe('saved');
+    expect(h.docs.tabs[0]!.dirty).toBe(false);
+  });
+
+  it('saves once, 800 ms after the last batch, after that batch was answered', async () => {
+    h = harness({ files, delay: { min: 50, max: 150 }, seed: 3 });
+    await h.until(h.docs.openDocument(A));
+    h.editor.type('xyz');
+    const sentAt = Date.now();
+    await h.wait(799);
+    expect(h.mock.callsOf('doc_save')).toHaveLength(0);
+    await h.wait(2000);
+    expect(h.mock.callsOf('doc_save')).toHaveLength(1);
+    const order = cmds(h).filter((c) => c === 'doc_edit' || c === 'doc_save');
+    expect(order).toEqual(['doc_edit', 'doc_edit', 'doc_edit', 'doc_save']);
+    expect(Date.now() - sentAt).toBeGreaterThanOrEqual(800);
+    expect(h.docs.savedAt).toMatch(/^\d\d:\d\d$/);
+  });
+
+  it('puts the native text right after a rejected batch, and sends no offsets against it', async () => {
+    h = harness({ files });
+    await h.until(h.docs.openDocument(A));
+    h.editor.cursor = h.editor.doc.length;
+    h.mock.failNext('doc_edit', '编辑位置越界: 99..99，文档 UTF-16 长度 10');
+    h.editor.type('1');
+    h.editor.type('23');
+    await h.wait(50);
+    expect(h.frame.errorBanner).toBe('编辑位置越界: 99..99，文档 UTF-16 长度 10');
+    await h.wait(2000);
+    // The batches typed before the repair are in its text; none is sent on its own.
+    expect(h.mock.documents.get(A)!.text).toBe('# A\n\nalpha123');
+    expect(fileText(h, A)).toBe('# A\n\nalpha123');
+    const edits = h.mock.callsOf('doc_edit') as { edits: { start: number; end: number }[] }[];
+    expect(edits.map((e) => e.edits[0]!.start)).toEqual([10, 0]);
+    h.editor.type('4');
+    await h.wait(2000);
+    expect(fileText(h, A)).toBe('# A\n\nalpha1234');
+  });
+});
+
+describe('opening documents', () => {
+  it('shows B after clicks on A then B even when A answers last; A is cached without a tab', async () => {
+    h = harness({ files });
+    await h.until(h.docs.openDocument(C));
+    const invoke = h.mock.invoke.bind(h.mock);
+    let releaseA!: () => void;
+    vi.spyOn(h.mock, 'invoke').mockImplementation((cmd, args) => {
+      if (cmd === 'doc_open' && args?.path === A) return new Promise((r) => (releaseA = () => r(invoke(cmd, args))));
+      return invoke(cmd, args);
+    });
+    const a = h.docs.openDocument(A);
+    expect(await h.until(h.docs.openDocument(B))).toBe('opened');
+    releaseA();
+    expect(await a).toBe('superseded');
+    expect(h.docs.path).toBe(B);
+    expect(h.docs.tabs.map((t) => t.path)).toEqual([C, B]);
+    // Shown later from the caches, with no native call.
+    const asked = h.mock.callsOf('doc_open').length;
+    expect(await h.until(h.docs.openDocument(A))).toBe('opened');
+    expect(h.mock.callsOf('doc_open').length).toBe(asked);
+    await h.wait(0);
+    expect(h.editor.doc).toBe('# A\n\nalpha');
+  });
+
+  it('keeps the current document and tabs when an open fails, with the text in the banner', async () => {
+    h = harness({ files });
+    await h.until(h.docs.openDocument(A));
+    expect(await h.until(h.docs.openDocument(`${ROOT}/missing.md`))).toBe('failed');
+    expect(h.docs.path).toBe(A);
+    expect(h.docs.tabs).toHaveLength(1);
+    expect(h.frame.errorBanner).toBe('文件读取失败: No such file or directory (os error 2)');
+    await h.until(h.docs.openDocument(B));
+    expect(h.frame.errorBanner).toBeNull();
+    expect(h.storage.get('quillnest-last')).toBe(B);
+  });
+
+  it('writes a document left with unsaved edits, and leaves its tab clean once that save is done', async () => {
+    h = harness({ files, delay: { min: 5, max: 40 }, seed: 11 });
+    await h.until(h.docs.openDocument(A));
+    h.editor.type('!');
+    await h.until(h.docs.openDocument(B));
+    await h.wait(1000);
+    expect(fileText(h, A)).toBe('!# A\n\nalpha');
+    expect(h.docs.tabs.find((t) => t.path === A)!.dirty).toBe(false);
+  });
+
+  it('merges block updates of a document shown before into its cache', async () => {
+    h = harness({ files, delay: { min: 30, max: 30 } });
+    await h.until(h.docs.openDocument(A));
+    h.editor.cursor = h.editor.doc.length;
+    h.editor.type('!');
+    await h.until(h.docs.openDocument(B)); // the event for A arrives while B is current
+    await h.wait(500);
+    await h.until(h.docs.openDocument(A));
+    expect(h.docs.shownBlocks.map((b) => b.html)).toEqual(['<h1>A</h1>', '<p>alpha!</p>']);
+  });
+});
+
+describe('saving', () => {
+  it('shows no banner for a stale save failure and keeps the newer typing state', async () => {
+    h = harness({ files, delay: { min: 100, max: 100 } });
+    await h.until(h.docs.openDocument(A));
+    h.editor.type('a');
+    h.mock.failNext('doc_save', '文件写入失败: disk full');
+    await h.wait(850); // the save is sent and not yet answered
+    expect(h.docs.saveState).toBe('saving');
+    h.editor.type('b');
+    await h.wait(150);
+    expect(h.frame.errorBanner).toBeNull();
+    expect(h.docs.saveState).toBe('typing');
+    await h.wait(2000);
+    expect(h.docs.saveState).toBe('saved');
+    expect(fileText(h, A)).toBe('ab# A\n\nalpha');
+  });
+
+  it('goes back to typing with the banner when the save fails', async () => {
+    h = harness({ files });
+    await h.until(h.docs.openDocument(A));
+    h.editor.type('a');
+    h.mock.failNext('doc_save', '文件写入失败: disk full');
+    await h.wait(1000);
+    expect([h.docs.saveState, h.frame.errorBanner]).toEqual(['typing', '文件写入失败: disk full']);
+    await h.until(h.docs.flushSave());
+    expect(h.docs.saveState).toBe('saved');
+  });
+});
+
+describe('the untitled note', () => {
+  it('creates 未命名 on the first key and sends the typed text as one edit at 0', async () => {
+    h = harness({ files: { [`${ROOT}/未命名.md`]: '' }, delay: { min: 20, max: 60 }, seed: 5 });
+    h.editor.doc = '你';
+    h.editor.cursor = 1;
+    h.docs.edited([{ start: 0, end: 0, insert: '你' }]);
+    expect(h.docs.typedWithoutDocument).toBe(true);
+    h.editor.type('好'); // while the note is created: replaced by the text taken at the start
+    await h.wait(3000);
+    const created = `${ROOT}/未命名 2.md`;
+    expect(h.docs.path).toBe(created);
+    expect(h.editor.doc).toBe('你');
+    expect(h.mock.callsOf('doc_edit')).toEqual([{ path: created, edits: [{ start: 0, end: 0, insert: '你' }] }]);
+    expect(fileText(h, created)).toBe('你');
+  });
+
+  it('blocks new attempts for 5 s after a failure', async () => {
+    h = harness();
+    h.mock.failNext('note_create', '新建笔记失败: 只读');
+    h.editor.type('x');
+    await h.wait(10);
+    h.editor.type('y');
+    await h.wait(4900);
+    expect(h.mock.callsOf('note_create')).toHaveLength(1);
+    await h.wait(200);
+    h.editor.type('z');
+    await h.wait(2000);
+    expect(h.mock.callsOf('note_create')).toHaveLength(2);
+    expect(h.docs.path).toBe(`${ROOT}/未命名.md`);
+  });
+});
+
+describe('title auto-rename', () => {
+  it.each([
+    ['# Weekly notes', 'Weekly notes'],
+    ['#   spaced  ', 'spaced'],
+    ['## two', null],
+    ['#tight', null],
+    ['# ', null],
+  ])('%j gives the title %j', (line, title) => expect(levelOneTitle(line)).toBe(title));
+
+  it('follows the heading of an untitled note, and no longer once the name was taken', async () => {
+    const untitled = `${ROOT}/未命名.md`;
+    h = harness({ files: { [untitled]: '', [`${ROOT}/Weekly notes.md`]: 'other' }, delay: { min: 5, max: 30 }, seed: 2 });
+    await h.until(h.docs.openDocument(untitled));
+    h.editor.type('# Weekly notes');
+    await h.wait(2000);
+    const taken = `${ROOT}/Weekly notes 2.md`;
+    expect(h.docs.path).toBe(taken);
+    expect(h.docs.tabs.map((t) => t.name)).toEqual(['Weekly notes 2.md']);
+    h.editor.type(' X');
+    await h.wait(2000);
+    expect(h.docs.path).toBe(taken);
+    expect(fileText(h, taken)).toBe('# Weekly notes X');
+  });
+
+  it('keeps following a heading it named, and never renames a note named by hand', async () => {
+    const untitled = `${ROOT}/未命名.md`;
+    h = harness({ files: { ...files, [untitled]: '' } });
+    await h.until(h.docs.openDocument(untitled));
+    h.editor.type('# One');
+    await h.wait(1000);
+    h.editor.replace(2, 5, 'Two');
+    await h.wait(1000);
+    expect(h.docs.path).toBe(`${ROOT}/Two.md`);
+    await h.until(h.docs.openDocument(B));
+    h.editor.type('# Heading\n');
+    await h.wait(1000);
+    expect(h.docs.path).toBe(B);
+    expect(h.mock.callsOf('note_rename')).toHaveLength(2);
+  });
+});
+
+describe('renames and closing', () => {
+  it('keeps the texts equal when a rename follows a keystroke at once', async () => {
+    h = harness({ files, delay: { min: 0, max: 40 }, seed: 9 });
+    await h.until(h.docs.openDocument(A));
+    h.editor.type('x');
+    const renamed = h.docs.renameNote(A, '新名字');
+    h.editor.type('y');
+    await h.until(renamed);
+    await h.wait(2000);
+    const to = `${ROOT}/新名字.md`;
+    expect(h.docs.path).toBe(to);
+    expect(h.mock.documents.get(to)!.text).toBe(h.editor.doc);
+    expect(fileText(h, to)).toBe('xy# A\n\nalpha');
+    expect(h.frame.errorBanner).toBeNull();
+  });
+
+  it('sends doc_save before doc_close when a background tab closes right after switching', async () => {
+    h = harness({ files, delay: { min: 0, max: 50 }, seed: 4 });
+    await h.until(h.docs.openDocument(A));
+    h.editor.type('typed');
+    void h.docs.openDocument(B);
+    await h.until(h.docs.closeTab(A));
+    const order = h.mock.calls.filter((c) => c.args.path === A).map((c) => c.cmd);
+    expect(order.slice(-2)).toEqual(['doc_save', 'doc_close']);
+    expect(fileText(h, A)).toBe('typed# A\n\nalpha');
+    expect(h.docs.tabs.map((t) => t.path)).toEqual([B]);
+  });
+
+  it('keeps a tab open whose edits cannot be written', async () => {
+    h = harness({ files });
+    await h.until(h.docs.openDocument(A));
+    await h.until(h.docs.openDocument(B));
+    h.editor.type('b');
+    h.mock.failNext('doc_save', '文件写入失败: disk full');
+    h.mock.failNext('doc_save', '文件写入失败: disk full');
+    await h.until(h.docs.closeTab(B));
+    expect(h.docs.tabs.map((t) => t.path)).toEqual([A, B]);
+    expect(h.mock.callsOf('doc_close')).toHaveLength(0);
+    expect(h.frame.errorBanner).toBe('文件写入失败: disk full');
+  });
+
+  it('opens the neighbour after closing the current tab, or a new note after the last one', async () => {
+    h = harness({ files });
+    for (const p of [A, B, C]) await h.until(h.docs.openDocument(p));
+    await h.until(h.docs.closeTab(C));
+    expect(h.docs.path).toBe(B);
+    await h.until(h.docs.openDocument(A));
+    await h.until(h.docs.closeTab(A));
+    expect(h.docs.path).toBe(B);
+    await h.until(h.docs.closeTab(B));
+    await h.wait(100);
+    expect(h.docs.path).toBe(`${ROOT}/未命名.md`);
+    expect(h.docs.tabs.map((t) => t.name)).toEqual(['未命名.md']);
+  });
+
+  it('writes every document with unsaved edits before the window goes', async () => {
+    h = harness({ files, delay: { min: 100, max: 300 }, seed: 8 });
+    await h.until(h.docs.openDocument(A));
+    h.editor.type('1');
+    await h.until(h.docs.openDocument(B));
+    h.editor.type('2');
+    const closing = h.workspace.closeRequested();
+    await h.wait(3000);
+    expect(h.mock.destroyed).toBe(true);
+    expect([fileText(h, A), fileText(h, B)]).toEqual(['1# A\n\nalpha', '2beta']);
+  });
+
+  it('destroys the window even when the save fails', async () => {
+    h = harness({ files });
+    await h.until(h.docs.openDocument(A));
+    h.editor.type('1');
+    h.mock.failNext('doc_save', '文件写入失败: disk full');
+    await h.until(h.workspace.closeRequested());
+    expect(h.mock.destroyed).toBe(true);
+  });
+});

@@ -1,0 +1,192 @@
+// Test helpers: the documents and workspace stores against the mock native,
+// with an editor stand-in that follows the store's shown document the way
+// the real editor pane does and types one character per batch.
+
+import { flushSync, untrack } from 'svelte';
+import { vi } from 'vitest';
+
+import { FrameStore, type Timers } from '../frame/frameStore.svelte.ts';
+import { createIpcClient } from '../ipc/client.ts';
+import type { Block, BlocksUpdated, Edit } from '../ipc/commands.ts';
+import { createEventSubscriptions } from '../ipc/events.ts';
+import { MockNative, type MockOptions } from '../ipc/mock/mockNative.ts';
+import { SETTING_DEFAULTS, type Settings } from '../prefs/settings.svelte.ts';
+import { WorkspaceStore, type EditorCommands } from '../workspace/workspaceStore.svelte.ts';
+import { DocumentStore, type BlockOps, type EditorLink } from './documentStore.svelte.ts';
+
+export const ROOT = '/home/writer/Documents/quillnest';
+
+export const plainBlocks: BlockOps<Block> = {
+  fromOpen: (blocks) => blocks.map((b) => ({ ...b })),
+  merge: (shown, update: BlocksUpdated) => {
+    const old = new Map(shown.map((b) => [b.id, b]));
+    return update.blocks.map((b) => ({ ...b, html: b.html ?? old.get(b.id)?.html ?? null }));
+  },
+};
+
+/** One editor view over several documents, as the editor pane keeps them. */
+export class FakeEditor implements EditorLink, EditorCommands {
+  doc = '';
+  cursor = 0;
+  private shownPath: string | null | undefined = undefined;
+  private readonly kept = new Map<string, string>();
+  readonly images: string[] = [];
+
+  constructor(private readonly docs: DocumentStore<Block>) {}
+
+  text(): string {
+    return this.doc;
+  }
+  lines(): Iterable<string> {
+    return this.doc.split('\n');
+  }
+  load(text: string): void {
+    this.doc = text;
+    this.cursor = 0;
+  }
+  undo(): void {}
+  redo(): void {}
+  insertImageLink(rel: string): void {
+    this.insert(`![图片](${rel})`);
+  }
+
+  /** What the editor pane does when the shown path or text changes. */
+  show(path: string | null, text: string): void {
+    if (path !== this.shownPath) {
+      if (this.shownPath != null) this.kept.set(this.shownPath, this.doc);
+      this.shownPath = path;
+      const kept = path != null ? this.kept.get(path) : undefined;
+      if (kept !== undefined) this.doc = kept;
+      if (this.doc !== text) this.load(text);
+    } else if (this.doc !== text) {
+      this.load(text);
+    }
+  }
+
+  private insert(s: string): void {
+    flushSync();
+    const at = this.cursor;
+    this.doc = this.doc.slice(0, at) + s + this.doc.slice(at);
+    this.cursor = at + s.length;
+    this.docs.edited([{ start: at, end: at, insert: s }]);
+    this.docs.titleLine(this.doc.split('\n', 1)[0]!);
+  }
+
+  /** One batch per character, at the cursor. */
+  type(text: string): void {
+    for (const ch of text) this.insert(ch);
+  }
+
+  /** One batch that replaces a range. */
+  replace(start: number, end: number, insert: string): void {
+    flushSync();
+    const edits: Edit[] = [{ start, end, insert }];
+    this.doc = this.doc.slice(0, start) + insert + this.doc.slice(end);
+    this.cursor = start + insert.length;
+    this.docs.edited(edits);
+    this.docs.titleLine(this.doc.split('\n', 1)[0]!);
+  }
+}
+
+const fakeTimers: Timers = {
+  setTimeout: (fn, ms) => setTimeout(fn, ms) as unknown as number,
+  clearTimeout: (id) => clearTimeout(id),
+};
+
+export interface Harness {
+  mock: MockNative;
+  docs: DocumentStore<Block>;
+  workspace: WorkspaceStore;
+  frame: FrameStore;
+  editor: FakeEditor;
+  storage: Map<string, string>;
+  /** Lets answers, timers and effects run for `ms` of fake time. */
+  wait(ms?: number): Promise<void>;
+  /** Lets fake time run until `work` settles; answers its value. */
+  until<T>(work: Promise<T>): Promise<T>;
+  dispose(): void;
+}
+
+/** Call with fake timers on (`vi.useFakeTimers()`). */
+export function harness(options: MockOptions & { settings?: Partial<Settings>; stored?: Record<string, string> } = {}): Harness {
+  const mock = new MockNative({ root: ROOT, ...options });
+  const client = createIpcClient(() => mock);
+  const settings: Settings = { ...SETTING_DEFAULTS, treeOpen: true, treeW: 232, outlineW: 170, ...options.settings };
+  const frame = new FrameStore(settings, fakeTimers);
+  const storage = new Map(Object.entries(options.stored ?? {}));
+  let workspace!: WorkspaceStore;
+  const docs: DocumentStore<Block> = new DocumentStore<Block>({
+    native: { ...client, docText: (path) => client.call('doc_open', { path }) },
+    host: {
+      showError: (e) => frame.showError(e),
+      clearError: () => frame.clearError(),
+      noteEditSent: () => frame.noteEditSent(),
+      withOpenProgress: (work) => frame.withOpenProgress(work),
+      installStyles: () => {},
+      rememberLast: (path) => storage.set('quillnest-last', path),
+      refreshVault: () => void workspace.refreshVault(),
+      createNote: () => workspace.createNote(),
+      renderTurn: () => Promise.resolve().then(() => flushSync()),
+      textChanged: () => {},
+    },
+    blocks: plainBlocks,
+    timers: fakeTimers,
+  });
+  const editor = new FakeEditor(docs);
+  docs.editor = editor;
+  workspace = new WorkspaceStore({
+    native: client,
+    docs: docs as DocumentStore<unknown>,
+    frame,
+    platform: {
+      pickDocument: () => mock.dialog.open({}).then((a) => (typeof a === 'string' ? a : null)),
+      pickFolder: () => mock.dialog.open({ directory: true }).then((a) => (typeof a === 'string' ? a : null)),
+      closeWindow: () => mock.window.close(),
+      destroyWindow: () => mock.window.destroy(),
+    },
+    storage: { readText: (k) => storage.get(k) ?? null, removeText: (k) => void storage.delete(k) },
+    reopenLast: () => settings.reopenLast,
+    editor: () => editor,
+  });
+  const stopEffects = $effect.root(() => {
+    $effect(() => {
+      const path = docs.path;
+      const text = docs.editorText;
+      untrack(() => editor.show(path, text));
+    });
+  });
+  const events = createEventSubscriptions(() => mock);
+  const unsubscribe = events.subscribeNativeEvents({
+    'quillnest://blocks-updated': (u) => docs.blocksUpdated(u),
+    'quillnest://menu-action': (id) => workspace.handleMenuAction(id),
+    'quillnest://drop-open': (paths) => workspace.dropOpen(paths),
+    'quillnest://drop-image': (rels) => workspace.dropImage(rels),
+    'quillnest://import-begin': (names) => frame.importBegan(names),
+    'quillnest://import-done': (done) => workspace.importDone(done),
+    'quillnest://agent-captured': (paths) => workspace.agentCaptured(paths),
+  });
+  return {
+    mock,
+    docs,
+    workspace,
+    frame,
+    editor,
+    storage,
+    async wait(ms = 2000) {
+      await vi.advanceTimersByTimeAsync(ms);
+      flushSync();
+    },
+    async until<T>(work: Promise<T>): Promise<T> {
+      let settled = false;
+      const done = work.finally(() => (settled = true));
+      for (let i = 0; !settled && i < 10_000; i++) await vi.advanceTimersByTimeAsync(5);
+      flushSync();
+      return done;
+    },
+    dispose() {
+      unsubscribe();
+      stopEffects();
+      docs.dispose();
+    },
+  };
+}

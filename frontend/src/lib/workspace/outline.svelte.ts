@@ -1,0 +1,42 @@
+// The outline's headings, kept up to date with the current text: at once
+// when another document is shown, and a short while after the last edit
+// batch, so that typing in a long note never waits for the scan.
+
+import type { Timers } from '../frame/frameStore.svelte.ts';
+import { extractHeadingsFromLines, type Heading } from './headings.ts';
+
+export const OUTLINE_DELAY_MS = 200;
+
+export class OutlineStore {
+  headings = $state.raw<Heading[]>([]);
+  private timer: number | null = null;
+
+  /** `lines` answers the current text's lines. */
+  constructor(
+    private readonly lines: () => Iterable<string>,
+    private readonly timers: Timers,
+  ) {}
+
+  private cancel(): void {
+    if (this.timer !== null) this.timers.clearTimeout(this.timer);
+    this.timer = null;
+  }
+
+  refresh(): void {
+    this.cancel();
+    this.headings = extractHeadingsFromLines(this.lines());
+  }
+
+  /** After an edit batch: the scan waits until the typing pauses. */
+  edited(): void {
+    this.cancel();
+    this.timer = this.timers.setTimeout(() => {
+      this.timer = null;
+      this.headings = extractHeadingsFromLines(this.lines());
+    }, OUTLINE_DELAY_MS);
+  }
+
+  dispose(): void {
+    this.cancel();
+  }
+}

@@ -1,0 +1,194 @@
+// The file tree's model, free of the DOM: folders and files built from the
+// workspace listing, their order, the rows the tree shows with some folders
+// closed, badges, and the counts the folder-delete dialog asks about.
+
+import type { EntryKind, VaultEntry } from '../ipc/commands.ts';
+import { withoutNoteExtension } from '../documents/paths.ts';
+
+export interface TreeFile {
+  /** Shown name: the last segment without a note extension. */
+  name: string;
+  path: string;
+  rel: string;
+  kind: EntryKind;
+}
+
+export interface TreeFolder {
+  name: string;
+  /** Folder names from the root joined with "/", ending in "/"; empty for the root. */
+  key: string;
+  dirs: TreeFolder[];
+  files: TreeFile[];
+}
+
+export const ARCHIVE = 'Archive';
+
+const collator = new Intl.Collator(undefined);
+
+/** Builds the folders and files of a listing; sub-folders are ordered, files keep the listing's order. */
+export function buildTree(entries: readonly VaultEntry[]): TreeFolder {
+  const root: TreeFolder = { name: '', key: '', dirs: [], files: [] };
+  const byKey = new Map<string, TreeFolder>([['', root]]);
+  const folder = (segments: string[], upTo: number): TreeFolder => {
+    let node = root;
+    let key = '';
+    for (let i = 0; i < upTo; i++) {
+      key += segments[i]! + '/';
+      let next = byKey.get(key);
+      if (!next) {
+        next = { name: segments[i]!, key, dirs: [], files: [] };
+        byKey.set(key, next);
+        node.dirs.push(next);
+      }
+      node = next;
+    }
+    return node;
+  };
+  for (const entry of entries) {
+    const segments = entry.rel.split('/');
+    if (entry.kind === 'dir') {
+      folder(segments, segments.length);
+    } else {
+      const name = segments[segments.length - 1]!;
+      folder(segments, segments.length - 1).files.push({
+        name: withoutNoteExtension(name),
+        path: entry.path,
+        rel: entry.rel,
+        kind: entry.kind,
+      });
+    }
+  }
+  for (const node of byKey.values()) node.dirs.sort(node === root ? topLevelOrder : byName);
+  return root;
+}
+
+function byName(a: TreeFolder, b: TreeFolder): number {
+  return collator.compare(a.name, b.name);
+}
+
+/** The top-level "Archive" first, then by name. */
+function topLevelOrder(a: TreeFolder, b: TreeFolder): number {
+  if (a.name === ARCHIVE) return b.name === ARCHIVE ? 0 : -1;
+  if (b.name === ARCHIVE) return 1;
+  return byName(a, b);
+}
+
+/** Every folder key of the tree: each folder, then its sub-folders, depth first. */
+export function flattenFolderKeys(node: TreeFolder): string[] {
+  const out: string[] = [];
+  const walk = (n: TreeFolder) => {
+    for (const d of n.dirs) {
+      out.push(d.key);
+      walk(d);
+    }
+  };
+  walk(node);
+  return out;
+}
+
+/** The absolute path of a folder from its key. */
+export function folderPath(root: string, key: string): string {
+  return `${root}/${key.slice(0, -1)}`;
+}
+
+/** The key of the folder holding a workspace-relative path ("" for the top level). */
+export function parentKey(rel: string): string {
+  const slash = rel.lastIndexOf('/');
+  return slash < 0 ? '' : rel.slice(0, slash + 1);
+}
+
+export type TreeRow =
+  | { type: 'dir'; folder: TreeFolder; depth: number; closed: boolean; archive: boolean }
+  | { type: 'file'; file: TreeFile; depth: number; badge: string | null };
+
+/** The rows shown, in order: each folder followed by its content unless it is closed, then its files. */
+export function visibleRows(root: TreeFolder, closed: ReadonlySet<string>): TreeRow[] {
+  const rows: TreeRow[] = [];
+  const walk = (n: TreeFolder, depth: number) => {
+    for (const d of n.dirs) {
+      const isClosed = closed.has(d.key);
+      rows.push({ type: 'dir', folder: d, depth, closed: isClosed, archive: depth === 0 && d.name === ARCHIVE });
+      if (!isClosed) walk(d, depth + 1);
+    }
+    for (const f of n.files) rows.push({ type: 'file', file: f, depth, badge: fileBadge(f.name) });
+  };
+  walk(root, 0);
+  return rows;
+}
+
+/** The letters on a file's icon: from the text after the last dot of its shown name. */
+export function fileBadge(name: string): string | null {
+  const dot = name.lastIndexOf('.');
+  if (dot <= 0 || dot === name.length - 1) return null;
+  const ext = name.slice(dot + 1);
+  switch (ext.toLowerCase()) {
+    case 'md':
+    case 'markdown':
+      return 'MD';
+    case 'pdf':
+      return 'P';
+    case 'doc':
+    case 'docx':
+      return 'W';
+    default:
+      return ext.slice(0, 2).toUpperCase();
+  }
+}
+
+export function findFolder(root: TreeFolder, key: string): TreeFolder | null {
+  if (key === '') return root;
+  let node: TreeFolder | undefined = root;
+  let prefix = '';
+  for (const name of key.slice(0, -1).split('/')) {
+    prefix += name + '/';
+    node = node.dirs.find((d) => d.key === prefix);
+    if (!node) return null;
+  }
+  return node;
+}
+
+/** Notes (attachments not counted) and sub-folders at every level below a folder. */
+export function countContents(folder: TreeFolder): { notes: number; dirs: number } {
+  let notes = 0;
+  let dirs = 0;
+  const walk = (n: TreeFolder) => {
+    for (const f of n.files) if (f.kind === 'note') notes++;
+    for (const d of n.dirs) {
+      dirs++;
+      walk(d);
+    }
+  };
+  walk(folder);
+  return { notes, dirs };
+}
+
+export interface FolderChild {
+  path: string;
+  isFolder: boolean;
+}
+
+/** The direct children of a folder: its files in tree order, then its sub-folders. */
+export function directChildren(root: string, folder: TreeFolder): FolderChild[] {
+  return [
+    ...folder.files.map((f) => ({ path: f.path, isFolder: false })),
+    ...folder.dirs.map((d) => ({ path: folderPath(root, d.key), isFolder: true })),
+  ];
+}
+
+/** What is being dragged, as the drop rules see it. */
+export interface DragItem {
+  /** Folder key for a folder ("a/b/"), else null. */
+  folderKey: string | null;
+  /** Key of the folder holding the item ("" for the top level). */
+  parent: string;
+}
+
+/**
+ * A drop target (a folder key, "" for the root) is valid when it is not the
+ * item's own folder and, for a folder, neither the folder nor one inside it.
+ */
+export function isValidDrop(item: DragItem, target: string): boolean {
+  if (target === item.parent) return false;
+  if (item.folderKey !== null && target.startsWith(item.folderKey)) return false;
+  return true;
+}
