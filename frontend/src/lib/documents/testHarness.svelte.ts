@@ -132,6 +132,7 @@ export function harness(options: MockOptions & { settings?: Partial<Settings>; s
     blocks: plainBlocks,
     timers: fakeTimers,
   });
+  docs.root = mock.vault.root;
   const editor = new FakeEditor(docs);
   docs.editor = editor;
   workspace = new WorkspaceStore({

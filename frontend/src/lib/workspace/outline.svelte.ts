@@ -10,12 +10,14 @@ export const OUTLINE_DELAY_MS = 200;
 export class OutlineStore {
   headings = $state.raw<Heading[]>([]);
   private timer: number | null = null;
+  private readonly lines: () => Iterable<string>;
+  private readonly timers: Timers;
 
   /** `lines` answers the current text's lines. */
-  constructor(
-    private readonly lines: () => Iterable<string>,
-    private readonly timers: Timers,
-  ) {}
+  constructor(lines: () => Iterable<string>, timers: Timers) {
+    this.lines = lines;
+    this.timers = timers;
+  }
 
   private cancel(): void {
     if (this.timer !== null) this.timers.clearTimeout(this.timer);
