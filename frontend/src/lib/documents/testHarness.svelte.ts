@@ -7,22 +7,16 @@ import { vi } from 'vitest';
 
 import { FrameStore, type Timers } from '../frame/frameStore.svelte.ts';
 import { createIpcClient } from '../ipc/client.ts';
-import type { Block, BlocksUpdated, Edit } from '../ipc/commands.ts';
+import type { Block, Edit } from '../ipc/commands.ts';
 import { createEventSubscriptions } from '../ipc/events.ts';
 import { MockNative, type MockOptions } from '../ipc/mock/mockNative.ts';
 import { SETTING_DEFAULTS, type Settings } from '../prefs/settings.svelte.ts';
-import { WorkspaceStore, type EditorCommands } from '../workspace/workspaceStore.svelte.ts';
-import { DocumentStore, type BlockOps, type EditorLink } from './documentStore.svelte.ts';
+import { createSession } from '../workspace/session.ts';
+import type { EditorCommands, WorkspaceStore } from '../workspace/workspaceStore.svelte.ts';
+import { DocumentStore, type EditorLink } from './documentStore.svelte.ts';
+import { rawBlocks } from './rawBlocks.ts';
 
 export const ROOT = '/home/writer/Documents/quillnest';
-
-export const plainBlocks: BlockOps<Block> = {
-  fromOpen: (blocks) => blocks.map((b) => ({ ...b })),
-  merge: (shown, update: BlocksUpdated) => {
-    const old = new Map(shown.map((b) => [b.id, b]));
-    return update.blocks.map((b) => ({ ...b, html: b.html ?? old.get(b.id)?.html ?? null }));
-  },
-};
 
 /** One editor view over several documents, as the editor pane keeps them. */
 export class FakeEditor implements EditorLink, EditorCommands {
@@ -114,64 +108,47 @@ export function harness(options: MockOptions & { settings?: Partial<Settings>; s
   const settings: Settings = { ...SETTING_DEFAULTS, treeOpen: true, treeW: 232, outlineW: 170, ...options.settings };
   const frame = new FrameStore(settings, fakeTimers);
   const storage = new Map(Object.entries(options.stored ?? {}));
-  let workspace!: WorkspaceStore;
-  const docs: DocumentStore<Block> = new DocumentStore<Block>({
-    native: { ...client, docText: (path) => client.call('doc_open', { path }) },
-    host: {
-      showError: (e) => frame.showError(e),
-      clearError: () => frame.clearError(),
-      noteEditSent: () => frame.noteEditSent(),
-      withOpenProgress: (work) => frame.withOpenProgress(work),
-      installStyles: () => {},
-      rememberLast: (path) => storage.set('quillnest-last', path),
-      refreshVault: () => void workspace.refreshVault(),
-      createNote: () => workspace.createNote(),
-      renderTurn: () => Promise.resolve().then(() => flushSync()),
-      textChanged: () => {},
-    },
-    blocks: plainBlocks,
-    timers: fakeTimers,
-  });
-  docs.root = mock.vault.root;
-  const editor = new FakeEditor(docs);
-  docs.editor = editor;
-  workspace = new WorkspaceStore({
-    native: client,
-    docs: docs as DocumentStore<unknown>,
-    frame,
+  let editor: FakeEditor | null = null;
+  const session = createSession<Block>({
+    client,
     platform: {
       pickDocument: () => mock.dialog.open({}).then((a) => (typeof a === 'string' ? a : null)),
       pickFolder: () => mock.dialog.open({ directory: true }).then((a) => (typeof a === 'string' ? a : null)),
       closeWindow: () => mock.window.close(),
       destroyWindow: () => mock.window.destroy(),
     },
-    storage: { readText: (k) => storage.get(k) ?? null, removeText: (k) => void storage.delete(k) },
-    reopenLast: () => settings.reopenLast,
-    editor: () => editor,
+    frame,
+    settings,
+    storage: {
+      readText: (k) => storage.get(k) ?? null,
+      writeText: (k, v) => void storage.set(k, v),
+      removeText: (k) => void storage.delete(k),
+    },
+    timers: fakeTimers,
+    blocks: rawBlocks,
+    installStyles: () => {},
+    renderTurn: () => Promise.resolve().then(() => flushSync()),
+    editorCommands: () => editor,
   });
+  const { docs, workspace } = session;
+  docs.root = mock.vault.root;
+  editor = new FakeEditor(docs);
+  docs.editor = editor;
+  const shown = editor;
   const stopEffects = $effect.root(() => {
     $effect(() => {
       const path = docs.path;
       const text = docs.editorText;
-      untrack(() => editor.show(path, text));
+      untrack(() => shown.show(path, text));
     });
   });
-  const events = createEventSubscriptions(() => mock);
-  const unsubscribe = events.subscribeNativeEvents({
-    'quillnest://blocks-updated': (u) => docs.blocksUpdated(u),
-    'quillnest://menu-action': (id) => workspace.handleMenuAction(id),
-    'quillnest://drop-open': (paths) => workspace.dropOpen(paths),
-    'quillnest://drop-image': (rels) => workspace.dropImage(rels),
-    'quillnest://import-begin': (names) => frame.importBegan(names),
-    'quillnest://import-done': (done) => workspace.importDone(done),
-    'quillnest://agent-captured': (paths) => workspace.agentCaptured(paths),
-  });
+  const unsubscribe = createEventSubscriptions(() => mock).subscribeNativeEvents(session.events);
   return {
     mock,
     docs,
     workspace,
     frame,
-    editor,
+    editor: shown,
     storage,
     async wait(ms = 2000) {
       await vi.advanceTimersByTimeAsync(ms);
@@ -187,7 +164,7 @@ export function harness(options: MockOptions & { settings?: Partial<Settings>; s
     dispose() {
       unsubscribe();
       stopEffects();
-      docs.dispose();
+      session.dispose();
     },
   };
 }

@@ -30,7 +30,7 @@ export interface Timers {
   clearTimeout(id: number): void;
 }
 
-const pageTimers: Timers = {
+export const pageTimers: Timers = {
   setTimeout: (fn, ms) => window.setTimeout(fn, ms),
   clearTimeout: (id) => window.clearTimeout(id),
 };

@@ -69,6 +69,10 @@ export class SidebarStore {
     this.settings = settings;
   }
 
+  get rootPath(): string {
+    return this.workspace.root;
+  }
+
   get treeOpen(): boolean {
     return this.settings.treeOpen;
   }

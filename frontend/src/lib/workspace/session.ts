@@ -1,0 +1,92 @@
+// The stores of the documents and the workspace, made and wired to each
+// other, to the frame and to the native side once for the page (and once
+// per test, against the mock native).
+
+import type { BlockOps } from '../documents/documentStore.svelte.ts';
+import { DocumentStore } from '../documents/documentStore.svelte.ts';
+import type { FrameStore, Timers } from '../frame/frameStore.svelte.ts';
+import type { IpcClient } from '../ipc/client.ts';
+import type { NativeEventHandlers } from '../ipc/events.ts';
+import type { Settings } from '../prefs/settings.svelte.ts';
+import { OutlineStore } from './outline.svelte.ts';
+import { SidebarStore } from './sidebarStore.svelte.ts';
+import {
+  LAST_DOCUMENT_KEY,
+  WorkspaceStore,
+  type EditorCommands,
+  type LastDocumentStorage,
+  type WorkspacePlatform,
+} from './workspaceStore.svelte.ts';
+
+export interface SessionOptions<B> {
+  client: IpcClient;
+  platform: WorkspacePlatform;
+  frame: FrameStore;
+  settings: Settings;
+  storage: LastDocumentStorage & { writeText(key: string, value: string): void };
+  timers: Timers;
+  blocks: BlockOps<B>;
+  /** The code-highlight styles of the first opened document. */
+  installStyles: (cssDark: string, cssLight: string) => void;
+  /** Resolves once the page has rendered what was set before. */
+  renderTurn: () => Promise<void>;
+  editorCommands: () => EditorCommands | null;
+}
+
+export function createSession<B>(o: SessionOptions<B>) {
+  const { client, frame } = o;
+  let workspace!: WorkspaceStore;
+  let outline!: OutlineStore;
+  const docs = new DocumentStore<B>({
+    native: { ...client, docText: (path) => client.call('doc_open', { path }) },
+    host: {
+      showError: (e) => frame.showError(e),
+      clearError: () => frame.clearError(),
+      noteEditSent: () => frame.noteEditSent(),
+      withOpenProgress: (work) => frame.withOpenProgress(work),
+      installStyles: o.installStyles,
+      rememberLast: (path) => o.storage.writeText(LAST_DOCUMENT_KEY, path),
+      refreshVault: () => void workspace.refreshVault(),
+      createNote: () => workspace.createNote(),
+      renderTurn: o.renderTurn,
+      textChanged: (how) => (how === 'shown' ? outline.refresh() : outline.edited()),
+    },
+    blocks: o.blocks,
+    timers: o.timers,
+  });
+  outline = new OutlineStore(() => docs.currentLines(), o.timers);
+  workspace = new WorkspaceStore({
+    native: client,
+    docs: docs as DocumentStore<unknown>,
+    frame,
+    platform: o.platform,
+    storage: o.storage,
+    reopenLast: () => o.settings.reopenLast,
+    editor: o.editorCommands,
+  });
+  const sidebar = new SidebarStore(workspace, docs as DocumentStore<unknown>, o.settings);
+
+  const events: NativeEventHandlers = {
+    'quillnest://blocks-updated': (update) => docs.blocksUpdated(update),
+    'quillnest://menu-action': (id) => workspace.handleMenuAction(id),
+    'quillnest://drop-open': (paths) => workspace.dropOpen(paths),
+    'quillnest://drop-image': (rels) => workspace.dropImage(rels),
+    'quillnest://import-begin': (names) => frame.importBegan(names),
+    'quillnest://import-done': (done) => workspace.importDone(done),
+    'quillnest://agent-captured': (paths) => workspace.agentCaptured(paths),
+  };
+
+  return {
+    docs,
+    workspace,
+    sidebar,
+    outline,
+    events,
+    dispose() {
+      docs.dispose();
+      outline.dispose();
+    },
+  };
+}
+
+export type Session<B> = ReturnType<typeof createSession<B>>;
