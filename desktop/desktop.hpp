@@ -57,6 +57,13 @@ ipc::BuiltinCommands& desktop_builtins();
 std::string setup_app(Desktop& d);
 // Hands files dropped onto `view` from outside to `listener`, never to WebKit.
 void attach_file_drop(WebKitWebView* view, std::unique_ptr<import::FileDropListener> listener);
+// The window's close when the page was asked first: it goes at the latest
+// kCloseGraceSeconds after the request, or at once when the page's web
+// process dies; either way the unsaved documents are written first.
+inline constexpr unsigned kCloseGraceSeconds = 5;
+void watch_page_process(WebKitWebView* view);
+void close_handed_to_page();
+void save_before_exit(Desktop& d);
 // Builds the native menu into the window's menu area.
 void install_menu(Desktop& d);
 

@@ -62,6 +62,7 @@ gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer) {
   Desktop& d = desktop();
   if (d.close_listeners > 0 && d.main_view) {
     d.outbox->emit("window://close-requested", "null");
+    close_handed_to_page();
     return TRUE;
   }
   return FALSE;
@@ -69,6 +70,7 @@ gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer) {
 
 void on_destroy(GtkWidget*, gpointer) {
   Desktop& d = desktop();
+  save_before_exit(d);
   if (d.main_view) d.outbox->remove_bridge_view(d.main_view);
   d.main_view = nullptr;
   d.main_window = nullptr;
@@ -135,6 +137,7 @@ GtkWindow* create_main_window(const config::WindowConfig& wc, const config::AppC
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
 
   connect_bridge(view);
+  watch_page_process(view);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
   if (std::getenv("QUILLNEST_REPORT_FIRST_FRAME")) g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);

@@ -57,6 +57,7 @@ std::string doc_edit(App& app, const ipc::Args& args) {
     std::shared_ptr<OpenDocument> document = find_open_document(store, path);
     if (!document) throw DocError::not_open();
     EditOutcome outcome = edit_open_document(*document, path, edits, code_highlighter(*document));
+    if (!edits.empty()) document->unsaved = true;
     // Still locked, so the page gets the blocks before this call's answer and
     // before any later edit's. The edit stands even if the event is lost.
     try {
@@ -73,6 +74,7 @@ std::string doc_save(App& app, const ipc::Args& args) {
     std::shared_ptr<OpenDocument> document = find_open_document(store, path);
     if (!document) throw DocError::not_open();
     save_open_document(*document);
+    document->unsaved = false;
     return std::string("null");
   });
 }

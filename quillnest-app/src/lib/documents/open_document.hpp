@@ -29,6 +29,7 @@ struct OpenDocument {
   std::shared_ptr<const render::ThemeSet> theme_set;
   HtmlCache html_cache;             // ids of current blocks only
   documents::LineEnds line_ends = documents::LineEnds::Lf;  // the file's own, restored on save
+  bool unsaved = false;  // edits applied since the last save
 
   // The state before the last edit. The next edit is built in it (brought
   // up to date by copying the one stretch the last edit changed) and swapped

@@ -1,0 +1,56 @@
+// A close that the page was asked to finish ends even when the page never
+// does: a few seconds after the request the window goes anyway, and a page
+// whose web process died is not asked at all. Whatever the page typed and
+// the native documents hold unsaved is written as the window goes.
+#include <string>
+
+#include "desktop.hpp"
+#include "documents/unsaved_documents.hpp"
+#include "log/log.hpp"
+
+namespace quillnest::desktop {
+
+namespace {
+
+guint overdue_timer = 0;
+
+void destroy_main_window() {
+  if (desktop().main_window) gtk_widget_destroy(GTK_WIDGET(desktop().main_window));
+}
+
+gboolean on_close_overdue(gpointer) {
+  overdue_timer = 0;
+  log::warn(log::kAppTarget, "页面在 " + std::to_string(kCloseGraceSeconds) + " 秒内没有关闭窗口，直接关闭");
+  destroy_main_window();
+  return G_SOURCE_REMOVE;
+}
+
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer) {
+  Desktop& d = desktop();
+  // Its listeners went with it: the next close needs no answer.
+  d.close_listeners = 0;
+  log::warn(log::kAppTarget, reason == WEBKIT_WEB_PROCESS_CRASHED ? "页面进程崩溃" : "页面进程因内存不足退出");
+  if (overdue_timer != 0) {
+    g_source_remove(overdue_timer);
+    overdue_timer = 0;
+    destroy_main_window();
+  }
+}
+
+}  // namespace
+
+void watch_page_process(WebKitWebView* view) {
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
+}
+
+void close_handed_to_page() {
+  if (overdue_timer == 0) overdue_timer = g_timeout_add_seconds(kCloseGraceSeconds, on_close_overdue, nullptr);
+}
+
+void save_before_exit(Desktop& d) {
+  if (overdue_timer != 0) g_source_remove(overdue_timer);
+  overdue_timer = 0;
+  documents::save_unsaved_documents(*d.app->state.open_documents);
+}
+
+}  // namespace quillnest::desktop
