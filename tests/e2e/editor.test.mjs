@@ -1,10 +1,9 @@
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
-import { invoke, launch, pressKeys, screenshotDir, typeText } from './harness.mjs';
+import { clipboard, invoke, launch, pressKeys, screenshotDir, typeText } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -42,19 +41,6 @@ async function savedText(b, note) {
   const saved = await invoke(b, 'doc_save', { path: note });
   assert.equal(saved.ok, true, saved.text);
   return readFileSync(note, 'utf8');
-}
-
-function clipboard(display, type, data) {
-  return new Promise((resolve, reject) => {
-    const proc = spawn('xclip', ['-selection', 'clipboard', '-t', type, '-i'], {
-      env: { ...process.env, DISPLAY: display },
-      stdio: ['pipe', 'ignore', 'ignore'],
-    });
-    proc.on('error', reject);
-    proc.stdin.end(data);
-    // xclip stays to serve the clipboard; it hands over once it owns it.
-    setTimeout(resolve, 300);
-  });
 }
 
 async function openNote(app, note, text) {

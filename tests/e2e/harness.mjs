@@ -181,6 +181,20 @@ export async function typeText(display, text, delayMs = 30) {
   }
 }
 
+// Puts data on the display's clipboard (xclip stays to serve it and hands
+// over once it owns the selection).
+export function clipboard(display, type, data) {
+  return new Promise((resolve, reject) => {
+    const proc = spawn('xclip', ['-selection', 'clipboard', '-t', type, '-i'], {
+      env: { ...process.env, DISPLAY: display },
+      stdio: ['pipe', 'ignore', 'ignore'],
+    });
+    proc.on('error', reject);
+    proc.stdin.end(data);
+    setTimeout(resolve, 300);
+  });
+}
+
 // Keys for the newest window, such as a dialog over the main window.
 export async function pressKeysInDialog(display, ...keys) {
   let windows = await programWindows(display);

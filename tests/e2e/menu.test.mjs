@@ -20,12 +20,12 @@ describe('the native menu', () => {
 
   const actions = () => app.browser.execute(() => window.__menuActions.slice());
 
+  // Quitting is the page's decision (it saves first and then closes the
+  // window): the workspace test quits with Ctrl+Q.
   it('forwards its accelerators to the page without acting itself', async () => {
-    await pressKeys(app.display, 'ctrl+q', 'ctrl+backslash', 'ctrl+shift+z');
-    await app.browser.waitUntil(async () => (await actions()).length >= 3, { timeout: 5000 });
-    assert.deepEqual(await actions(), ['quit', 'cycle-view', 'redo']);
-    // Quitting is the page's decision: the window is still there.
-    assert.equal(await app.browser.execute(() => document.readyState), 'complete');
+    await pressKeys(app.display, 'ctrl+backslash', 'ctrl+shift+z');
+    await app.browser.waitUntil(async () => (await actions()).length >= 2, { timeout: 5000 });
+    assert.deepEqual(await actions(), ['cycle-view', 'redo']);
   });
 
   it('leaves copy and paste to the focused field', async () => {

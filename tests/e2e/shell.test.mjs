@@ -82,22 +82,19 @@ describe('closing the window', () => {
     const app = await launch();
     try {
       const b = app.browser;
+      // A second listener beside the page's own leaves a trace on disk: a
+      // synchronous command it sends as soon as the request arrives.
       await b.executeAsync((done) => {
         window.__QUILLNEST__.window
-          .onCloseRequested(() => {
-            window.__closeAsked = true;
-          })
+          .onCloseRequested(() => void window.__QUILLNEST__.invoke('note_create', { name: 'close-asked' }))
           .then(() => done());
       });
-      await b.execute(() => window.__QUILLNEST__.window.close());
-      await b.waitUntil(() => b.execute(() => window.__closeAsked === true), { timeout: 5000 });
-      assert.equal(await b.execute(() => window.__QUILLNEST__.app.getVersion().then(() => 'alive')), 'alive');
-      // Done with its work, the page destroys the window, and the program ends.
       await b.execute(() => {
-        setTimeout(() => window.__QUILLNEST__.window.destroy(), 50);
+        setTimeout(() => window.__QUILLNEST__.window.close(), 50);
       });
-      await new Promise((r) => setTimeout(r, 1000));
-      await assert.rejects(b.execute(() => 1));
+      // The page saves, then destroys the window, and the program ends.
+      await b.waitUntil(() => b.execute(() => 1).then(() => false, () => true), { timeout: 8000 });
+      assert.equal(existsSync(path.join(app.home.root, 'Documents', 'quillnest', 'close-asked.md')), true);
     } finally {
       await app.stop();
     }
