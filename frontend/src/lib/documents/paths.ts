@@ -10,7 +10,10 @@ export function isUnder(path: string, folder: string): boolean {
 
 /** A name without a final ".md" or ".markdown" (any case). */
 export function withoutNoteExtension(name: string): string {
-  return name.replace(/\.(md|markdown)$/i, '');
+  const tail = name.slice(-9).toLowerCase();
+  if (tail.endsWith('.markdown')) return name.slice(0, -9);
+  if (tail.endsWith('.md')) return name.slice(0, -3);
+  return name;
 }
 
 /** The file name of a path without its note extension: what the user calls the note. */

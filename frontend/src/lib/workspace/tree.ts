@@ -23,42 +23,41 @@ export interface TreeFolder {
 
 export const ARCHIVE = 'Archive';
 
+/** The performance mark set when the tree has first drawn a listing. */
+export const TREE_DRAWN_MARK = 'quillnest:tree-drawn';
+
 const collator = new Intl.Collator(undefined);
 
 /** Builds the folders and files of a listing; sub-folders are ordered, files keep the listing's order. */
 export function buildTree(entries: readonly VaultEntry[]): TreeFolder {
   const root: TreeFolder = { name: '', key: '', dirs: [], files: [] };
-  const byKey = new Map<string, TreeFolder>([['', root]]);
-  const folder = (segments: string[], upTo: number): TreeFolder => {
-    let node = root;
-    let key = '';
-    for (let i = 0; i < upTo; i++) {
-      key += segments[i]! + '/';
-      let next = byKey.get(key);
-      if (!next) {
-        next = { name: segments[i]!, key, dirs: [], files: [] };
-        byKey.set(key, next);
-        node.dirs.push(next);
-      }
-      node = next;
-    }
+  // Folders by their path below the root (no final "/"); each is made on its first mention.
+  const byRel = new Map<string, TreeFolder>([['', root]]);
+  const folder = (rel: string): TreeFolder => {
+    let node = byRel.get(rel);
+    if (node) return node;
+    const slash = rel.lastIndexOf('/');
+    const parent = folder(slash < 0 ? '' : rel.slice(0, slash));
+    node = { name: rel.slice(slash + 1), key: rel + '/', dirs: [], files: [] };
+    parent.dirs.push(node);
+    byRel.set(rel, node);
     return node;
   };
   for (const entry of entries) {
-    const segments = entry.rel.split('/');
+    const rel = entry.rel;
     if (entry.kind === 'dir') {
-      folder(segments, segments.length);
-    } else {
-      const name = segments[segments.length - 1]!;
-      folder(segments, segments.length - 1).files.push({
-        name: withoutNoteExtension(name),
-        path: entry.path,
-        rel: entry.rel,
-        kind: entry.kind,
-      });
+      folder(rel);
+      continue;
     }
+    const slash = rel.lastIndexOf('/');
+    folder(slash < 0 ? '' : rel.slice(0, slash)).files.push({
+      name: withoutNoteExtension(rel.slice(slash + 1)),
+      path: entry.path,
+      rel,
+      kind: entry.kind,
+    });
   }
-  for (const node of byKey.values()) node.dirs.sort(node === root ? topLevelOrder : byName);
+  for (const node of byRel.values()) node.dirs.sort(node === root ? topLevelOrder : byName);
   return root;
 }
 
@@ -99,7 +98,7 @@ export function parentKey(rel: string): string {
 
 export type TreeRow =
   | { type: 'dir'; folder: TreeFolder; depth: number; closed: boolean; archive: boolean }
-  | { type: 'file'; file: TreeFile; depth: number; badge: string | null };
+  | { type: 'file'; file: TreeFile; depth: number };
 
 /** The rows shown, in order: each folder followed by its content unless it is closed, then its files. */
 export function visibleRows(root: TreeFolder, closed: ReadonlySet<string>): TreeRow[] {
@@ -110,7 +109,7 @@ export function visibleRows(root: TreeFolder, closed: ReadonlySet<string>): Tree
       rows.push({ type: 'dir', folder: d, depth, closed: isClosed, archive: depth === 0 && d.name === ARCHIVE });
       if (!isClosed) walk(d, depth + 1);
     }
-    for (const f of n.files) rows.push({ type: 'file', file: f, depth, badge: fileBadge(f.name) });
+    for (const f of n.files) rows.push({ type: 'file', file: f, depth });
   };
   walk(root, 0);
   return rows;

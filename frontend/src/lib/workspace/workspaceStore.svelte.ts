@@ -292,35 +292,43 @@ export class WorkspaceStore {
     this.goto = { line, seq: this.goto.seq + 1 };
   }
 
-  /** The welcome note on a first run; a failure to open it is ignored. */
-  async seedWelcome(): Promise<void> {
+  /** The welcome note on a first run; a failure to open it is ignored. Answers whether one was given. */
+  async seedWelcome(): Promise<boolean> {
     let path: string | null;
     try {
       path = await this.native.welcomeSeed();
     } catch {
-      return;
+      return false;
     }
-    if (path) await this.docs.openDocument(path, { silent: true });
+    if (!path) return false;
+    await this.docs.openDocument(path, { silent: true });
+    return true;
   }
 
-  /** When the app mounts: the workspace, then the last document or the welcome note, then the listing. */
+  /**
+   * When the app mounts: the workspace root, the last document (or the
+   * welcome note), and the listing. The listing does not wait for the
+   * document; it is asked again only when the welcome note was just written.
+   */
   async start(): Promise<void> {
     this.native.workspaceGet().then(
       (root) => (this.docs.root = root),
       () => {},
     );
+    const listed = this.refreshVault();
     const last = this.options.reopenLast() ? this.storage.readText(LAST_DOCUMENT_KEY) : null;
+    let seeded = false;
     if (last) {
       const outcome = await this.docs.openDocument(last, { silent: true });
       if (outcome === 'failed') {
         this.storage.removeText(LAST_DOCUMENT_KEY);
         this.frame.clearError();
-        await this.seedWelcome();
+        seeded = await this.seedWelcome();
       }
     } else {
-      await this.seedWelcome();
+      seeded = await this.seedWelcome();
     }
-    await this.refreshVault();
+    await (seeded ? this.refreshVault() : listed);
   }
 
   /**
