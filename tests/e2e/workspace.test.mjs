@@ -1,7 +1,7 @@
 // The workspace run from the window as a person runs it: real keys through
 // the X server, pointer moves through the web view, files checked on disk.
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
@@ -255,27 +255,65 @@ describe('the workspace in the real window', () => {
   });
 });
 
+// The page's web process of a run, found by the sandboxed home in its environment.
+function webProcessOf(home) {
+  for (const pid of readdirSync('/proc').filter((n) => /^\d+$/.test(n))) {
+    try {
+      const env = readFileSync(`/proc/${pid}/environ`, 'latin1').split('\0');
+      if (env.includes(`HOME=${home}`) && readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('WebKitWebProces')) return Number(pid);
+    } catch {
+      // gone, or not ours
+    }
+  }
+  return null;
+}
+
+// Starts a close from the page whose script then never returns.
+const closeAndHang = (b) =>
+  b.execute(() => {
+    setTimeout(() => {
+      window.__QUILLNEST__.window.close();
+      for (const end = Date.now() + 60_000; Date.now() < end; );
+    }, 50);
+  });
+
+async function noteWithUnsavedEdit(b, dir) {
+  mkdirSync(dir, { recursive: true });
+  const note = path.join(dir, 'hung.md');
+  writeFileSync(note, 'start');
+  assert.equal((await invoke(b, 'doc_open', { path: note })).ok, true);
+  assert.equal((await invoke(b, 'doc_edit', { path: note, edits: [{ start: 5, end: 5, insert: ' typed' }] })).ok, true);
+  return note;
+}
+
+async function timeToWrite(note) {
+  const asked = Date.now();
+  for (let i = 0; i < 100 && readFileSync(note, 'utf8') === 'start'; i++) await sleep(100);
+  return Date.now() - asked;
+}
+
 describe('a page that stops answering', () => {
+  it('does not keep the window open after its web process died', async () => {
+    const app = await launch();
+    try {
+      const note = await noteWithUnsavedEdit(app.browser, path.join(app.home.root, 'Documents', 'quillnest'));
+      await closeAndHang(app.browser);
+      await sleep(300);
+      process.kill(webProcessOf(app.home.root), 'SIGKILL');
+      const after = await timeToWrite(note);
+      assert.equal(readFileSync(note, 'utf8'), 'start typed');
+      assert.ok(after < 3000, `closed ${after} ms after the web process died`);
+    } finally {
+      await app.stop();
+    }
+  });
+
   it('does not keep the window open, and what it sent is written', async () => {
     const app = await launch();
     try {
-      const b = app.browser;
-      const dir = path.join(app.home.root, 'Documents', 'quillnest');
-      mkdirSync(dir, { recursive: true });
-      const note = path.join(dir, 'hung.md');
-      writeFileSync(note, 'start');
-      assert.equal((await invoke(b, 'doc_open', { path: note })).ok, true);
-      assert.equal((await invoke(b, 'doc_edit', { path: note, edits: [{ start: 5, end: 5, insert: ' typed' }] })).ok, true);
-      // The page asks to close, then its script never returns.
-      await b.execute(() => {
-        setTimeout(() => {
-          window.__QUILLNEST__.window.close();
-          for (const end = Date.now() + 60_000; Date.now() < end; );
-        }, 50);
-      });
-      const asked = Date.now();
-      for (let i = 0; i < 100 && readFileSync(note, 'utf8') === 'start'; i++) await sleep(100);
-      const after = Date.now() - asked;
+      const note = await noteWithUnsavedEdit(app.browser, path.join(app.home.root, 'Documents', 'quillnest'));
+      await closeAndHang(app.browser);
+      const after = await timeToWrite(note);
       assert.equal(readFileSync(note, 'utf8'), 'start typed');
       assert.ok(after >= 4000 && after < 9000, `closed ${after} ms after the request`);
     } finally {
