@@ -198,6 +198,10 @@ describe('native events and the menu', () => {
     expect(h.docs.tabs.map((t) => t.name)).toEqual(['a.md']);
     h.mock.emit('quillnest://menu-action', 'search');
     expect(h.workspace.searchSignal).toBe(1);
+    h.frame.viewMode = 'editor';
+    h.workspace.goToLine(7);
+    h.workspace.goToLine(7);
+    expect([h.frame.viewMode, h.workspace.jump, h.workspace.goto]).toEqual(['split', { line: 7, seq: 2 }, { line: 7, seq: 2 }]);
     h.editor.type('!');
     h.mock.window.onCloseRequested(() => void h.workspace.closeRequested());
     h.mock.emit('quillnest://menu-action', 'quit');
