@@ -8,6 +8,7 @@ import { fileNameOf, isUnder, noteName } from '../documents/paths.ts';
 import type { FrameStore } from '../frame/frameStore.svelte.ts';
 import { runFrameMenuAction } from '../frame/menu.ts';
 import type { ImportDone, VaultEntry } from '../ipc/commands.ts';
+import { capturedToast } from '../settings/settings.ts';
 import { ARCHIVE, type FolderChild } from './tree.ts';
 
 export const LAST_DOCUMENT_KEY = 'quillnest-last';
@@ -420,6 +421,6 @@ export class WorkspaceStore {
 
   agentCaptured(paths: readonly string[]): void {
     void this.refreshVault();
-    this.frame.showToast(`已归档 ${paths.length} 篇对话`);
+    this.frame.showToast(capturedToast(paths.length));
   }
 }

@@ -175,6 +175,17 @@ describe('native events and the menu', () => {
     expect([h.frame.importCount, h.frame.toast]).toEqual([0, '已存入工作空间 · 2 个附件']);
   });
 
+  it('lists the notes a capture pass wrote and says how many', async () => {
+    h = harness({ files: { [N('a.md')]: '' } });
+    await h.until(h.workspace.refreshVault());
+    h.mock.vault.write(N('对话/一.md'), '');
+    h.mock.vault.write(N('对话/二.md'), '');
+    h.mock.emit('quillnest://agent-captured', ['对话/一.md', '对话/二.md']);
+    await h.wait(100);
+    expect(h.workspace.entries.filter((e) => e.kind === 'note').map((e) => e.rel)).toEqual(['a.md', '对话/一.md', '对话/二.md']);
+    expect(h.frame.toast).toBe('已归档 2 篇对话');
+  });
+
   it('creates an empty note for dropped images when none is open, and inserts links otherwise', async () => {
     h = harness({ files: { [N('a.md')]: '' } });
     h.mock.emit('quillnest://drop-image', ['images/p.png']);
