@@ -97,8 +97,8 @@ export function createIpcClient(bridge: BridgeSource = pageBridge) {
     vaultList: () => call('vault_list', {}),
     welcomeSeed: () => call('welcome_seed', {}),
     noteCreate: (name: string | null = null) => call('note_create', { name }),
-    // The native side picks the default folder name.
-    folderCreate: () => call('folder_create', { name: null }),
+    // Without a name the native side picks the default folder name.
+    folderCreate: (name: string | null = null) => call('folder_create', { name }),
     noteDelete: (path: string) => call('note_delete', { path }),
     folderDelete: (path: string) => call('folder_delete', { path }),
     noteAdopt: (path: string) => call('note_adopt', { path }),

@@ -106,7 +106,7 @@ export interface Commands {
   vault_list: { args: None; answer: VaultEntry[] };
   welcome_seed: { args: None; answer: string | null };
   note_create: { args: { name: string | null }; answer: string };
-  folder_create: { args: { name: null }; answer: string };
+  folder_create: { args: { name: string | null }; answer: string };
   note_delete: { args: { path: string }; answer: null };
   folder_delete: { args: { path: string }; answer: null };
   note_adopt: { args: { path: string }; answer: string };

@@ -17,7 +17,7 @@ export interface WorkspaceNative {
   vaultList(): Promise<VaultEntry[]>;
   welcomeSeed(): Promise<string | null>;
   noteCreate(name: string | null): Promise<string>;
-  folderCreate(): Promise<string>;
+  folderCreate(name: string | null): Promise<string>;
   noteDelete(path: string): Promise<unknown>;
   folderDelete(path: string): Promise<unknown>;
   noteAdopt(path: string): Promise<string>;
@@ -68,6 +68,8 @@ export interface WorkspaceStoreOptions {
 }
 
 const archiveFolder = (root: string) => `${root}/${ARCHIVE}`;
+/** `vault_list` answers at most this many entries. */
+const LISTING_CAP = 2000;
 
 export class WorkspaceStore {
   entries = $state.raw<VaultEntry[]>([]);
@@ -130,7 +132,7 @@ export class WorkspaceStore {
   }
 
   async createFolder(): Promise<void> {
-    if ((await this.attempt(() => this.native.folderCreate())) !== undefined) void this.refreshVault();
+    if ((await this.attempt(() => this.native.folderCreate(null))) !== undefined) void this.refreshVault();
   }
 
   async openFileDialog(): Promise<void> {
@@ -203,6 +205,7 @@ export class WorkspaceStore {
     }
     const name = noteName(path);
     try {
+      if (isFolder) await this.ensureArchiveFolder();
       const { from, to } = await this.docs.relocate(path, isFolder, (p) =>
         isFolder ? this.native.folderMove(p, ARCHIVE) : this.native.noteMove(p, ARCHIVE),
       );
@@ -212,6 +215,19 @@ export class WorkspaceStore {
     } catch (e) {
       this.frame.showError(e);
     }
+  }
+
+  /**
+   * A folder move, unlike a note move, does not create its destination, so
+   * the first folder archived makes the archive folder. Only a listing below
+   * the cap shows for sure that it is missing; a name the native side had to
+   * change means it was there after all.
+   */
+  private async ensureArchiveFolder(): Promise<void> {
+    const listed = await this.native.vaultList();
+    if (listed.length >= LISTING_CAP || listed.some((e) => e.kind === 'dir' && e.rel === ARCHIVE)) return;
+    const made = await this.native.folderCreate(ARCHIVE);
+    if (made !== archiveFolder(this.root)) await this.native.folderDelete(made);
   }
 
   /** The archive badge: the current note goes back to the workspace root. */

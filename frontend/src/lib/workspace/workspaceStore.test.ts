@@ -48,6 +48,7 @@ describe('moving, archiving and deleting', () => {
 
   it('moves a folder holding the current document, which stays current with its text', async () => {
     h = harness({ files });
+    h.mock.vault.dirs.add(N('dest'));
     await h.until(h.docs.openDocument(N('a/x.md')));
     h.editor.type('typed ');
     await h.until(h.workspace.moveEntry(N('a'), 'dest', true));
@@ -70,6 +71,16 @@ describe('moving, archiving and deleting', () => {
     expect(h.frame.toast).toBe('仅工作空间内的文档可存档');
     await h.until(h.workspace.releaseFromArchive());
     expect([h.docs.path, h.frame.toast]).toEqual([N('top.md'), '已释放「top」']);
+  });
+
+  it('makes the archive folder for the first folder archived, and only when it is missing', async () => {
+    h = harness({ files });
+    await h.until(h.workspace.archiveEntry(N('a/sub'), true));
+    expect(h.frame.toast).toBe('已存档文件夹「sub」');
+    await h.until(h.workspace.archiveEntry(N('a'), true));
+    expect(h.frame.errorBanner).toBeNull();
+    const dirs = h.workspace.entries.filter((e) => e.kind === 'dir').map((e) => e.rel);
+    expect(dirs).toEqual(['Archive', 'Archive/a', 'Archive/sub']);
   });
 
   it('moves the children out one after the other and deletes nothing when one move fails', async () => {

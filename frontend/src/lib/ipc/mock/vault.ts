@@ -93,8 +93,13 @@ export class MockVault {
     if (!this.exists(path)) throw new VaultFailure(`移动失败: 文件不存在: ${path}`);
     if (folder === path || folder.startsWith(path + '/')) throw new VaultFailure(`移动失败: 非法目录: ${dest}`);
     if (parentOf(path) === folder) return path;
+    const isFolder = this.dirs.has(path);
+    // Like the native side: a note's destination is created, a folder's must exist.
+    if (isFolder && folder !== this.root && !this.dirs.has(folder)) {
+      throw new VaultFailure('移动失败: No such file or directory (os error 2)');
+    }
     const name = baseName(path);
-    const dot = this.dirs.has(path) ? -1 : name.lastIndexOf('.');
+    const dot = isFolder ? -1 : name.lastIndexOf('.');
     const target = dot > 0 ? this.unique(folder, name.slice(0, dot), name.slice(dot)) : this.unique(folder, name, '');
     this.dirs.add(folder);
     this.relocate(path, target);
