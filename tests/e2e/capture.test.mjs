@@ -67,6 +67,16 @@ describe('conversation capture from the settings panel', () => {
   });
 
   const toasts = () => app.browser.execute(() => window.__toasts);
+  // The file tree lists the captured notes without a reload.
+  const waitForTreeRow = (prefix) =>
+    app.browser.waitUntil(
+      () =>
+        app.browser.execute(
+          (p) => [...document.querySelectorAll('.tree-body .row .name')].some((n) => n.textContent.startsWith(p)),
+          prefix,
+        ),
+      { timeout: 5000, interval: 100, timeoutMsg: `no tree row "${prefix}"` },
+    );
   const waitForToast = (text, timeout = 5000) =>
     app.browser.waitUntil(async () => (await toasts()).includes(text), {
       timeout,
@@ -111,6 +121,7 @@ describe('conversation capture from the settings panel', () => {
       '# Parser tidy\n\n## 用户\n\nTidy the parser\n\n## Claude\n\nDone.\n',
     );
     await b.$('button=历史对话全部归档').waitForExist({ timeout: 3000 });
+    await waitForTreeRow('Parser tidy');
     await b.saveScreenshot(path.join(screenshotDir, 'capture-on.png'));
   });
 
@@ -119,6 +130,7 @@ describe('conversation capture from the settings panel', () => {
     // A pass runs every 10 seconds.
     await waitForToast('已归档 1 篇对话', 25000);
     assert.ok(notesIn(workspace).some((n) => /\/New test \d{6}\.md$/.test(n)), notesIn(workspace).join(', '));
+    await waitForTreeRow('New test');
   });
 
   it('switches off and on again without asking a second time', async () => {
