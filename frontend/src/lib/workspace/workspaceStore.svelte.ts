@@ -326,13 +326,13 @@ export class WorkspaceStore {
    * When the app mounts: the workspace root, the last document (or the
    * welcome note), and the listing. The listing does not wait for the
    * document; it is asked again only when the welcome note was just written.
+   * `listed` is a listing asked for already, while the page was mounting.
    */
-  async start(): Promise<void> {
+  async start(listed: Promise<void> = this.refreshVault()): Promise<void> {
     this.native.workspaceGet().then(
       (root) => (this.docs.root = root),
       () => {},
     );
-    const listed = this.refreshVault();
     const last = this.options.reopenLast() ? this.storage.readText(LAST_DOCUMENT_KEY) : null;
     let seeded = false;
     if (last) {
