@@ -99,6 +99,11 @@ describe('files dropped onto the real window', () => {
     await b.executeAsync((done) => {
       window.__drops = [];
       window.__pageDrags = 0;
+      window.__toasts = [];
+      new MutationObserver(() => {
+        const text = document.querySelector('.toast')?.textContent;
+        if (text && window.__toasts.at(-1) !== text) window.__toasts.push(text);
+      }).observe(document.body, { subtree: true, childList: true, characterData: true });
       for (const type of ['dragenter', 'dragover', 'drop']) window.addEventListener(type, () => window.__pageDrags++, true);
       const names = ['quillnest://drop-open', 'quillnest://drop-image', 'quillnest://import-begin', 'quillnest://import-done'];
       Promise.all(names.map((n) => window.__QUILLNEST__.listen(n, (e) => window.__drops.push([n, e.payload])))).then(
@@ -160,5 +165,19 @@ describe('files dropped onto the real window', () => {
     // did not navigate to a file either.
     assert.equal(await b.execute(() => window.__pageDrags), 0);
     assert.equal(await b.getUrl(), 'app://localhost/index.html');
+
+    // The page opens the converted notes, the last one current, lists them
+    // in the tree and says where the unconverted PDF went.
+    const shown = () =>
+      b.execute(() => ({
+        current: document.querySelector('.file-name')?.textContent,
+        rows: [...document.querySelectorAll('.tree-body .row .name')].map((n) => n.textContent),
+        toasts: window.__toasts,
+      }));
+    let page = await shown();
+    const done = (s) => s.current === 'paper.md' && ['page', 'data', 'paper', 'scan.pdf'].every((r) => s.rows.includes(r));
+    for (const end = Date.now() + 10000; !done(page) && Date.now() < end; await sleep(100)) page = await shown();
+    assert.ok(done(page), JSON.stringify(page));
+    assert.ok(page.toasts.includes('已存入工作空间 · scan.pdf'), page.toasts.join());
   });
 });
