@@ -10,9 +10,11 @@
 
 #include "desktop.hpp"
 #include "launcher_gio.hpp"
-#include "platform/launcher.hpp"
 #include "platform/folders.hpp"
+#include "platform/launcher.hpp"
+#include "platform/secret_store.hpp"
 #include "runtime/thread_pool.hpp"
+#include "secret_store_libsecret.hpp"
 #include "shell/setup_app.hpp"
 
 namespace quillnest::desktop {
@@ -78,6 +80,7 @@ void run() {
   auto* runtime = new runtime::Runtime();
   auto* app = new App{AppState{}, *outbox, *runtime, config};
   platform::set_launcher(new GioLauncher());
+  platform::set_secret_store(new LibsecretStore());
 
   Desktop& d = desktop();
   d.app = app;

@@ -1,6 +1,8 @@
 #include "ipc/command_modules.hpp"
 
 #include "agent/agent_commands.hpp"
+#include "ai/ai_commands.hpp"
+#include "byok/byok_commands.hpp"
 #include "documents/document_commands.hpp"
 #include "shell/shell_commands.hpp"
 #include "vault/export/export_commands.hpp"
@@ -11,6 +13,8 @@ namespace quillnest::ipc {
 std::span<const CommandModule> command_modules() {
   static constexpr CommandModule modules[] = {
       agent::agent_commands,
+      ai::ai_commands,
+      byok::byok_commands,
       documents::document_commands,
       shell::shell_commands,
       vault::export_commands,
