@@ -5,7 +5,7 @@ import { after, before, describe, it } from 'node:test';
 
 import { startFakeProvider } from './fake_provider.mjs';
 import { invoke, launch, pressKeys, sandboxHome, screenshotDir, typeText } from './harness.mjs';
-import { startKeyring } from './keyring.mjs';
+import { keyringOnBus } from './keyring.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const KEY = 'sk-e2e-7f3a9c1d2b';
@@ -23,16 +23,14 @@ const editorText = (b) =>
 
 describe('the AI assist in the real window, against a fake provider', () => {
   let home;
-  let keyring;
   let provider;
   let app;
   let note;
 
   before(async () => {
     home = sandboxHome();
-    keyring = await startKeyring(home);
     provider = await startFakeProvider({ pieces: ['敏捷的', '<b>棕色</b>', '狐狸'], gapMs: 100, holdAfter: 2 });
-    app = await launch({ home, env: keyring.env });
+    app = await launch({ home, onBus: keyringOnBus });
     mkdirSync(screenshotDir, { recursive: true });
     const dir = path.join(home.root, 'Documents', 'quillnest');
     mkdirSync(dir, { recursive: true });
@@ -45,7 +43,6 @@ describe('the AI assist in the real window, against a fake provider', () => {
 
   after(async () => {
     await app?.stop();
-    keyring?.stop();
     await provider?.close();
     if (home) rmSync(home.root, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
   });

@@ -1,55 +1,35 @@
-// A private session bus with a gnome-keyring of its own, so that the program
-// can protect a provider key without touching the machine's keyring.
+// A gnome-keyring of the launch's own on its private session bus, so that
+// the program can protect a provider key without touching the machine's
+// keyring. Pass `keyringOnBus` as `onBus` to launch().
 import { spawn } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
-
-const sessionConf = fileURLToPath(new URL('../desktop_launcher/session.conf', import.meta.url));
 
 function run(cmd, args, env) {
   return new Promise((resolve) => {
     const p = spawn(cmd, args, { env, stdio: ['ignore', 'pipe', 'ignore'] });
     let out = '';
     p.stdout.on('data', (d) => (out += d));
-    p.on('exit', (code) => resolve({ code, out }));
-    p.on('error', () => resolve({ code: -1, out }));
+    p.on('exit', () => resolve(out));
+    p.on('error', () => resolve(out));
   });
 }
 
-/** Resolves to { env, stop }: `env` holds DBUS_SESSION_BUS_ADDRESS for the program. */
-export async function startKeyring(home) {
-  const bus = spawn('dbus-daemon', [`--config-file=${sessionConf}`, '--nofork', '--print-address=1'], {
-    stdio: ['ignore', 'pipe', 'ignore'],
-  });
-  const address = await new Promise((resolve, reject) => {
-    let out = '';
-    bus.stdout.on('data', (d) => {
-      out += d;
-      if (out.includes('\n')) resolve(out.trim());
-    });
-    bus.on('exit', () => reject(new Error('dbus-daemon ended')));
-  });
-  const runtime = path.join(home.root, 'keyring-run');
+/** Starts the daemon (its login keyring created and unlocked) and waits until it answers on the bus. */
+export async function keyringOnBus(env) {
+  const runtime = path.join(env.HOME, 'keyring-run');
   mkdirSync(runtime, { recursive: true, mode: 0o700 });
-  const env = { ...process.env, ...home.env, XDG_RUNTIME_DIR: runtime, DBUS_SESSION_BUS_ADDRESS: address };
   const daemon = spawn('gnome-keyring-daemon', ['--foreground', '--unlock', '--components=secrets'], {
-    env,
+    env: { ...env, XDG_RUNTIME_DIR: runtime },
     stdio: ['pipe', 'ignore', 'ignore'],
   });
   daemon.stdin.end('quillnest-e2e');
-  const hasOwner = () =>
-    run('dbus-send', ['--session', '--print-reply', '--dest=org.freedesktop.DBus', '/org/freedesktop/DBus',
-      'org.freedesktop.DBus.NameHasOwner', 'string:org.freedesktop.secrets'], env);
-  for (let i = 0; i < 100; i++) {
-    if ((await hasOwner()).out.includes('boolean true')) break;
+  const args = ['--session', '--print-reply', '--dest=org.freedesktop.DBus', '/org/freedesktop/DBus',
+    'org.freedesktop.DBus.NameHasOwner', 'string:org.freedesktop.secrets'];
+  for (let i = 0; i < 200; i++) {
+    if ((await run('dbus-send', args, env)).includes('boolean true')) return [daemon];
     await new Promise((r) => setTimeout(r, 50));
   }
-  return {
-    env: { DBUS_SESSION_BUS_ADDRESS: address },
-    stop: () => {
-      daemon.kill('SIGTERM');
-      bus.kill('SIGTERM');
-    },
-  };
+  daemon.kill('SIGTERM');
+  throw new Error('gnome-keyring-daemon did not come up on the session bus');
 }
