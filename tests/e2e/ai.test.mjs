@@ -9,6 +9,7 @@ import { keyringOnBus } from './keyring.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const KEY = 'sk-e2e-7f3a9c1d2b';
+const SECTION = 'section[aria-label="AI 编辑 / BYOK"]';
 
 async function until(what, check, ms = 10000) {
   for (const end = Date.now() + ms; Date.now() < end; await sleep(100)) {
@@ -56,9 +57,9 @@ describe('the AI assist in the real window, against a fake provider', () => {
     await privacy.waitForDisplayed();
     await b.$('button=已知晓，开启').click();
     assert.equal(await privacy.isExisting(), false);
-    assert.equal(await b.$('button[aria-label="启用 AI 编辑"]').getAttribute('aria-pressed'), 'true');
+    assert.equal(await b.$('button[aria-label="启用 AI 编辑"]').getAttribute('aria-checked'), 'true');
 
-    await b.$('.fold.sub').click();
+    await b.$(`${SECTION} button.disclosure`).click();
     await b.$('select').selectByAttribute('value', 'openai_compat');
     const key = b.$('input[aria-label="API Key"]');
     assert.equal(await key.getAttribute('type'), 'password');
@@ -71,10 +72,10 @@ describe('the AI assist in the real window, against a fake provider', () => {
     }
 
     await b.$('button=验证').click();
-    await until('the verification', async () => (await b.$('.status').getText()) === '✓ 已通过').catch(async (e) => {
+    await until('the verification', async () => (await b.$(`${SECTION} .status`).getText()) === '✓ 已通过').catch(async (e) => {
       const shown = await b.execute(() => ({
         message: document.querySelector('.verify-msg')?.getAttribute('title') ?? null,
-        fields: [...document.querySelectorAll('.ai-settings input')].map((i) => i.value),
+        fields: [...document.querySelectorAll('section[aria-label="AI 编辑 / BYOK"] input')].map((i) => i.value),
       }));
       throw new Error(`${e.message}; the section shows ${JSON.stringify(shown)}`);
     });
