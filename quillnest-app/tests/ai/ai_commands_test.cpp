@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <set>
 #include <thread>
 
 #include "ai/ai_commands.hpp"
@@ -74,6 +75,14 @@ class AiCommandsTest : public ::testing::Test {
   FakeHttpServer https;
   testing::TestApp t;
 };
+
+// "name ok body" or "name failed text" of every answer.
+std::set<std::string> answers_of(const std::vector<testing::Delivery>& log) {
+  std::set<std::string> out;
+  for (const testing::Delivery& d : log)
+    if (d.kind == testing::Delivery::Answer) out.insert(d.name + (d.ok ? " ok " : " failed ") + d.body);
+  return out;
+}
 
 FakeResponse stream_of(std::vector<std::string> events, bool anthropic = false) {
   FakeResponse r;
@@ -246,12 +255,8 @@ TEST_F(AiCommandsTest, CancelStopsTheStreamAndNoPieceFollowsIt) {
   std::this_thread::sleep_for(100ms);
 
   std::vector<testing::Delivery> log = t.host().deliveries();
-  std::vector<std::string> answered;
-  for (const testing::Delivery& d : log)
-    if (d.kind == testing::Delivery::Answer) answered.push_back(d.name + (d.ok ? " ok " : " failed ") + d.body);
-  EXPECT_EQ(answered, (std::vector<std::string>{"byok_cancel ok null", "byok_complete failed 已取消"}));
-  // Every piece came before the cancel's answer.
-  EXPECT_EQ(log.back().kind, testing::Delivery::Answer);
+  // The two answers may come in either order; no piece follows the cancel's.
+  EXPECT_EQ(answers_of(log), (std::set<std::string>{"byok_cancel ok null", "byok_complete failed 已取消"}));
   size_t cancel_at = 0;
   for (size_t i = 0; i < log.size(); ++i)
     if (log[i].name == "byok_cancel") cancel_at = i;
@@ -273,7 +278,7 @@ TEST_F(AiCommandsTest, CancelStopsTheStreamAndNoPieceFollowsIt) {
   while (http.requests().size() < 2) std::this_thread::sleep_for(2ms);
   t.send("byok_cancel", "{}");
   t.host().wait_for_answers(answers + 2);
-  EXPECT_EQ(t.host().deliveries().back().body, "已取消");
+  EXPECT_TRUE(answers_of(t.host().deliveries()).contains("byok_verify failed 已取消"));
 }
 
 TEST_F(AiCommandsTest, RefusalsBeforeAnythingIsSent) {
