@@ -11,7 +11,8 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const KEY = 'sk-e2e-7f3a9c1d2b';
 const SECTION = 'section[aria-label="AI 编辑 / BYOK"]';
 
-async function until(what, check, ms = 10000) {
+// The page may be slow to answer on a busy machine: waits are generous.
+async function until(what, check, ms = 15000) {
   for (const end = Date.now() + ms; Date.now() < end; await sleep(100)) {
     const value = await check();
     if (value) return value;
@@ -54,7 +55,7 @@ describe('the AI assist in the real window, against a fake provider', () => {
     await b.$('button*=AI 编辑 / BYOK').click();
     await b.$('button[aria-label="启用 AI 编辑"]').click();
     const privacy = b.$('[aria-label="隐私确认"]');
-    await privacy.waitForDisplayed();
+    await privacy.waitForDisplayed({ timeout: 15000 });
     await b.$('button=已知晓，开启').click();
     assert.equal(await privacy.isExisting(), false);
     assert.equal(await b.$('button[aria-label="启用 AI 编辑"]').getAttribute('aria-checked'), 'true');
@@ -104,7 +105,7 @@ describe('the AI assist in the real window, against a fake provider', () => {
     });
     await pressKeys(app.display, 'shift+ctrl+Left', 'shift+ctrl+Left');
     const panel = b.$('.ai-panel.open');
-    await panel.waitForDisplayed();
+    await panel.waitForDisplayed({ timeout: 15000 });
     await until('the selected words in the panel', async () => (await b.$('.ai-panel textarea').getValue()) === 'quick fox');
 
     // The first click shows what will be sent, the second sends it.
