@@ -15,12 +15,12 @@ struct ReaderEntry {
 };
 
 constexpr std::array<ReaderEntry, 21> kReaders{{
-    {Format::Doc, read_unsupported},  {Format::Docx, read_unsupported}, {Format::Docm, read_unsupported},
+    {Format::Doc, read_unsupported},  {Format::Docx, read_ooxml}, {Format::Docm, read_ooxml},
     {Format::Odt, read_unsupported},  {Format::Pdf, read_pdf},          {Format::Ppt, read_unsupported},
-    {Format::Pps, read_unsupported},  {Format::Pot, read_unsupported},  {Format::Pptx, read_unsupported},
-    {Format::Pptm, read_unsupported}, {Format::Ppsx, read_unsupported}, {Format::Ppsm, read_unsupported},
+    {Format::Pps, read_unsupported},  {Format::Pot, read_unsupported},  {Format::Pptx, read_ooxml},
+    {Format::Pptm, read_ooxml}, {Format::Ppsx, read_ooxml}, {Format::Ppsm, read_ooxml},
     {Format::Rtf, read_unsupported},  {Format::Epub, read_unsupported}, {Format::Xls, read_unsupported},
-    {Format::Xlsx, read_unsupported}, {Format::Xlsm, read_unsupported}, {Format::Xlsb, read_unsupported},
+    {Format::Xlsx, read_ooxml}, {Format::Xlsm, read_ooxml}, {Format::Xlsb, read_unsupported},
     {Format::Ods, read_unsupported},  {Format::Odp, read_unsupported},  {Format::Csv, read_csv},
 }};
 

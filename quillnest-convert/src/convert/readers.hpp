@@ -14,6 +14,8 @@ namespace quillnest::convert {
 using Reader = std::string (*)(std::string_view bytes, Format format, Budget& budget);
 
 std::string read_csv(std::string_view bytes, Format format, Budget& budget);
+// DOCX, DOCM, PPTX, PPTM, PPSX, PPSM, XLSX and XLSM.
+std::string read_ooxml(std::string_view bytes, Format format, Budget& budget);
 std::string read_pdf(std::string_view bytes, Format format, Budget& budget);
 // "unsupported input: {}" with the format's extension.
 std::string read_unsupported(std::string_view bytes, Format format, Budget& budget);
