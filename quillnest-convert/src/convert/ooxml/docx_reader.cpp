@@ -102,10 +102,8 @@ class DocxReader {
   // The block content of the current element (the body, a cell, a text
   // box, a note), to its end.
   void blocks(XmlStream& x, BlockWriter& out) {
-    if (x.empty_element()) return;
-    int depth = x.depth();
-    while (x.next()) {
-      if (x.node() == Node::End && x.depth() == depth) return;
+    int depth = x.enter();
+    while (x.next_within(depth)) {
       if (x.node() != Node::Start) continue;
       if (x.ns() == Ns::Compat && x.name() == "Fallback") {
         x.skip();
@@ -284,10 +282,8 @@ class DocxReader {
   }
 
   void paragraph_properties(XmlStream& x, Paragraph& p) {
-    if (x.empty_element()) return;
-    int depth = x.depth();
-    while (x.next()) {
-      if (x.node() == Node::End && x.depth() == depth) return;
+    int depth = x.enter();
+    while (x.next_within(depth)) {
       if (x.node() != Node::Start) continue;
       std::string_view n = x.name();
       if (n == "pStyle") {
@@ -297,9 +293,8 @@ class DocxReader {
         p.outline = v.empty() ? -1 : std::clamp(std::atoi(v.c_str()), 0, 9);
       } else if (n == "numPr") {
         NumberingRef ref;
-        int num_depth = x.depth();
-        while (!x.empty_element() && x.next()) {
-          if (x.node() == Node::End && x.depth() == num_depth) break;
+        int num_depth = x.enter();
+        while (x.next_within(num_depth)) {
           if (x.node() != Node::Start) continue;
           if (x.name() == "numId") ref.num_id = x.attribute(Ns::Word, "val");
           else if (x.name() == "ilvl") ref.level = std::clamp(std::atoi(x.attribute(Ns::Word, "val").c_str()), 0, 8);

@@ -32,10 +32,8 @@ int number(const std::string& text, int fallback) {
 // `on_start` for each child element that starts.
 template <typename OnStart>
 void children(XmlStream& x, OnStart on_start) {
-  if (x.empty_element()) return;
-  int depth = x.depth();
-  while (x.next()) {
-    if (x.node() == Node::End && x.depth() == depth) return;
+  int depth = x.enter();
+  while (x.next_within(depth)) {
     if (x.node() == Node::Start) on_start();
   }
 }

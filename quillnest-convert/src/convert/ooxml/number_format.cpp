@@ -219,7 +219,7 @@ std::string format_date(double value, const std::vector<Token>& tokens, bool dat
   for (size_t i = 0; i < tokens.size(); ++i) {
     const Token& t = tokens[i];
     switch (t.kind) {
-      case Kind::Literal: out += t.text; break;
+      case Kind::Literal: case Kind::Comma: case Kind::Percent: out += t.text; break;
       case Kind::Year: out += t.length <= 2 ? two(year % 100) : std::to_string(year); break;
       case Kind::Month:
         if (is_minute[i]) out += t.length >= 2 ? two(minute) : std::to_string(minute);

@@ -64,12 +64,10 @@ class SlideReader {
 
  private:
   void shape(RichText& title, BlockWriter& body) {
-    if (x_.empty_element()) return;
-    int depth = x_.depth();
+    int depth = x_.enter();
     Role role = Role::Text;
     std::vector<DrawingParagraph> paragraphs;
-    while (x_.next()) {
-      if (x_.node() == Node::End && x_.depth() == depth) break;
+    while (x_.next_within(depth)) {
       if (x_.node() != Node::Start) continue;
       if (x_.is(Ns::Presentation, "ph")) {
         role = role_of_placeholder(x_.attribute("type"));
@@ -155,10 +153,8 @@ class SlideReader {
   }
 
   void paragraph_bullet(DrawingParagraph& p) {
-    if (x_.empty_element()) return;
-    int depth = x_.depth();
-    while (x_.next()) {
-      if (x_.node() == Node::End && x_.depth() == depth) return;
+    int depth = x_.enter();
+    while (x_.next_within(depth)) {
       if (x_.node() != Node::Start) continue;
       std::string_view n = x_.name();
       if (n == "buNone") {
@@ -174,10 +170,8 @@ class SlideReader {
   }
 
   void run_properties(TextStyle& style, std::string& link) {
-    if (x_.empty_element()) return;
-    int depth = x_.depth();
-    while (x_.next()) {
-      if (x_.node() == Node::End && x_.depth() == depth) return;
+    int depth = x_.enter();
+    while (x_.next_within(depth)) {
       if (x_.node() != Node::Start) continue;
       if (x_.name() == "latin") {
         style.code = is_monospace_font(x_.attribute("typeface"));
@@ -190,10 +184,8 @@ class SlideReader {
 
   PipeTable table() {
     PipeTable t;
-    if (x_.empty_element()) return t;
-    int depth = x_.depth();
-    while (x_.next()) {
-      if (x_.node() == Node::End && x_.depth() == depth) break;
+    int depth = x_.enter();
+    while (x_.next_within(depth)) {
       if (x_.node() != Node::Start || x_.ns() != Ns::Drawing) continue;
       if (x_.name() == "tr") {
         t.rows.emplace_back();
@@ -202,9 +194,8 @@ class SlideReader {
         // A cell merged into the one before it shows nothing of its own.
         bool merged = on(x_.attribute("hMerge")) || on(x_.attribute("vMerge"));
         std::string text;
-        int cell_depth = x_.depth();
-        while (!x_.empty_element() && x_.next()) {
-          if (x_.node() == Node::End && x_.depth() == cell_depth) break;
+        int cell_depth = x_.enter();
+        while (x_.next_within(cell_depth)) {
           if (x_.node() == Node::Start && x_.is(Ns::Drawing, "txBody")) {
             for (const DrawingParagraph& p : text_body()) {
               std::string piece = p.text.render(true);
@@ -221,10 +212,8 @@ class SlideReader {
   }
 
   void picture(BlockWriter& body) {
-    if (x_.empty_element()) return;
-    int depth = x_.depth();
-    while (x_.next()) {
-      if (x_.node() == Node::End && x_.depth() == depth) return;
+    int depth = x_.enter();
+    while (x_.next_within(depth)) {
       if (x_.node() == Node::Start && x_.is(Ns::Presentation, "cNvPr")) {
         RichText alt;
         alt.add_text(x_.attribute("descr"));

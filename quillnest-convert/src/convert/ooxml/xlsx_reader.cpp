@@ -41,10 +41,8 @@ long column_of(std::string_view ref) {
 // without the phonetic guides.
 std::string string_item(XmlStream& x) {
   std::string out;
-  if (x.empty_element()) return out;
-  int depth = x.depth();
-  while (x.next()) {
-    if (x.node() == Node::End && x.depth() == depth) break;
+  int depth = x.enter();
+  while (x.next_within(depth)) {
     if (x.node() != Node::Start) continue;
     if (x.name() == "rPh") x.skip();
     else if (x.name() == "t") out += x.element_text();
@@ -166,9 +164,8 @@ class XlsxReader {
         next_col = col + 1;
         std::string type = x.attribute("t"), style = x.attribute("s");
         std::string value;
-        int depth = x.depth();
-        while (!x.empty_element() && x.next()) {
-          if (x.node() == Node::End && x.depth() == depth) break;
+        int depth = x.enter();
+        while (x.next_within(depth)) {
           if (x.node() != Node::Start) continue;
           if (x.name() == "v") value = x.element_text();
           else if (x.name() == "is") value = string_item(x);

@@ -59,6 +59,11 @@ class XmlStream {
   std::string attribute(Ns ns, std::string_view name) const;
   // As above, an attribute without a namespace.
   std::string attribute(std::string_view name) const { return attribute(Ns::Other, name); }
+  // The content of the current element: at its Start, `int depth =
+  // enter();` and then `while (next_within(depth))` visits every node
+  // inside it and stops after its End (at once for an empty element).
+  int enter() const { return node_ == Node::Start && !empty_ ? depth() : -1; }
+  bool next_within(int depth) { return depth >= 0 && next() && !(node_ == Node::End && this->depth() == depth); }
   // From a Start, passes over the element's content: the next call of
   // next() gives the node after the element's End.
   void skip();
