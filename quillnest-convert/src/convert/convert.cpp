@@ -16,12 +16,12 @@ struct ReaderEntry {
 
 constexpr std::array<ReaderEntry, 21> kReaders{{
     {Format::Doc, read_unsupported},  {Format::Docx, read_ooxml}, {Format::Docm, read_ooxml},
-    {Format::Odt, read_unsupported},  {Format::Pdf, read_pdf},          {Format::Ppt, read_unsupported},
+    {Format::Odt, read_opendocument},  {Format::Pdf, read_pdf},          {Format::Ppt, read_unsupported},
     {Format::Pps, read_unsupported},  {Format::Pot, read_unsupported},  {Format::Pptx, read_ooxml},
     {Format::Pptm, read_ooxml}, {Format::Ppsx, read_ooxml}, {Format::Ppsm, read_ooxml},
     {Format::Rtf, read_unsupported},  {Format::Epub, read_unsupported}, {Format::Xls, read_unsupported},
     {Format::Xlsx, read_ooxml}, {Format::Xlsm, read_ooxml}, {Format::Xlsb, read_unsupported},
-    {Format::Ods, read_unsupported},  {Format::Odp, read_unsupported},  {Format::Csv, read_csv},
+    {Format::Ods, read_opendocument},  {Format::Odp, read_opendocument},  {Format::Csv, read_csv},
 }};
 
 }  // namespace

@@ -96,6 +96,12 @@ void BlockWriter::append_quoted(BlockWriter&& other) {
   block(prefix_lines(trim_line_ends(body), "> ", "> ", ">"));
 }
 
+void BlockWriter::note(int label, std::string_view markdown) {
+  markdown = trim_line_ends(markdown);
+  if (markdown.empty()) return;
+  block(prefix_lines(markdown, "[^" + std::to_string(label) + "]: ", "    ", ""));
+}
+
 std::string BlockWriter::finish() {
   if (last_ == Last::Code) flush_code();
   last_ = Last::None;

@@ -36,6 +36,9 @@ class BlockWriter {
   void append(BlockWriter&& other);
   // Every block of `other` inside one block quote.
   void append_quoted(BlockWriter&& other);
+  // The definition of note `label` ("[^1]: ..."), its later blocks
+  // indented beneath the first; nothing for a note without text.
+  void note(int label, std::string_view markdown);
 
   bool empty() const { return out_.empty() && code_.empty(); }
   // The Markdown, ending in a line break when it holds anything.

@@ -404,14 +404,7 @@ class DocxReader {
         it->text = body.finish();
       }
     }
-    for (size_t i = 0; i < notes_.size(); ++i) {
-      std::string_view text = notes_[i].text;
-      while (!text.empty() && text.back() == '\n') text.remove_suffix(1);
-      if (text.empty()) continue;
-      // Later paragraphs of a note are indented under its first.
-      std::string def = prefix_lines(text, "[^" + std::to_string(i + 1) + "]: ", "    ", "");
-      out.block(def);
-    }
+    for (size_t i = 0; i < notes_.size(); ++i) out.note(static_cast<int>(i + 1), notes_[i].text);
   }
 
   struct Note {
