@@ -135,9 +135,9 @@ TEST(OpenDocument, EncryptedMissingAndMismatchedParts) {
   EXPECT_EQ(error_of(testing::zip_of({{"mimetype", kText}}), Format::Odt), "missing required part: content.xml");
   EXPECT_EQ(error_of(odf(kText, odf_content("text", "<text:p>x</text:p>")), Format::Ods),
             "malformed document (content.xml): no spreadsheet body");
-  EXPECT_EQ(error_of(odf(kText, "<office:document-content><text:p>unclosed</office:document-content>"), Format::Odt)
+  EXPECT_EQ(error_of(odf(kText, odf_content("text", "<text:p>unclosed")), Format::Odt)
                 ,
-            "malformed document (content.xml): line 1: Opening and ending tag mismatch: p line 1 and document-content");
+            "malformed document (content.xml): line 1: Opening and ending tag mismatch: p line 1 and text");
 }
 
 }  // namespace
