@@ -19,7 +19,7 @@ constexpr std::array<ReaderEntry, 21> kReaders{{
     {Format::Odt, read_opendocument},  {Format::Pdf, read_pdf},          {Format::Ppt, read_unsupported},
     {Format::Pps, read_unsupported},  {Format::Pot, read_unsupported},  {Format::Pptx, read_ooxml},
     {Format::Pptm, read_ooxml}, {Format::Ppsx, read_ooxml}, {Format::Ppsm, read_ooxml},
-    {Format::Rtf, read_unsupported},  {Format::Epub, read_unsupported}, {Format::Xls, read_unsupported},
+    {Format::Rtf, read_unsupported},  {Format::Epub, read_epub}, {Format::Xls, read_unsupported},
     {Format::Xlsx, read_ooxml}, {Format::Xlsm, read_ooxml}, {Format::Xlsb, read_unsupported},
     {Format::Ods, read_opendocument},  {Format::Odp, read_opendocument},  {Format::Csv, read_csv},
 }};

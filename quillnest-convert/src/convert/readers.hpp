@@ -18,6 +18,7 @@ std::string read_csv(std::string_view bytes, Format format, Budget& budget);
 std::string read_ooxml(std::string_view bytes, Format format, Budget& budget);
 // ODT, ODS and ODP.
 std::string read_opendocument(std::string_view bytes, Format format, Budget& budget);
+std::string read_epub(std::string_view bytes, Format format, Budget& budget);
 std::string read_pdf(std::string_view bytes, Format format, Budget& budget);
 // "unsupported input: {}" with the format's extension.
 std::string read_unsupported(std::string_view bytes, Format format, Budget& budget);
