@@ -208,7 +208,12 @@ std::string epub(const std::vector<EpubItem>& items, const std::vector<Part>& ex
         "unique-identifier=\"id\"><metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:identifier "
         "id=\"id\">urn:uuid:0</dc:identifier><dc:title>Book</dc:title></metadata><manifest>" +
             manifest + "</manifest><spine>" + spine + "</spine></package>");
-  for (const EpubItem& item : items) w.add("OEBPS/" + item.href, item.data);
+  for (const EpubItem& item : items) {
+    // The manifest writes the name as a URL: "%20" for a space.
+    std::string name = item.href;
+    for (size_t at; (at = name.find("%20")) != std::string::npos;) name.replace(at, 3, " ");
+    w.add("OEBPS/" + name, item.data);
+  }
   for (const Part& p : extra) w.add(p.name, p.data);
   return w.finish();
 }

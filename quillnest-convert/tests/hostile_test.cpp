@@ -88,5 +88,81 @@ TEST(Hostile, EntityExpansion) {
   EXPECT_LT(peak_mb() - before, 64);
 }
 
+TEST(Hostile, SpreadsheetRowRepeatedAcrossTheWholeSheet) {
+  // One cell repeated 16,384 columns wide, that row 1,048,576 times.
+  std::string body =
+      "<table:table table:name=\"bomb\"><table:table-row table:number-rows-repeated=\"1048576\">"
+      "<table:table-cell table:number-columns-repeated=\"16384\" office:value-type=\"float\" office:value=\"1\">"
+      "<text:p>1</text:p></table:table-cell></table:table-row></table:table>";
+  std::string sheet = odf("application/vnd.oasis.opendocument.spreadsheet", odf_content("spreadsheet", body));
+  long before = peak_mb();
+  EXPECT_EQ(error_of(sheet, Format::Ods, quick()), "resource limit exceeded (items): 17179869184, at most 4000000");
+  EXPECT_LT(peak_mb() - before, 64);
+  // The same in a text document's table.
+  std::string table = "<table:table><table:table-row table:number-rows-repeated=\"1048576\">"
+                      "<table:table-cell table:number-columns-repeated=\"16384\"><text:p>1</text:p></table:table-cell>"
+                      "</table:table-row></table:table>";
+  EXPECT_EQ(error_of(odf("application/vnd.oasis.opendocument.text", odf_content("text", table)), Format::Odt, quick()),
+            "resource limit exceeded (items): 17179869184, at most 4000000");
+}
+
+TEST(Hostile, TooManyEntries) {
+  ZipWriter many;
+  for (int i = 0; i < 10'001; ++i) many.add("word/media/" + std::to_string(i) + ".bin", "", false);
+  EXPECT_EQ(error_of(many.finish(), Format::Docx), "resource limit exceeded (archive entries): 10001, at most 10000");
+}
+
+TEST(Hostile, TruncatedAndDamagedArchives) {
+  std::string whole = docx("<w:p><w:r><w:t>" + std::string(4000, 'x') + "</w:t></w:r></w:p>");
+  EXPECT_EQ(error_of(whole.substr(0, whole.size() / 2), Format::Docx),
+            "malformed document (ZIP archive): not a zip archive");
+  EXPECT_EQ(error_of("", Format::Xlsx), "malformed document (ZIP archive): not a zip archive");
+  // A flipped byte inside the deflated document part.
+  std::string damaged = whole;
+  damaged[damaged.find("word/document.xml") + 40] ^= 0x55;
+  EXPECT_EQ(error_of(damaged, Format::Docx).substr(0, 40), "malformed document (word/document.xml): ");
+  EXPECT_EQ(error_of(testing::zip_of({{"docProps/app.xml", "<x/>"}}), Format::Docx),
+            "missing required part: word/document.xml");
+  EXPECT_EQ(error_of(testing::zip_of({{"docProps/app.xml", "<x/>"}}), Format::Pptx),
+            "missing required part: ppt/presentation.xml");
+  EXPECT_EQ(error_of(testing::zip_of({{"docProps/app.xml", "<x/>"}}), Format::Xlsx),
+            "missing required part: xl/workbook.xml");
+}
+
+TEST(Hostile, EncryptedFiles) {
+  // Office programs keep a password-protected package inside a compound file.
+  std::string package = compound_file({{"EncryptionInfo", std::string(64, '\x04')},
+                                       {"EncryptedPackage", std::string(5000, '\x7F')}});
+  for (Format f : {Format::Docx, Format::Xlsx, Format::Pptx, Format::Xlsb, Format::Doc})
+    EXPECT_EQ(error_of(package, f), "document is encrypted") << format_extension(f);
+  // The ZIP entry's own encryption flag.
+  std::string flagged = ZipWriter().add("word/document.xml", "secret", true, true).finish();
+  EXPECT_EQ(error_of(flagged, Format::Docx), "document is encrypted");
+
+  // Word's header with its encrypted flag, Excel's password record,
+  // PowerPoint's current-user token for an encrypted document.
+  std::string word(512, '\0');
+  word[0] = '\xEC', word[1] = '\xA5', word[11] = 0x01;
+  EXPECT_EQ(error_of(compound_file({{"WordDocument", word}}), Format::Doc), "document is encrypted");
+  std::string workbook = std::string("\x09\x08\x10\x00", 4) + std::string(16, '\0') +
+                         std::string("\x2F\x00\x02\x00\x00\x00", 6);
+  EXPECT_EQ(error_of(compound_file({{"Workbook", workbook}}), Format::Xls), "document is encrypted");
+  std::string user(20, '\0');
+  user[12] = '\xDF', user[13] = '\xC4', user[14] = '\xD1', user[15] = '\xF3';
+  for (Format f : {Format::Ppt, Format::Pps, Format::Pot})
+    EXPECT_EQ(error_of(compound_file({{"Current User", user}, {"PowerPoint Document", "x"}}), f),
+              "document is encrypted");
+  // A compound file under an OOXML name that is not an encrypted package.
+  EXPECT_EQ(error_of(compound_file({{"WordDocument", word.substr(0, 10)}}), Format::Docx),
+            "malformed document (ZIP archive): not a zip archive");
+}
+
+TEST(Hostile, LegacyFormatsWithoutLibreOffice) {
+  setenv("PATH", "/nonexistent", 1);
+  EXPECT_EQ(error_of("{\\rtf1 text}", Format::Rtf), "unsupported input: rtf files need LibreOffice, which is not installed");
+  EXPECT_EQ(error_of(compound_file({{"WordDocument", std::string(512, '\0')}}), Format::Doc),
+            "unsupported input: doc files need LibreOffice, which is not installed");
+}
+
 }  // namespace
 }  // namespace quillnest::convert

@@ -54,6 +54,8 @@ ZipArchive::ZipArchive(std::string_view bytes, Budget& budget) : budget_(budget)
     if (file.has_stream("EncryptedPackage")) throw ConvertError::encrypted();
     throw ConvertError::malformed(kArchive, "not a zip archive");
   }
+  // libzip would open no bytes at all as a new, empty archive.
+  if (bytes.empty()) throw ConvertError::malformed(kArchive, "not a zip archive");
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
