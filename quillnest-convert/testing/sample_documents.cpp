@@ -110,6 +110,11 @@ void write(const std::filesystem::path& path, const std::string& bytes) {
 
 }  // namespace
 
+const char* const kSampleReport = "# 季度报告\n\n收入增长 **12%**，详见下表。\n\n- 华东\n- 华南\n\n"
+                                  "| 区域 | 收入 |\n| --- | --- |\n| 华东 | 120 |\n| 华南 | 98 |\n";
+const char* const kSampleSlides = "## 季度报告\n\n- 华东\n- 华南\n";
+const char* const kSampleSheet = "## 收入\n\n| 区域 | 收入 |\n| --- | --- |\n| 华东 | 120 |\n| 华南 | 98 |\n";
+
 std::string sample_document(Format format) {
   switch (format) {
     case Format::Docx: case Format::Docm: return docx_sample();

@@ -10,6 +10,12 @@
 
 namespace quillnest::convert::testing {
 
+// The sample as the converter reads it: the text documents, the
+// presentations and the spreadsheets.
+extern const char* const kSampleReport;
+extern const char* const kSampleSlides;
+extern const char* const kSampleSheet;
+
 // The sample in the format, for the formats written here directly: every
 // one but DOC, RTF, PPT, PPS, POT and XLS, which LibreOffice writes.
 std::string sample_document(Format format);

@@ -8,9 +8,14 @@
 #include <sstream>
 
 #include "convert/convert.hpp"
+#include "sample_documents.hpp"
 
 namespace quillnest::convert {
 namespace {
+
+using testing::kSampleReport;
+using testing::kSampleSheet;
+using testing::kSampleSlides;
 
 std::string sample(const std::string& extension) {
   const char* folder = std::getenv("QUILLNEST_CONVERT_SAMPLES");
@@ -30,18 +35,13 @@ std::string error_of(const std::string& bytes, Format format, const Limits& limi
   return "no error";
 }
 
-constexpr const char* kReport = "# 季度报告\n\n收入增长 **12%**，详见下表。\n\n- 华东\n- 华南\n\n"
-                                "| 区域 | 收入 |\n| --- | --- |\n| 华东 | 120 |\n| 华南 | 98 |\n";
-constexpr const char* kSlides = "## 季度报告\n\n- 华东\n- 华南\n";
-constexpr const char* kSheet = "## 收入\n\n| 区域 | 收入 |\n| --- | --- |\n| 华东 | 120 |\n| 华南 | 98 |\n";
-
-TEST(Legacy, Doc) { EXPECT_EQ(convert_document(sample("doc"), Format::Doc), kReport); }
-TEST(Legacy, Rtf) { EXPECT_EQ(convert_document(sample("rtf"), Format::Rtf), kReport); }
-TEST(Legacy, Ppt) { EXPECT_EQ(convert_document(sample("ppt"), Format::Ppt), kSlides); }
-TEST(Legacy, Pps) { EXPECT_EQ(convert_document(sample("pps"), Format::Pps), kSlides); }
-TEST(Legacy, Pot) { EXPECT_EQ(convert_document(sample("pot"), Format::Pot), kSlides); }
-TEST(Legacy, Xls) { EXPECT_EQ(convert_document(sample("xls"), Format::Xls), kSheet); }
-TEST(Legacy, Xlsb) { EXPECT_EQ(convert_document(sample("xlsb"), Format::Xlsb), kSheet); }
+TEST(Legacy, Doc) { EXPECT_EQ(convert_document(sample("doc"), Format::Doc), kSampleReport); }
+TEST(Legacy, Rtf) { EXPECT_EQ(convert_document(sample("rtf"), Format::Rtf), kSampleReport); }
+TEST(Legacy, Ppt) { EXPECT_EQ(convert_document(sample("ppt"), Format::Ppt), kSampleSlides); }
+TEST(Legacy, Pps) { EXPECT_EQ(convert_document(sample("pps"), Format::Pps), kSampleSlides); }
+TEST(Legacy, Pot) { EXPECT_EQ(convert_document(sample("pot"), Format::Pot), kSampleSlides); }
+TEST(Legacy, Xls) { EXPECT_EQ(convert_document(sample("xls"), Format::Xls), kSampleSheet); }
+TEST(Legacy, Xlsb) { EXPECT_EQ(convert_document(sample("xlsb"), Format::Xlsb), kSampleSheet); }
 
 TEST(Legacy, DamagedFileAndTimeLimit) {
   EXPECT_EQ(error_of(std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 but no more", 20), Format::Doc),
