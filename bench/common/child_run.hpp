@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -22,6 +23,7 @@ namespace quillnest::bench {
 
 struct Run {
   double ms = 0;
+  double cpu_ms = 0;  // user and system time: steadier than wall time on a busy machine
   double peak_mb = 0;
   bool ok = false;
   bool timed_out = false;
@@ -58,6 +60,8 @@ inline Run run_child(const std::vector<std::string>& argv,
   }
   kill(-pid, SIGKILL);
   run.ms = ms_since(t0);
+  run.cpu_ms = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+               (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
   run.peak_mb = usage.ru_maxrss / 1024.0;
   run.ok = !run.timed_out && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return run;
@@ -71,6 +75,23 @@ inline Run median_run(const std::vector<std::string>& argv, int rounds) {
   Run m = runs[runs.size() / 2];
   for (const Run& r : runs) m.ok = m.ok && r.ok;
   return m;
+}
+
+// Runs `work` in a forked copy of this process and waits for it; true when
+// it returned. A child's peak memory starts from the resident size of the
+// process it was forked from, so a benchmark makes its large inputs here
+// and keeps its own size, and thereby every later child's, small.
+template <class Work>
+bool in_forked_child(Work&& work) {
+  std::fflush(stdout);
+  pid_t pid = fork();
+  if (pid == 0) {
+    work();
+    std::fflush(stdout);
+    _exit(0);
+  }
+  int status = 0;
+  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 inline bool have(const char* program) {

@@ -2,10 +2,12 @@
 // 200,000 paragraphs with tables, lists and CJK text against pandoc (to
 // GFM), a workbook of 200,000 rows × 10 columns and a presentation of
 // 1,000 slides against LibreOffice's own conversion (to CSV, and to HTML,
-// its nearest to text for slides), and a ZIP bomb that must fail fast.
-// Every run is a process of its own, so that its peak memory is its own.
+// its nearest to text for slides), a ZIP bomb that must fail fast, and a
+// document that unpacks to as much as any may, the longest the converter
+// can be kept busy. Every run is a process of its own, so that its peak
+// memory is its own.
 //
-// pandoc comes from bench/convert/setup.sh, LibreOffice from scripts/setup.sh.
+// pandoc comes from bench/import/setup.sh, LibreOffice from scripts/setup.sh.
 #include <unistd.h>
 
 #include <cstdio>
@@ -32,6 +34,9 @@ namespace {
 constexpr int kRounds = 3;
 constexpr double kGoalMs = 10'000;
 constexpr double kGoalMb = 1024;
+// Far past the 50x goal for our slowest input, and it keeps a run of the
+// benchmark within minutes.
+constexpr std::chrono::seconds kBaselineLimit{600};
 
 struct Words {
   unsigned state = 2024;
@@ -127,6 +132,19 @@ std::string zip_bomb() {
       .finish();
 }
 
+// The most a document may unpack to, in paragraphs of the kind above: the
+// longest any input may keep the converter busy before it converts or fails.
+std::string at_the_cap() {
+  Words w;
+  std::string unit = "<w:p><w:r><w:t xml:space=\"preserve\">" + w.text(12) + " </w:t></w:r><w:r><w:rPr><w:b/></w:rPr><w:t>" +
+                     w.text(2) + "</w:t></w:r><w:r><w:t xml:space=\"preserve\"> " + w.text(14) + "</w:t></w:r></w:p>";
+  std::string head = std::string("<w:document ") + convert::testing::kWordNamespaces + "><w:body>";
+  std::uint64_t count = (convert::Limits{}.max_expanded_bytes - (1 << 20)) / unit.size();
+  return convert::testing::ZipWriter()
+      .add_repeated("word/document.xml", head, unit, count, "</w:body></w:document>")
+      .finish();
+}
+
 void write_file(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 int convert_file(const char* path) {
@@ -145,13 +163,13 @@ int convert_file(const char* path) {
 }
 
 void line(const char* what, const char* who, const Run& r) {
-  std::printf("%-11s %-12s %10.1f ms  peak %7.1f MB%s\n", what, who, r.ms, r.peak_mb,
-              r.timed_out ? "  (TIMED OUT)" : r.ok ? "" : "  (FAILED)");
+  std::printf("%-12s %-12s %10.1f ms  cpu %10.1f ms  peak %7.1f MB%s\n", what, who, r.ms, r.cpu_ms, r.peak_mb,
+              r.timed_out ? "  (TIMED OUT)" : r.ok ? "" : "  (failed)");
 }
 
 bool within_goal(const char* what, const Run& ours) {
   bool ok = ours.ms <= kGoalMs && ours.peak_mb <= kGoalMb;
-  std::printf("%-11s within 10 s and 1 GiB: %s\n", what, ok ? "yes" : "NO");
+  std::printf("%-12s within 10 s and 1 GiB: %s\n", what, ok ? "yes" : "NO");
   return ok;
 }
 
@@ -159,6 +177,7 @@ bool within_goal(const char* what, const Run& ours) {
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--convert") == 0) return convert_file(argv[2]);
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as soon as it is taken
 
   fs::path dir = fs::temp_directory_path() / ("quillnest-bench-convert-" + std::to_string(getpid()));
   fs::create_directories(dir);
@@ -167,22 +186,29 @@ int main(int argc, char** argv) {
   struct Input {
     const char* name;
     std::string file;
-    std::string bytes;
+    std::string (*make)();
   };
   std::vector<Input> inputs = {
-      {"DOCX 20k", (dir / "doc20k.docx").string(), word_document(20'000)},
-      {"DOCX 200k", (dir / "doc200k.docx").string(), word_document(200'000)},
-      {"XLSX 200kx10", (dir / "rows.xlsx").string(), workbook(200'000, 10)},
-      {"PPTX 1000", (dir / "deck.pptx").string(), presentation(1000)},
-      {"ZIP bomb", (dir / "bomb.docx").string(), zip_bomb()},
+      {"DOCX 20k", (dir / "doc20k.docx").string(), [] { return word_document(20'000); }},
+      {"DOCX 200k", (dir / "doc200k.docx").string(), [] { return word_document(200'000); }},
+      {"XLSX 200kx10", (dir / "rows.xlsx").string(), [] { return workbook(200'000, 10); }},
+      {"PPTX 1000", (dir / "deck.pptx").string(), [] { return presentation(1000); }},
+      {"ZIP bomb", (dir / "bomb.docx").string(), zip_bomb},
+      {"DOCX 512 MiB", (dir / "cap.docx").string(), at_the_cap},
   };
-  std::printf("inputs:");
-  for (Input& in : inputs) {
-    write_file(in.file, in.bytes);
-    std::printf(" %s %.1f MB;", in.name, in.bytes.size() / 1e6);
-    std::string().swap(in.bytes);
-  }
-  std::printf(" ours the median of %d runs, the others one run each\n", kRounds);
+  // Made in a child of its own: what making them takes must not count in
+  // this process's peak memory, which every later child inherits in its own.
+  bool made = in_forked_child([&] {
+    std::printf("inputs:");
+    for (const Input& in : inputs) {
+      std::string bytes = in.make();
+      write_file(in.file, bytes);
+      std::printf(" %s %.1f MB;", in.name, bytes.size() / 1e6);
+    }
+    std::printf("\n");
+  });
+  if (!made) return 1;
+  std::printf("ours the median of %d runs, the others one run each; cpu is user + system time\n", kRounds);
 
   bool goals = true;
   bool have_pandoc = have("pandoc");
@@ -192,15 +218,16 @@ int main(int argc, char** argv) {
     line(in.name, "ours", ours);
     goals = within_goal(in.name, ours) && ours.ok && goals;
     if (!have_pandoc) {
-      std::printf("%-11s pandoc       not installed (bash bench/convert/setup.sh)\n", in.name);
+      std::printf("%-12s pandoc       not installed (bash bench/import/setup.sh)\n", in.name);
       continue;
     }
+    // Stopped at its limit, pandoc's figures are bounds: it would have taken longer.
     Run pandoc = run_child({"pandoc", "-f", "docx", "-t", "gfm", "-o", (dir / "pandoc.md").string(), in.file},
-                           std::chrono::seconds(1800));
+                           kBaselineLimit);
     line(in.name, "pandoc", pandoc);
-    double speed = pandoc.ms / ours.ms, memory = ours.peak_mb / pandoc.peak_mb;
-    std::printf("%-11s pandoc / ours = %.0fx faster (goal: at least 50x), ours / pandoc peak = %.3f (goal: under 0.1)%s\n",
-                in.name, speed, memory, pandoc.timed_out ? ", pandoc stopped at its time limit" : "");
+    const char* bound = pandoc.timed_out ? "at least " : "";
+    std::printf("%-12s pandoc / ours = %s%.0fx faster (goal: at least 50x), ours / pandoc peak = %.3f%s (goal: under 0.1)\n",
+                in.name, bound, pandoc.ms / ours.ms, ours.peak_mb / pandoc.peak_mb, pandoc.timed_out ? " or less" : "");
   }
 
   std::optional<std::string> office = convert::find_office_program();
@@ -214,21 +241,25 @@ int main(int argc, char** argv) {
     line(in.name, "ours", ours);
     goals = within_goal(in.name, ours) && ours.ok && goals;
     if (!office) {
-      std::printf("%-11s LibreOffice  not installed (bash scripts/setup.sh)\n", in.name);
+      std::printf("%-12s LibreOffice  not installed (bash scripts/setup.sh)\n", in.name);
       continue;
     }
     Run lo = run_child({*office, profile, "--headless", "--norestore", "--convert-to", targets[i - 2], "--outdir",
                         (dir / "office").string(), in.file},
-                       std::chrono::seconds(1800));
+                       kBaselineLimit);
     line(in.name, "LibreOffice", lo);
-    std::printf("%-11s LibreOffice / ours = %.1fx faster, ours / LibreOffice peak = %.3f\n", in.name, lo.ms / ours.ms,
-                ours.peak_mb / lo.peak_mb);
+    std::printf("%-12s LibreOffice / ours = %s%.1fx faster, ours / LibreOffice peak = %.3f%s\n", in.name,
+                lo.timed_out ? "at least " : "", lo.ms / ours.ms, ours.peak_mb / lo.peak_mb, lo.timed_out ? " or less" : "");
   }
 
   Run bomb = median_run({self, "--convert", inputs[4].file}, kRounds);
   line(inputs[4].name, "ours", bomb);
-  std::printf("%-11s fails as it should: %s\n", inputs[4].name, bomb.ok ? "NO" : "yes");
+  std::printf("%-12s fails as it should: %s\n", inputs[4].name, bomb.ok ? "NO" : "yes");
   goals = within_goal(inputs[4].name, bomb) && !bomb.ok && goals;
+  // Converting or failing at the cap are both right; taking too long is not.
+  Run cap = median_run({self, "--convert", inputs[5].file}, kRounds);
+  line(inputs[5].name, "ours", cap);
+  goals = within_goal(inputs[5].name, cap) && !cap.timed_out && goals;
 
   fs::remove_all(dir);
   return goals ? 0 : 1;

@@ -41,13 +41,13 @@ TEST(Pptx, SlidesInOrderWithTitlesListsTablesAndNotes) {
                      ap(ar("two"), "<a:pPr><a:buAutoNum type=\"arabicPeriod\"/></a:pPr>")) +
            "<p:grpSp>" + shape("", ap(ar("In a group"))) + "</p:grpSp>" + table +
            "<p:pic><p:nvPicPr><p:cNvPr id=\"9\" name=\"Picture\" descr=\"A chart\"/></p:nvPicPr></p:pic>",
-       ""},
+       "", ""},
       {shape("<p:ph type=\"title\"/>", ap(ar("Links"))) +
            shape("<p:ph idx=\"1\"/>",
                  ap(ar("site", "", "<a:hlinkClick r:id=\"rId5\"/>") + ar(" and ") +
                     ar("code", "", "<a:latin typeface=\"Courier New\"/>"))),
        "<Relationship Id=\"rId5\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink\" "
-       "Target=\"https://example.com/\" TargetMode=\"External\"/>"},
+       "Target=\"https://example.com/\" TargetMode=\"External\"/>", ""},
   };
   std::string expected =
       "## Quarterly *review*\n\n- Point\n  - **Detail**\n\nPlain\n\n> Speaker notes here.\n>\n> Second line.\n\n"
@@ -97,7 +97,7 @@ TEST(Xlsx, CellCapCountsTheWrittenTable) {
     convert_document(book, Format::Xlsx, limits);
     FAIL();
   } catch (const ConvertError& e) {
-    EXPECT_STREQ(e.what(), "resource limit exceeded (items): 16386, at most 10000");
+    EXPECT_STREQ(e.what(), "resource limit exceeded (items): 16384, at most 10000");
   }
 }
 

@@ -40,6 +40,10 @@ class BlockWriter {
   // indented beneath the first; nothing for a note without text.
   void note(int label, std::string_view markdown);
 
+  // Room for `bytes` of Markdown before the output grows: growing copies
+  // all that came before, into memory touched for the first time.
+  void reserve(size_t bytes) { out_.reserve(bytes); }
+
   bool empty() const { return out_.empty() && code_.empty(); }
   // The Markdown, ending in a line break when it holds anything.
   std::string finish();

@@ -86,6 +86,9 @@ class DocxReader {
     BlockWriter out;
     {
       ZipEntryStream entry = package_.zip().open(main_);
+      // The Markdown of a body is smaller than its XML, which the cap bounds;
+      // room that is never written costs no memory.
+      out.reserve(entry.declared_size());
       XmlStream x(entry, budget());
       rels_ = &rels;
       while (x.next())

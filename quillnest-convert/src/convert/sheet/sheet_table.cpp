@@ -9,7 +9,13 @@ namespace quillnest::convert {
 void SheetTable::set(std::uint64_t row, std::uint64_t column, std::string text) {
   if (row == 0 || row > kMaxRows || column >= kMaxColumns) return;
   budget_.add_items(1);
-  if (rows_.empty() || rows_.back().index != row) rows_.push_back({row, {}});
+  ++stored_;
+  if (rows_.empty() || rows_.back().index != row) {
+    // Rows of a sheet tend to be alike: room for as many cells as the last.
+    size_t room = rows_.empty() ? 0 : rows_.back().cells.size();
+    rows_.push_back({row, {}});
+    rows_.back().cells.reserve(room);
+  }
   auto col = static_cast<std::uint32_t>(column);
   rows_.back().cells.emplace_back(col, std::move(text));
   first_column_ = std::min(first_column_, col);
@@ -22,6 +28,7 @@ void SheetTable::repeat_last_row(std::uint64_t count) {
   count = std::min(count, kMaxRows - std::min(kMaxRows, last.index));
   // Counted before any copy is made: a row repeated a million times fails here.
   budget_.add_items(count * last.cells.size());
+  stored_ += count * last.cells.size();
   for (std::uint64_t i = 1; i <= count; ++i) {
     rows_.push_back(last);
     rows_.back().index = last.index + i;
@@ -34,8 +41,10 @@ std::string SheetTable::render() const {
   for (const Row& r : rows_) order.push_back(&r);
   std::stable_sort(order.begin(), order.end(), [](const Row* a, const Row* b) { return a->index < b->index; });
   size_t columns = last_column_ - first_column_ + 1;
-  // The written table holds every column of every row, empty or not.
-  budget_.add_items(static_cast<std::uint64_t>(columns) * order.size());
+  // The written table holds every column of every row, empty or not; the
+  // cells stored are counted already.
+  std::uint64_t written = static_cast<std::uint64_t>(columns) * order.size();
+  budget_.add_items(written - std::min(written, stored_));
   std::string out;
   std::vector<std::string> cells(columns);
   bool header_done = false;

@@ -41,6 +41,7 @@ class SheetTable {
   std::vector<Row> rows_;
   std::uint32_t first_column_ = UINT32_MAX;
   std::uint32_t last_column_ = 0;
+  std::uint64_t stored_ = 0;  // cells set or repeated, counted as they came
 };
 
 }  // namespace quillnest::convert

@@ -28,11 +28,11 @@ std::string lower_ascii(std::string_view s) {
 
 }  // namespace
 
-ZipEntryStream::ZipEntryStream(zip_file* file, std::string name, Budget& budget)
-    : file_(file), name_(std::move(name)), budget_(&budget) {}
+ZipEntryStream::ZipEntryStream(zip_file* file, std::string name, std::uint64_t declared_size, Budget& budget)
+    : file_(file), name_(std::move(name)), declared_size_(declared_size), budget_(&budget) {}
 
 ZipEntryStream::ZipEntryStream(ZipEntryStream&& other) noexcept
-    : file_(other.file_), name_(std::move(other.name_)), budget_(other.budget_) {
+    : file_(other.file_), name_(std::move(other.name_)), declared_size_(other.declared_size_), budget_(other.budget_) {
   other.file_ = nullptr;
 }
 
@@ -101,7 +101,7 @@ ZipEntryStream ZipArchive::open(std::string_view name) {
   if (stat.valid & ZIP_STAT_SIZE) budget_.check_expanded(stat.size);
   zip_file_t* file = zip_fopen_index(archive_, *index, 0);
   if (!file) throw ConvertError::malformed(name, lower_ascii(zip_strerror(archive_)));
-  return ZipEntryStream(file, std::string(name), budget_);
+  return ZipEntryStream(file, std::string(name), (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0, budget_);
 }
 
 std::string ZipArchive::read(std::string_view name) {

@@ -28,13 +28,18 @@ class ZipEntryStream {
   // ConvertError when the data is damaged or the budget is exhausted.
   size_t read(char* buffer, size_t size);
   const std::string& name() const { return name_; }
+  // The size the archive declares for the inflated entry, within the
+  // expanded-size cap; 0 when it declares none. Only a hint: what is read
+  // is counted as it comes.
+  std::uint64_t declared_size() const { return declared_size_; }
 
  private:
   friend class ZipArchive;
-  ZipEntryStream(zip_file* file, std::string name, Budget& budget);
+  ZipEntryStream(zip_file* file, std::string name, std::uint64_t declared_size, Budget& budget);
 
   zip_file* file_;
   std::string name_;
+  std::uint64_t declared_size_;
   Budget* budget_;
 };
 
