@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -148,13 +147,13 @@ std::string at_the_cap() {
 void write_file(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 int convert_file(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
+  // Read whole, once, as the import does.
+  std::string bytes(fs::file_size(path), '\0');
+  std::ifstream(path, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   std::string name(path);
   auto format = convert::format_for_extension(name.substr(name.rfind('.') + 1));
   try {
-    std::string markdown = convert::convert_document(bytes.str(), *format);
+    std::string markdown = convert::convert_document(bytes, *format);
     return markdown.empty() ? 1 : 0;
   } catch (const convert::ConvertError& e) {
     std::fprintf(stderr, "%s\n", e.what());

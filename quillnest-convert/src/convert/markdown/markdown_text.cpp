@@ -106,13 +106,18 @@ std::string link_destination(std::string_view target) {
 void append_escaped(std::string& out, std::string_view text, bool line_start) {
   size_t marker = line_start ? line_marker(text) : std::string_view::npos;
   out.reserve(out.size() + text.size());
+  // Copied a run at a time: most text needs no escape at all.
+  size_t run = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
     if (i == marker || always_escaped(c) || (c == '&' && starts_entity(text, i)) ||
-        (c == '#' && (i == 0 || is_space(text[i - 1]))))
+        (c == '#' && (i == 0 || is_space(text[i - 1])))) {
+      out.append(text, run, i - run);
       out += '\\';
-    out += c;
+      run = i;
+    }
   }
+  out.append(text, run);
 }
 
 std::string code_span(std::string_view code) {
@@ -145,6 +150,11 @@ std::string code_fence(std::string_view code, std::string_view language) {
 }
 
 std::string one_line(std::string_view markdown) {
+  // Most text is one line with single spaces already.
+  bool flat = markdown.empty() || (markdown.front() != ' ' && markdown.back() != ' ');
+  for (size_t i = 0; flat && i < markdown.size(); ++i)
+    flat = markdown[i] == ' ' ? markdown[i + 1] != ' ' : !is_space(markdown[i]);
+  if (flat) return std::string(markdown);
   std::string out;
   out.reserve(markdown.size());
   bool space = false;
