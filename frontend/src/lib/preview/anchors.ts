@@ -1,6 +1,6 @@
 // Links inside the preview: in-document anchors resolve to headings, web
 // links go to the system browser, everything else stays inert.
-import { safeDecode } from './images';
+import { safeDecode } from './images.ts';
 
 /** Trimmed, lower-cased, white space runs as "-", then only letters, numbers and "-". */
 export function slugify(text: string): string {

@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { describe, expect, it } from 'vitest';
-import { BlockPatcher } from './blockPatcher';
-import type { ShownBlock } from './blocks';
+import { BlockPatcher } from './blockPatcher.ts';
+import type { ShownBlock } from './blocks.ts';
 
 // A small seeded generator, so a failing sequence can be replayed.
 function random(seed: number): () => number {
@@ -45,12 +45,13 @@ describe('block patcher against a model', () => {
           changed.add(b.id);
         } else if (op < 0.55) next.splice(Math.min(at, next.length - 1), 1);
         else if (op < 0.8) {
-          const [moved] = next.splice(Math.min(at, next.length - 1), 1);
+          const moved = next.splice(Math.min(at, next.length - 1), 1)[0]!;
           next.splice(Math.floor(rnd() * (next.length + 1)), 0, moved);
         } else {
           const i = Math.min(at, next.length - 1);
-          next[i] = { ...next[i], html: `<p>edit ${round}</p>` };
-          changed.add(next[i].id);
+          const edited = { ...next[i]!, html: `<p>edit ${round}</p>` };
+          next[i] = edited;
+          changed.add(edited.id);
         }
       }
       list = next.map((b, i) => (b.line === i + 1 ? b : { ...b, line: i + 1 }));

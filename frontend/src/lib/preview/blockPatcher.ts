@@ -2,8 +2,8 @@
 // inserts and removes block elements and redraws only those whose HTML
 // changed. One keyed component per block costs tens of milliseconds per
 // update at thousands of blocks; this walk costs about a millisecond.
-import type { ShownBlock } from './blocks';
-import type { DrawBlock } from './markdownBlock';
+import type { ShownBlock } from './blocks.ts';
+import type { DrawBlock } from './markdownBlock.ts';
 
 interface Entry {
   el: HTMLElement;
@@ -31,7 +31,7 @@ export class BlockPatcher {
     const order: HTMLElement[] = new Array(n);
     let listed = 0;
     for (let i = 0; i < n; i++) {
-      const b = blocks[i];
+      const b = blocks[i]!;
       let entry = this.entries.get(b.id);
       if (!entry) {
         const el = doc.createElement('div');

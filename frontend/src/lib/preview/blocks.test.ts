@@ -1,9 +1,10 @@
 import { describe, expect, it } from 'vitest';
-import { blockIndexAtLine, isBlankDocument, mergeBlocks, normaliseBlocks } from './blocks';
-import type { PayloadBlock, ShownBlock } from './blocks';
+import { blockIndexAtLine, isBlankDocument, mergeBlocks, normaliseBlocks } from './blocks.ts';
+import type { ShownBlock } from './blocks.ts';
+import type { Block } from '../ipc/commands.ts';
 
 const shown = (id: number, line: number, html: string): ShownBlock => ({ id, start: line * 10, end: line * 10 + 5, line, html });
-const sent = (id: number, line: number, html: string | null): PayloadBlock => ({ id, start: line * 10, end: line * 10 + 5, line, html });
+const sent = (id: number, line: number, html: string | null): Block => ({ id, start: line * 10, end: line * 10 + 5, line, html });
 
 describe('mergeBlocks', () => {
   const before = [shown(0, 1, '<h1>A</h1>'), shown(1, 3, '<p>b</p>'), shown(2, 5, '<p>c</p>')];
@@ -49,8 +50,8 @@ describe('mergeBlocks', () => {
     expect(same.every((b, i) => b === before[i])).toBe(true);
   });
 
-  it('normalises an opened list: absent html becomes empty text', () => {
-    expect(normaliseBlocks([{ id: 0, start: 0, end: 3, line: 1 }, sent(1, 2, '<p>x</p>')])).toEqual([
+  it('normalises an opened list: a missing html becomes empty text', () => {
+    expect(normaliseBlocks([{ id: 0, start: 0, end: 3, line: 1, html: null }, sent(1, 2, '<p>x</p>')])).toEqual([
       { id: 0, start: 0, end: 3, line: 1, html: '' },
       shown(1, 2, '<p>x</p>'),
     ]);

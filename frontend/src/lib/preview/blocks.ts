@@ -1,4 +1,5 @@
 // The preview's copy of the engine's block list and the rules that patch it.
+import type { Block, BlocksUpdated } from '../ipc/commands.ts';
 
 /** One block as the preview shows it: the HTML is always there. */
 export interface ShownBlock {
@@ -9,27 +10,12 @@ export interface ShownBlock {
   html: string;
 }
 
-/** One block as the engine sends it: `html` is null when the block was not re-rendered. */
-export interface PayloadBlock {
-  id: number;
-  start: number;
-  end: number;
-  line: number;
-  html?: string | null;
-}
-
-export interface BlocksPayload {
-  path: string;
-  full: boolean;
-  blocks: PayloadBlock[];
-}
-
 /** The block list of an opened document as shown blocks. */
-export function normaliseBlocks(blocks: readonly PayloadBlock[]): ShownBlock[] {
+export function normaliseBlocks(blocks: readonly Block[]): ShownBlock[] {
   return blocks.map((b) => ({ id: b.id, start: b.start, end: b.end, line: b.line, html: b.html ?? '' }));
 }
 
-function samePlace(a: ShownBlock, p: PayloadBlock): boolean {
+function samePlace(a: ShownBlock, p: Block): boolean {
   return a.start === p.start && a.end === p.end && a.line === p.line;
 }
 
@@ -42,17 +28,17 @@ function samePlace(a: ShownBlock, p: PayloadBlock): boolean {
  * blocks are matched by walking both lists together; the map by id is built
  * only when the walk loses step.
  */
-export function mergeBlocks(shown: readonly ShownBlock[], payload: BlocksPayload): ShownBlock[] {
+export function mergeBlocks(shown: readonly ShownBlock[], payload: BlocksUpdated): ShownBlock[] {
   const incoming = payload.blocks;
   const out: ShownBlock[] = new Array(incoming.length);
   let byId: Map<number, ShownBlock> | undefined;
   let cursor = 0;
   for (let i = 0; i < incoming.length; i++) {
-    const p = incoming[i];
+    const p = incoming[i]!;
     let old: ShownBlock | undefined;
-    if (cursor < shown.length && shown[cursor].id === p.id) {
+    if (shown[cursor]?.id === p.id) {
       old = shown[cursor++];
-    } else if (cursor + 1 < shown.length && shown[cursor + 1].id === p.id) {
+    } else if (shown[cursor + 1]?.id === p.id) {
       old = shown[cursor + 1];
       cursor += 2;
     } else {
@@ -90,7 +76,7 @@ export function blockIndexAtLine(blocks: readonly ShownBlock[], line: number): n
   let hi = blocks.length;
   while (lo < hi) {
     const mid = (lo + hi) >>> 1;
-    if (blocks[mid].line <= line) lo = mid + 1;
+    if (blocks[mid]!.line <= line) lo = mid + 1;
     else hi = mid;
   }
   return lo - 1;

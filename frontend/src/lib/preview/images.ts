@@ -11,7 +11,10 @@ export interface SizedImage {
 export type SizedImages = Map<string, SizedImage>;
 
 export interface ImageSource {
-  /** Answers the data URL of a workspace-relative image path (rejects with the native text). */
+  /**
+   * The data URL of a workspace-relative image path, read once per page
+   * (the IPC client's image cache); rejects with the native text.
+   */
   read(rel: string): Promise<string>;
   /** Natural size of a data URL; 0 × 0 when it does not decode. */
   measure(uri: string): Promise<{ width: number; height: number }>;
@@ -40,7 +43,7 @@ export function localImagePath(src: string | null): string | null {
 const ENTITIES: Record<string, string> = { '&amp;': '&', '&quot;': '"', '&lt;': '<', '&gt;': '>', '&#39;': "'" };
 
 function unescapeAttribute(value: string): string {
-  return value.replace(/&(?:amp|quot|lt|gt|#39);/g, (e) => ENTITIES[e]);
+  return value.replace(/&(?:amp|quot|lt|gt|#39);/g, (e) => ENTITIES[e] ?? e);
 }
 
 function escapeAttribute(value: string): string {
@@ -66,22 +69,6 @@ export function rewriteCachedImages(html: string, sized: SizedImages): string {
       return ` src="${escapeAttribute(entry.uri)}"${size} data-local="1"`;
     }),
   );
-}
-
-/**
- * Reads images once per path while a read is in flight; a failed read is not
- * remembered, so the next block that shows the image asks again.
- */
-export function sharedReads(read: (rel: string) => Promise<string>): (rel: string) => Promise<string> {
-  const inFlight = new Map<string, Promise<string>>();
-  return (rel) => {
-    let p = inFlight.get(rel);
-    if (!p) {
-      p = read(rel).finally(() => inFlight.delete(rel));
-      inFlight.set(rel, p);
-    }
-    return p;
-  };
 }
 
 /** Loads one workspace image into its element, fading it in once it is there. */

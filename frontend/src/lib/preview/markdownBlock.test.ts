@@ -1,29 +1,28 @@
 // @vitest-environment happy-dom
 import { describe, expect, it, vi } from 'vitest';
-import { localImagePath, rewriteCachedImages, sharedReads } from './images';
-import { createBlockDrawer } from './markdownBlock';
-import type { MathEngine } from './mathEngine';
+import { createIpcClient } from '../ipc/client.ts';
+import { MockNative } from '../ipc/mock/mockNative.ts';
+import { localImagePath, rewriteCachedImages } from './images.ts';
+import { createBlockDrawer } from './markdownBlock.ts';
+import type { MathEngine } from './mathEngine.ts';
 
 const noMath: MathEngine = { current: () => null, load: () => new Promise(() => {}) };
 
 function deferred<T>() {
   let resolve!: (v: T) => void;
-  let reject!: (e: unknown) => void;
-  const promise = new Promise<T>((res, rej) => ((resolve = res), (reject = rej)));
-  return { promise, resolve, reject };
+  const promise = new Promise<T>((res) => (resolve = res));
+  return { promise, resolve };
 }
 
-function harness() {
-  const reads: string[] = [];
-  const answers: ReturnType<typeof deferred<string>>[] = [];
-  const read = sharedReads((rel) => {
-    reads.push(rel);
-    const d = deferred<string>();
-    answers.push(d);
-    return d.promise;
-  });
+const ROOT = '/home/writer/Documents/quillnest';
+
+// Blocks drawn against the mock native through the page's IPC client, whose
+// image cache is what keeps an image to one read.
+function harness(files: Record<string, string> = {}) {
+  const mock = new MockNative({ root: ROOT, files });
+  const client = createIpcClient(() => mock);
   const draw = createBlockDrawer({
-    images: { read, measure: async () => ({ width: 40, height: 30 }) },
+    images: { read: (rel) => client.readImage(rel), measure: async () => ({ width: 40, height: 30 }) },
     math: noMath,
   });
   const block = (html: string) => {
@@ -32,20 +31,22 @@ function harness() {
     draw(el, html);
     return el;
   };
-  return { reads, answers, draw, block };
+  const reads = () => mock.callsOf('image_read').map((a) => a.rel);
+  return { mock, draw, block, reads };
 }
 
 const settle = () => new Promise((r) => setTimeout(r, 0));
 
 describe('workspace images in a block', () => {
   it('reads ./images/a.png and images/a.png once, and fades them in with their size', async () => {
-    const h = harness();
+    const h = harness({ [`${ROOT}/images/a.png`]: 'data:image/png;base64,AAAA' });
     const a = h.block('<p><img src="./images/a.png" alt="a" /></p>');
     const b = h.block('<p><img src="images/a.png" alt="b" /></p>');
-    expect(h.reads).toEqual(['images/a.png']);
     expect(a.querySelector('img')!.classList.contains('is-loading')).toBe(true);
-    h.answers[0].resolve('data:image/png;base64,AAAA');
     await settle();
+    h.block('<p><img src="images/a.png" alt="c" /></p>');
+    await settle();
+    expect(h.reads()).toEqual(['images/a.png']);
     for (const el of [a, b]) {
       const img = el.querySelector('img')!;
       expect(img.getAttribute('src')).toBe('data:image/png;base64,AAAA');
@@ -57,32 +58,41 @@ describe('workspace images in a block', () => {
   it('asks again in the next block after a failed read, and leaves the failed image as written', async () => {
     const h = harness();
     const a = h.block('<p><img src="images/b.png" alt="" /></p>');
-    h.answers[0].reject('图片读取失败');
     await settle();
     const img = a.querySelector('img')!;
     expect(img.getAttribute('src')).toBe('images/b.png');
     expect(img.className).toBe('');
-    h.block('<p><img src="images/b.png" alt="" /></p>');
-    expect(h.reads).toEqual(['images/b.png', 'images/b.png']);
+    h.mock.vault.write(`${ROOT}/images/b.png`, 'data:image/png;base64,BBBB');
+    const b = h.block('<p><img src="images/b.png" alt="" /></p>');
+    await settle();
+    expect(h.reads()).toEqual(['images/b.png', 'images/b.png']);
+    expect(b.querySelector('img')!.getAttribute('src')).toBe('data:image/png;base64,BBBB');
+  });
+
+  it('reads a file name the engine percent-encoded by its own name', async () => {
+    const h = harness({ [`${ROOT}/images/图 1.png`]: 'data:image/png;base64,CCCC' });
+    const el = h.block('<p><img src="images/%E5%9B%BE%201.png" alt="" /></p>');
+    await settle();
+    expect(h.reads()).toEqual(['images/图 1.png']);
+    expect(el.querySelector('img')!.getAttribute('src')).toBe('data:image/png;base64,CCCC');
   });
 
   it('shows known images at once when the block is drawn again after an edit', async () => {
-    const h = harness();
+    const h = harness({ [`${ROOT}/images/c.png`]: 'data:image/png;base64,CCCC' });
     const el = h.block('<p><img src="images/c.png" alt="" /> one</p>');
-    h.answers[0].resolve('data:image/png;base64,CCCC');
     await settle();
     h.draw(el, '<p><img src="images/c.png" alt="" /> two</p>');
     const img = el.querySelector('img')!;
     expect(img.getAttribute('src')).toBe('data:image/png;base64,CCCC');
     expect(img.getAttribute('width')).toBe('40');
     expect(img.classList.contains('is-fresh')).toBe(false);
-    expect(h.reads).toHaveLength(1);
+    expect(h.reads()).toHaveLength(1);
   });
 
   it('leaves other images to the web view', () => {
     const h = harness();
     const el = h.block('<p><img src="pic.png" alt="" /><img src="https://example.test/x.png" alt="" /></p>');
-    expect(h.reads).toEqual([]);
+    expect(h.reads()).toEqual([]);
     expect([...el.querySelectorAll('img')].map((i) => i.getAttribute('src'))).toEqual(['pic.png', 'https://example.test/x.png']);
   });
 

@@ -1,10 +1,10 @@
 // Draws one block of the preview: the engine's HTML (safe mode, raw HTML
 // omitted, which is why it may go through innerHTML), its math and its
 // workspace images.
-import { loadLocalImage, localImagePath, rewriteCachedImages, watchImage } from './images';
-import type { ImageSource, SizedImages } from './images';
-import { renderMath } from './math';
-import type { MathEngine } from './mathEngine';
+import { loadLocalImage, localImagePath, rewriteCachedImages, watchImage } from './images.ts';
+import type { ImageSource, SizedImages } from './images.ts';
+import { renderMath } from './math.ts';
+import type { MathEngine } from './mathEngine.ts';
 
 export interface BlockDrawing {
   images: ImageSource;

@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import katex from 'katex';
 import { describe, expect, it } from 'vitest';
-import { findMath, renderMath } from './math';
+import { findMath, renderMath } from './math.ts';
 
 function typeset(html: string): HTMLElement {
   const el = document.createElement('div');

@@ -27,7 +27,7 @@ export function findMath(text: string): MathMatch[] {
   const found: MathMatch[] = [];
   for (const m of text.matchAll(MATH)) {
     const display = m[1] !== undefined;
-    const inner = (display ? m[1] : m[2]).replaceAll(BREAK, '');
+    const inner = (m[1] ?? m[2] ?? '').replaceAll(BREAK, '');
     found.push({ start: m.index, end: m.index + m[0].length, tex: inner.trim(), display });
   }
   return found;
@@ -94,8 +94,9 @@ export function renderMath(root: HTMLElement, katex: MathTypesetter): void {
       at = m.end;
     }
     appendText(doc, pieces, text.slice(at));
-    const parent = run[0].parentNode!;
-    for (const p of pieces) parent.insertBefore(p, run[0]);
+    const first = run[0]!;
+    const parent = first.parentNode!;
+    for (const p of pieces) parent.insertBefore(p, first);
     for (const n of run) parent.removeChild(n);
   }
 }

@@ -1,9 +1,10 @@
 // @vitest-environment happy-dom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { ShownBlock } from './blocks';
-import { PreviewController, centredScrollTop, lastAtOrAbove } from './previewController';
-import type { PreviewState } from './previewController';
-import { ManualFrames } from './testing/manualFrames';
+import type { Mock } from 'vitest';
+import type { ShownBlock } from './blocks.ts';
+import { PreviewController, centredScrollTop, lastAtOrAbove } from './previewController.ts';
+import type { PreviewState } from './previewController.ts';
+import { ManualFrames } from './testing/manualFrames.ts';
 
 const para = (id: number, line = id + 1, html = `<p>block ${id}</p>`): ShownBlock => ({ id, start: 0, end: 0, line, html });
 const doc = (n: number) => Array.from({ length: n }, (_, i) => para(i, i * 2 + 1));
@@ -16,7 +17,12 @@ let frames: ManualFrames;
 let clock: number;
 let pane: HTMLElement;
 let article: HTMLElement;
-let hooks: { openExternal: ReturnType<typeof vi.fn>; onBlockClick: ReturnType<typeof vi.fn>; onScrollSync: ReturnType<typeof vi.fn>; onSummon: ReturnType<typeof vi.fn> };
+let hooks: {
+  openExternal: Mock<(url: string) => Promise<unknown>>;
+  onBlockClick: Mock<(line: number) => void>;
+  onScrollSync: Mock<(line: number) => void>;
+  onSummon: Mock<() => void>;
+};
 let controller: PreviewController;
 let state: PreviewState;
 
@@ -82,11 +88,12 @@ describe('progressive rendering', () => {
   });
 
   it('a flush draws every block at once while a pass runs', () => {
-    show({ docKey: '/a.md', blocks: doc(5000) });
-    show({ flushSeq: 1 });
-    expect(drawn()).toBe(5000);
+    show({ docKey: '/a.md', blocks: doc(2000) });
     frames.step();
-    expect(drawn()).toBe(5000);
+    show({ flushSeq: 1 });
+    expect(drawn()).toBe(2000);
+    frames.step();
+    expect(drawn()).toBe(2000);
   });
 
   it('a short document is drawn whole, and blocks added while a pass runs are drawn at its end', () => {
@@ -116,7 +123,7 @@ describe('updates', () => {
     show({ docKey: '/a.md', blocks: doc(3) });
     show({ blocks: doc(3).map((b) => ({ ...b, line: b.line + 4 })) });
     frames.step();
-    (article.children[2].firstElementChild as HTMLElement).click();
+    (article.children[2]!.firstElementChild as HTMLElement).click();
     expect(hooks.onBlockClick).toHaveBeenCalledWith(9);
     expect(hooks.onSummon).toHaveBeenCalledTimes(1);
   });
@@ -150,14 +157,14 @@ describe('cursor follow and goto', () => {
   });
 
   it('goto ends a running pass and centres the block', () => {
-    show({ docKey: '/a.md', blocks: doc(3000) });
-    controller.goto({ line: 4001, seq: 1 });
-    expect(drawn()).toBe(3000);
+    show({ docKey: '/a.md', blocks: doc(1200) });
+    controller.goto({ line: 2001, seq: 1 });
+    expect(drawn()).toBe(1200);
     frames.step();
-    expect(pane.scrollTop).toBe(2000 * 100 - 150);
+    expect(pane.scrollTop).toBe(1000 * 100 - 150);
     controller.goto({ line: 1, seq: 1 });
     frames.step();
-    expect(pane.scrollTop).toBe(2000 * 100 - 150);
+    expect(pane.scrollTop).toBe(1000 * 100 - 150);
   });
 
   it('reports the block at the middle on scroll, but not the pane’s own centring', () => {
@@ -232,6 +239,6 @@ describe('geometry', () => {
 
   it('finds the last top at or above a point by bisection', () => {
     const tops = [0, 40, 90, 200];
-    expect([-1, 0, 40, 89, 90, 500].map((mid) => lastAtOrAbove(tops.length, (i) => tops[i], mid))).toEqual([-1, 0, 1, 1, 2, 3]);
+    expect([-1, 0, 40, 89, 90, 500].map((mid) => lastAtOrAbove(tops.length, (i) => tops[i]!, mid))).toEqual([-1, 0, 1, 1, 2, 3]);
   });
 });

@@ -1,17 +1,21 @@
 // The preview pane's behaviour, without Svelte: drawing the block list into
 // the article (coalesced to one patch per frame), progressive rendering,
 // following the editor's cursor, goto, link clicks and scroll sync.
-import { classifyLink, findHeading } from './anchors';
-import { BlockPatcher } from './blockPatcher';
-import { blockIndexAtLine } from './blocks';
-import type { ShownBlock } from './blocks';
-import type { Frames } from './frames';
-import { createBlockDrawer } from './markdownBlock';
-import type { BlockDrawing } from './markdownBlock';
-import { ProgressiveRender } from './progressive';
+import { classifyLink, findHeading } from './anchors.ts';
+import { BlockPatcher } from './blockPatcher.ts';
+import { blockIndexAtLine } from './blocks.ts';
+import type { ShownBlock } from './blocks.ts';
+import type { Frames } from './frames.ts';
+import { createBlockDrawer } from './markdownBlock.ts';
+import type { BlockDrawing } from './markdownBlock.ts';
+import { ProgressiveRender } from './progressive.ts';
+import type { IpcClient } from '../ipc/client.ts';
 
 /** Scrolls the pane makes itself are not reported as the user's for this long. */
 export const ECHO_GUARD_MS = 300;
+
+/** What the preview asks of the native side. */
+export type PreviewNative = Pick<IpcClient, 'readImage' | 'openExternal'>;
 
 export interface PreviewHooks {
   openExternal(url: string): Promise<unknown>;
@@ -112,9 +116,8 @@ export class PreviewController {
     if (!this.state || request.seq === this.lastGotoSeq) return;
     this.lastGotoSeq = request.seq;
     const blocks = this.state.blocks;
-    const i = blockIndexAtLine(blocks, request.line);
-    if (i < 0) return;
-    const id = blocks[i].id;
+    const id = blocks[blockIndexAtLine(blocks, request.line)]?.id;
+    if (id === undefined) return;
     this.setActive(id);
     this.followedId = id;
     if (!this.progressive.allRendered) {
@@ -173,8 +176,7 @@ export class PreviewController {
 
   private followCursor(): void {
     const { blocks, cursorLine, follow } = this.state!;
-    const i = blockIndexAtLine(blocks, cursorLine);
-    const id = i < 0 ? null : blocks[i].id;
+    const id = blocks[blockIndexAtLine(blocks, cursorLine)]?.id ?? null;
     if (id === this.activeId) return;
     this.setActive(id);
     if (id === null || id === this.followedId || !follow) {
@@ -220,9 +222,8 @@ export class PreviewController {
     const blocks = this.article.children;
     const paneTop = this.pane.getBoundingClientRect().top;
     const mid = paneTop + this.pane.clientHeight / 2;
-    const i = lastAtOrAbove(blocks.length, (k) => blocks[k].getBoundingClientRect().top, mid);
-    if (i < 0) return;
-    const line = Number(blocks[i].getAttribute('data-line'));
+    const i = lastAtOrAbove(blocks.length, (k) => blocks[k]!.getBoundingClientRect().top, mid);
+    const line = Number(blocks[i]?.getAttribute('data-line'));
     if (line > 0) this.hooks.onScrollSync?.(line);
   }
 }

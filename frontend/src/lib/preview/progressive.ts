@@ -1,7 +1,7 @@
 // Long documents are drawn over several frames: a first screenful at once,
 // then a large slice per frame, so that opening thousands of blocks never
 // freezes the window.
-import type { Frames } from './frames';
+import type { Frames } from './frames.ts';
 
 export const FIRST_BLOCKS = 100;
 export const BLOCKS_PER_FRAME = 800;

@@ -1,8 +1,9 @@
 // The style picker's state: called up by clicks into the preview at most once
 // every fifteen minutes, shown near the pointer within that window, with the
 // starred styles and the open groups kept in storage.
-import { PICKER_GROUPS, PREVIEW_STYLES } from './catalogue';
-import type { PickerGroupId, PreviewStyle } from './catalogue';
+import { PICKER_GROUPS, PREVIEW_STYLES } from './catalogue.ts';
+import type { PickerGroupId, PreviewStyle } from './catalogue.ts';
+import type { PrefStorage } from '../prefs/storage.ts';
 
 export const SUMMON_WINDOW_MS = 900_000;
 export const AUTO_HIDE_MS = 2_600;
@@ -11,10 +12,8 @@ export const LEAVE_HIDE_MS = 180;
 export const FAVOURITES_KEY = 'quillnest-style-favorites';
 export const GROUPS_KEY = 'quillnest-style-groups';
 
-export interface PickerStorage {
-  read(key: string): string | null;
-  write(key: string, value: string): void;
-}
+/** The stored texts, read and written without throwing (the preferences storage). */
+export type PickerStorage = Pick<PrefStorage, 'readText' | 'writeText'>;
 
 export interface PickerClock {
   now(): number;
@@ -37,9 +36,9 @@ export interface ShownGroup {
 }
 
 function readJson(storage: PickerStorage, key: string): unknown {
+  const text = storage.readText(key);
   try {
-    const text = storage.read(key);
-    return text == null ? undefined : JSON.parse(text);
+    return text === null ? undefined : JSON.parse(text);
   } catch {
     return undefined;
   }
@@ -62,14 +61,6 @@ export function loadGroups(storage: PickerStorage): Record<PickerGroupId, boolea
     for (const [id, value] of Object.entries(stored)) if (id in open && typeof value === 'boolean') open[id as PickerGroupId] = value;
   }
   return open;
-}
-
-function store(storage: PickerStorage, key: string, value: unknown): void {
-  try {
-    storage.write(key, JSON.stringify(value));
-  } catch {
-    // A full or refused storage loses the setting, not the pick.
-  }
 }
 
 export class StylePickerState {
@@ -153,12 +144,12 @@ export class StylePickerState {
 
   toggleFavourite(id: string): void {
     this.favourites = this.favourites.includes(id) ? this.favourites.filter((f) => f !== id) : [...this.favourites, id];
-    store(this.storage, FAVOURITES_KEY, this.favourites);
+    this.storage.writeText(FAVOURITES_KEY, JSON.stringify(this.favourites));
   }
 
   toggleGroup(id: PickerGroupId): void {
     this.groupsOpen = { ...this.groupsOpen, [id]: !this.groupsOpen[id] };
-    store(this.storage, GROUPS_KEY, this.groupsOpen);
+    this.storage.writeText(GROUPS_KEY, JSON.stringify(this.groupsOpen));
   }
 
   destroy(): void {

@@ -1,11 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { PREVIEW_STYLES } from './catalogue';
-import { FAVOURITES_KEY, GROUPS_KEY, StylePickerState, loadFavourites, loadGroups } from './stylePicker.svelte';
-import type { PickerStorage } from './stylePicker.svelte';
+import { PREVIEW_STYLES } from './catalogue.ts';
+import { FAVOURITES_KEY, GROUPS_KEY, StylePickerState, loadFavourites, loadGroups } from './stylePicker.svelte.ts';
+import type { PickerStorage } from './stylePicker.svelte.ts';
+import { createPrefStorage } from '../prefs/storage.ts';
 
 function memoryStorage(initial: Record<string, string> = {}): PickerStorage & { data: Record<string, string> } {
   const data = { ...initial };
-  return { data, read: (k) => data[k] ?? null, write: (k, v) => void (data[k] = v) };
+  return { data, readText: (k) => data[k] ?? null, writeText: (k, v) => void (data[k] = v) };
 }
 
 const MINUTE = 60_000;
@@ -90,11 +91,11 @@ describe('favourites and groups', () => {
     expect(picker.groups.map((g) => g.label)).toEqual(['文档', '视觉', '行业']);
     picker.toggleFavourite('magazine');
     picker.toggleFavourite('github');
-    const [favourites] = picker.groups;
+    const favourites = picker.groups[0]!;
     expect([favourites.label, favourites.open, favourites.styles.map((s) => s.id)]).toEqual(['喜好', true, ['github', 'magazine']]);
-    expect(JSON.parse(storage.data[FAVOURITES_KEY])).toEqual(['magazine', 'github']);
+    expect(JSON.parse(storage.data[FAVOURITES_KEY]!)).toEqual(['magazine', 'github']);
     picker.toggleFavourite('magazine');
-    expect(JSON.parse(storage.data[FAVOURITES_KEY])).toEqual(['github']);
+    expect(JSON.parse(storage.data[FAVOURITES_KEY]!)).toEqual(['github']);
   });
 
   it('groups open and close, and the state is stored at once', () => {
@@ -102,7 +103,7 @@ describe('favourites and groups', () => {
     const picker = new StylePickerState(storage);
     picker.toggleGroup('visual');
     expect(picker.groups.find((g) => g.id === 'visual')).toMatchObject({ open: true, count: 8 });
-    expect(JSON.parse(storage.data[GROUPS_KEY])).toEqual({ favorites: true, doc: false, visual: true, industry: false });
+    expect(JSON.parse(storage.data[GROUPS_KEY]!)).toEqual({ favorites: true, doc: false, visual: true, industry: false });
   });
 
   it.each([
@@ -123,14 +124,9 @@ describe('favourites and groups', () => {
   });
 
   it('a storage that throws still gives a working picker', () => {
-    const broken: PickerStorage = {
-      read: () => {
-        throw new Error('denied');
-      },
-      write: () => {
-        throw new Error('full');
-      },
-    };
+    const broken = createPrefStorage(() => {
+      throw new Error('denied');
+    });
     const picker = new StylePickerState(broken);
     picker.toggleFavourite('paper');
     expect(picker.favourites).toEqual(['paper']);

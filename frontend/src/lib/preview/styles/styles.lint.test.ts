@@ -4,7 +4,7 @@ import { readFileSync } from 'node:fs';
 import postcss from 'postcss';
 import type { Rule } from 'postcss';
 import { describe, expect, it } from 'vitest';
-import { CLASSIC, PREVIEW_STYLES } from '../catalogue';
+import { CLASSIC, PREVIEW_STYLES } from '../catalogue.ts';
 
 // Read from disk: the test runner hands style sheets to modules as empty text.
 const stylesCss = readFileSync(new URL('./preview-styles.css', import.meta.url), 'utf8');
@@ -15,7 +15,7 @@ const ids = new Set(PREVIEW_STYLES.map((s) => s.id).filter((id) => id !== CLASSI
 
 /** Class names as the export reads them: "." and the run up to a delimiter. */
 function classNames(selector: string): string[] {
-  return [...selector.matchAll(/\.([^\s,>+~()[\]{}"':|.]+)/g)].map((m) => m[1]);
+  return [...selector.matchAll(/\.([^\s,>+~()[\]{}"':|.]+)/g)].map((m) => m[1]!);
 }
 
 function rules(css: string): { rules: Rule[]; atRules: string[] } {
@@ -38,7 +38,7 @@ describe('preview styles sheet', () => {
     const faults: string[] = [];
     for (const selector of selectors) {
       const m = /^\.measure\.pv-([a-z0-9-]+)(?=$|[\s>+~:[])/.exec(selector);
-      if (!m || !ids.has(m[1])) {
+      if (!m?.[1] || !ids.has(m[1])) {
         faults.push(`${selector}: not scoped to .measure.pv-<style>`);
         continue;
       }

@@ -1,5 +1,5 @@
 // Animation frames that run only when a test says so.
-import type { Frames } from '../frames';
+import type { Frames } from '../frames.ts';
 
 export class ManualFrames implements Frames {
   private next = 1;
