@@ -99,7 +99,7 @@ describe('progressive rendering', () => {
   it('a short document is drawn whole, and blocks added while a pass runs are drawn at its end', () => {
     show({ docKey: '/a.md', blocks: doc(100) });
     expect(drawn()).toBe(100);
-    show({ docKey: '/b.md', blocks: doc(1000) });
+    show({ docKey: '/b.md', blocks: doc(1000), follow: true });
     frames.step();
     show({ blocks: doc(1005) });
     frames.step();
@@ -109,7 +109,7 @@ describe('progressive rendering', () => {
 
 describe('updates', () => {
   it('draws only the newest list, once per frame', () => {
-    show({ docKey: '/a.md', blocks: doc(3) });
+    show({ docKey: '/a.md', blocks: doc(3), follow: true });
     const first = article.firstElementChild;
     show({ blocks: [para(0, 1, '<p>one</p>'), ...doc(3).slice(1)] });
     show({ blocks: [para(0, 1, '<p>two</p>'), ...doc(3).slice(1)] });
@@ -119,8 +119,21 @@ describe('updates', () => {
     expect(article.firstElementChild).toBe(first);
   });
 
+  it('a hidden preview draws nothing until it is shown, or flushed', () => {
+    show({ docKey: '/a.md', blocks: doc(3), follow: false });
+    show({ blocks: [para(0, 1, '<p>one</p>'), ...doc(3).slice(1)] });
+    frames.step();
+    expect(article.firstElementChild!.innerHTML).toBe('<p>block 0</p>');
+    show({ follow: true });
+    frames.step();
+    expect(article.firstElementChild!.innerHTML).toBe('<p>one</p>');
+    show({ follow: false, blocks: [para(0, 1, '<p>two</p>'), ...doc(3).slice(1)] });
+    show({ flushSeq: 1 });
+    expect(article.firstElementChild!.innerHTML).toBe('<p>two</p>');
+  });
+
   it('a click on a block below an insertion reports its new line', () => {
-    show({ docKey: '/a.md', blocks: doc(3) });
+    show({ docKey: '/a.md', blocks: doc(3), follow: true });
     show({ blocks: doc(3).map((b) => ({ ...b, line: b.line + 4 })) });
     frames.step();
     (article.children[2]!.firstElementChild as HTMLElement).click();

@@ -9,6 +9,7 @@ import type { Frames } from './frames.ts';
 import { createBlockDrawer } from './markdownBlock.ts';
 import type { BlockDrawing } from './markdownBlock.ts';
 import { ProgressiveRender } from './progressive.ts';
+import { stamp } from './probe.ts';
 import type { IpcClient } from '../ipc/client.ts';
 
 /** Scrolls the pane makes itself are not reported as the user's for this long. */
@@ -105,8 +106,11 @@ export class PreviewController {
       this.progressive.flush();
       this.draw();
     } else if (next.blocks !== prev.blocks) {
-      // Typing can outpace painting: only the newest list is drawn, in the next frame.
+      // Typing can outpace painting: only the newest list is drawn, in the
+      // next frame; a hidden preview waits until it is shown again.
       this.dirty = true;
+      if (next.follow) this.schedule();
+    } else if (next.follow && !prev.follow && this.dirty) {
       this.schedule();
     }
     if (!prev || next.cursorLine !== prev.cursorLine || next.blocks !== prev.blocks) this.followCursor();
@@ -166,7 +170,9 @@ export class PreviewController {
   private draw(): void {
     this.dirty = false;
     const blocks = this.state?.blocks ?? [];
+    stamp('patch-start');
     this.patcher.patch(blocks, this.progressive.visible(blocks.length));
+    stamp('patch-end');
   }
 
   private setActive(id: number | null): void {
