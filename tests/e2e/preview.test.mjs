@@ -13,6 +13,8 @@ import { invoke, launch, pressKeys, screenshotDir, typeText } from './harness.mj
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+// Two frames later the page has painted what the last step changed.
+const painted = (b) => b.executeAsync((done) => requestAnimationFrame(() => requestAnimationFrame(() => done())));
 
 // The catalogue's ids in its order ("classic" first).
 const STYLES = ['classic', 'github', 'typora', 'notion', 'gdocs', 'wechat', 'glass', 'enterprise', 'brutal', 'magazine', 'paper',
@@ -69,7 +71,7 @@ const look = (b) =>
     const article = document.querySelector('.preview article.measure');
     const blocks = [...(article?.querySelectorAll(':scope > .md-block') ?? [])];
     return {
-      classes: article?.className ?? null,
+      classes: [...(article?.classList ?? [])].filter((c) => c === 'measure' || c.startsWith('pv-')).join(' '),
       blocks: blocks.length,
       texts: blocks.map((el) => el.textContent),
     };
@@ -171,17 +173,25 @@ describe('the live preview', () => {
     await invoke(b, 'plugin:event|emit', { event: 'quillnest://menu-action', payload: 'cycle-view' });
 
     // A click into the preview calls the picker up; the pointer on its button opens the list.
-    await b.$('.preview .md-block p').click();
+    await b.$('.preview h1').click();
     const button = b.$('button[aria-label="预览格式"]');
     await button.waitForClickable({ timeout: 2000 });
+    // The zone lets clicks through, so the pointer is moved by coordinates.
+    const pointTo = async (selector, dx = 0.5, dy = 0.5) => {
+      const r = await b.execute((s) => document.querySelector(s).getBoundingClientRect().toJSON(), selector);
+      await b
+        .action('pointer')
+        .move({ x: Math.round(r.x + r.width * dx), y: Math.round(r.y + r.height * dy), origin: 'viewport' })
+        .perform();
+    };
     async function pick(i) {
-      await b.$('.preview').moveTo({ xOffset: 20, yOffset: 300 });
-      await b.$('.style-picker .zone').moveTo();
+      await pointTo('.preview', 0.3, 0.6);
+      await pointTo('.style-picker .zone');
       await button.waitForClickable({ timeout: 2000 });
       await button.moveTo();
       const list = b.$('[role=listbox][aria-label="预览格式"]');
       await list.waitForExist({ timeout: 2000 });
-      for (const label of ['视觉', '行业']) {
+      for (const label of ['文档', '视觉', '行业']) {
         const header = b.$(`button.group*=${label}`);
         if (await header.getAttribute('class').then((c) => c.includes('closed'))) await header.click();
       }
@@ -199,7 +209,10 @@ describe('the live preview', () => {
         await pick(i);
         await b.waitUntil(async () => (await look(b)).classes === `measure pv-${STYLES[i]}`, { timeout: 2000 });
         // The sheet may still be on its way the first time.
-        await sleep(i === 1 ? 600 : 150);
+        await b.waitUntil(() => b.execute((i) => i === 0 || [...document.styleSheets].some((s) => s.href?.includes('preview-styles')), i), {
+          timeout: 3000,
+        });
+        await painted(b);
         const shape = await b.execute(() => {
           const a = document.querySelector('.preview article.measure');
           const cs = getComputedStyle(a);
@@ -214,13 +227,13 @@ describe('the live preview', () => {
         signatures.add(`${scheme}:${shape.sig}`);
         const pane = b.$('.preview-slot');
         await b.execute(() => (document.querySelector('.preview').scrollTop = 0));
-        await sleep(80);
+        await painted(b);
         await pane.saveScreenshot(path.join(out, `${STYLES[i]}-${scheme}-top.png`));
         await b.execute(() => {
           const p = document.querySelector('.preview');
           p.scrollTop = p.scrollHeight;
         });
-        await sleep(80);
+        await painted(b);
         await pane.saveScreenshot(path.join(out, `${STYLES[i]}-${scheme}-end.png`));
       }
     }
