@@ -184,6 +184,7 @@ describe('the live preview', () => {
         .move({ x: Math.round(r.x + r.width * dx), y: Math.round(r.y + r.height * dy), origin: 'viewport' })
         .perform();
     };
+    let groupsOpened = false;
     async function pick(i) {
       await pointTo('.preview', 0.3, 0.6);
       await pointTo('.style-picker .zone');
@@ -191,10 +192,9 @@ describe('the live preview', () => {
       await button.moveTo();
       const list = b.$('[role=listbox][aria-label="预览格式"]');
       await list.waitForExist({ timeout: 2000 });
-      for (const label of ['文档', '视觉', '行业']) {
-        const header = b.$(`button.group*=${label}`);
-        if (await header.getAttribute('class').then((c) => c.includes('closed'))) await header.click();
-      }
+      // The groups start closed; once opened they stay open (the state is stored).
+      if (!groupsOpened) for (const label of ['文档', '视觉', '行业']) await b.$(`button.group*=${label}`).click();
+      groupsOpened = true;
       await b.$(`button.pick[aria-label="${DESCS[i]}"]`).click();
       await pressKeys(app.display, 'Escape');
       await list.waitForExist({ timeout: 2000, reverse: true });
