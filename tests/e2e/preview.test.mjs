@@ -128,9 +128,24 @@ describe('the live preview', () => {
 
   it('scrolls to a heading when an in-document link is clicked', async () => {
     const b = app.browser;
-    await b.execute(() => (document.querySelector('.preview').scrollTop = 10000));
-    await sleep(100);
-    await b.$('.preview a[href^="#%E4%BA%8C"]').click();
+    // The pane at its end, the heading far above. Blocks off screen have an
+    // estimated height until drawn, so the end is found in a few steps.
+    for (let i = 0; i < 5; i++) {
+      await b.execute(() => {
+        const p = document.querySelector('.preview');
+        p.scrollTop = p.scrollHeight;
+      });
+      await painted(b);
+    }
+    const link = await b.$('.preview a[href^="#%E4%BA%8C"]');
+    assert.equal(
+      await b.execute(() => {
+        const h = [...document.querySelectorAll('.preview h2')].find((e) => e.textContent.startsWith('二级标题'));
+        return h.getBoundingClientRect().bottom < document.querySelector('.preview').getBoundingClientRect().top;
+      }),
+      true,
+    );
+    await link.click();
     await b.waitUntil(
       () =>
         b.execute(() => {
@@ -147,7 +162,7 @@ describe('the live preview', () => {
     const b = app.browser;
     // Every drawn block is marked; an element that survives keeps its mark.
     await b.execute(() => document.querySelectorAll('.preview .md-block').forEach((el, i) => (el.dataset.mark = String(i))));
-    const line = await b.$('.cm-content .cm-line*=中文正文');
+    const line = await b.$('div.cm-line*=中文正文');
     await line.click();
     await pressKeys(app.display, 'End');
     await typeText(app.display, ' plus typed words');
@@ -196,7 +211,7 @@ describe('the live preview', () => {
       if (!groupsOpened) for (const label of ['文档', '视觉', '行业']) await b.$(`button.group*=${label}`).click();
       groupsOpened = true;
       await b.$(`button.pick[aria-label="${DESCS[i]}"]`).click();
-      await pressKeys(app.display, 'Escape');
+      await b.keys('Escape');
       await list.waitForExist({ timeout: 2000, reverse: true });
     }
 
@@ -207,11 +222,17 @@ describe('the live preview', () => {
       await b.waitUntil(() => b.execute((s) => document.documentElement.dataset.theme === s, scheme), { timeout: 2000 });
       for (let i = 0; i < STYLES.length; i++) {
         await pick(i);
-        await b.waitUntil(async () => (await look(b)).classes === `measure pv-${STYLES[i]}`, { timeout: 2000 });
-        // The sheet may still be on its way the first time.
-        await b.waitUntil(() => b.execute((i) => i === 0 || [...document.styleSheets].some((s) => s.href?.includes('preview-styles')), i), {
-          timeout: 3000,
-        });
+        // The style is on the article; the sheet may still be on its way the first time.
+        await b.waitUntil(
+          () =>
+            b.execute(
+              (id) =>
+                document.querySelector('.preview article')?.classList.contains(`pv-${id}`) &&
+                (id === 'classic' || [...document.styleSheets].some((s) => s.href?.includes('preview-styles'))),
+              STYLES[i],
+            ),
+          { timeout: 3000 },
+        );
         await painted(b);
         const shape = await b.execute(() => {
           const a = document.querySelector('.preview article.measure');
