@@ -18,9 +18,10 @@ const SIZES = [1000, 13000];
 const TYPED = 200;
 const ENTERS = 30;
 const WARMUP = 10;
-const KEY_DELAY_MS = 60;
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+// What each typing run saw, printed with the figures.
+const counts = [];
 
 const stats = (v) => {
   const s = [...v].sort((a, b) => a - b);
@@ -40,12 +41,11 @@ function installProbes(browser) {
     w.__latency = rec;
     addEventListener('keydown', (e) => rec.keys.push([performance.now(), e.key]), true);
     const bridge = w.__QUILLNEST__;
-    const send = bridge.invoke.bind(bridge);
-    bridge.invoke = (cmd, args) => {
-      if (cmd === 'doc_edit') rec.sends.push(performance.now());
-      return send(cmd, args);
+    w.__quillnestPreviewProbe = (stage) => {
+      const t = performance.now();
+      if (stage === 'edits-sent') rec.sends.push(t);
+      else rec.stages.push([t, stage]);
     };
-    w.__quillnestPreviewProbe = (stage) => rec.stages.push([performance.now(), stage]);
     bridge.listen('quillnest://blocks-updated', () => {
       const at = performance.now();
       rec.events.push(at);
@@ -70,60 +70,79 @@ function resetProbes(browser, visible) {
   }, visible);
 }
 
-// One sample per key press that changed the document: the first update after
-// it, that update's frame, and the preview's stages between the two.
+// One sample per key press: the edit batch that carried it (the first sent
+// after it; a busy page folds several keys into one batch), that batch's
+// update (the engine answers in the order batches were sent), the frame after
+// the update, and the preview's stages in between.
 function samples(rec, wanted) {
   const out = [];
-  for (const [t0, key] of rec.keys) {
-    if (!wanted(key)) continue;
-    const send = rec.sends.find((t) => t >= t0);
-    const ev = rec.events.find((t) => t >= t0);
-    if (send === undefined || ev === undefined) continue;
+  let k = 0;
+  let e = 0;
+  for (const send of rec.sends) {
+    while (e < rec.events.length && rec.events[e] < send) e++;
+    const ev = rec.events[e];
     const done = rec.done.find(([at]) => at === ev)?.[1];
-    if (done === undefined) continue;
-    const stage = (name) => rec.stages.find(([t, s]) => s === name && t >= ev)?.[0];
-    const mergeEnd = stage('merge-end');
-    const patchStart = stage('patch-start');
-    const patchEnd = stage('patch-end');
-    out.push({
-      total: done - t0,
-      editor: send - t0,
-      transport: ev - send,
-      merge: mergeEnd !== undefined && mergeEnd <= done ? mergeEnd - ev : 0,
-      wait: patchStart !== undefined && patchStart <= done ? patchStart - (mergeEnd ?? ev) : 0,
-      patch: patchStart !== undefined && patchEnd <= done ? patchEnd - patchStart : 0,
-      layout: patchEnd !== undefined && patchEnd <= done ? done - patchEnd : 0,
-    });
+    e++;
+    const stage = (name, from) => rec.stages.find(([t, s]) => s === name && t >= from && t <= done)?.[0];
+    const mergeEnd = ev === undefined ? undefined : (stage('merge-end', ev) ?? ev);
+    const patchStart = mergeEnd === undefined ? undefined : stage('patch-start', mergeEnd);
+    const patchEnd = patchStart === undefined ? undefined : stage('patch-end', patchStart);
+    for (; k < rec.keys.length && rec.keys[k][0] <= send; k++) {
+      const [t0, key] = rec.keys[k];
+      if (!wanted(key) || ev === undefined || done === undefined) continue;
+      out.push({
+        total: done - t0,
+        editor: send - t0,
+        transport: ev - send,
+        merge: mergeEnd - ev,
+        wait: patchStart === undefined ? 0 : patchStart - mergeEnd,
+        patch: patchEnd === undefined ? 0 : patchEnd - patchStart,
+        layout: done - (patchEnd ?? mergeEnd),
+      });
+    }
   }
   return out;
 }
 
 // Puts the editor's cursor at the end of a paragraph in the middle of the
-// note: the preview block is clicked, the editor jumps to its line.
-async function cursorToMiddle(b) {
-  const line = await b.execute(() => {
-    const pane = document.querySelector('.preview');
-    const blocks = [...pane.querySelectorAll('article > .md-block')];
-    const mid = blocks.slice(Math.floor(blocks.length / 2)).find((el) => el.firstElementChild?.localName === 'p');
+// note: a click on that preview block makes the editor jump to its line.
+async function cursorToMiddle(b, display) {
+  await b.execute(() => {
+    const blocks = [...document.querySelectorAll('.preview article > .md-block')];
+    const mid = blocks
+      .slice(Math.floor(blocks.length / 2))
+      .find((el) => el.firstElementChild?.localName === 'p' && !el.textContent.includes('$') && !el.querySelector('a, .katex'));
     mid.scrollIntoView({ block: 'center' });
-    return Number(mid.dataset.line);
+    mid.firstElementChild.click();
   });
-  await sleep(400);
-  await b.$(`.preview .md-block[data-line="${line}"] p`).click();
+  await sleep(500);
+  await pressKeys(display, 'End');
   await sleep(300);
-  await pressKeys(b.__display, 'End');
-  await sleep(300);
-  return line;
+}
+
+// Keys one at a time, each after the frame of the last one's update, so that
+// a figure is one key's latency and no queue of keys waiting behind it.
+async function typeEach(app, text) {
+  const b = app.browser;
+  for (const ch of text) {
+    const before = await b.execute(() => window.__latency.done.length);
+    await typeText(app.display, ch, 0);
+    await b
+      .waitUntil(() => b.execute((n) => window.__latency.done.length > n, before), { timeout: 10000, interval: 20 })
+      .catch(() => {});
+  }
 }
 
 async function run(app, keysText, visible) {
   const b = app.browser;
-  await typeText(app.display, keysText.slice(0, WARMUP), KEY_DELAY_MS);
-  await sleep(500);
   await resetProbes(b, visible);
-  await typeText(app.display, keysText.slice(WARMUP), KEY_DELAY_MS);
-  await sleep(1500);
-  return b.execute(() => window.__latency);
+  await typeEach(app, keysText.slice(0, WARMUP));
+  await resetProbes(b, visible);
+  await typeEach(app, keysText.slice(WARMUP));
+  await sleep(300);
+  const rec = await b.execute(() => window.__latency);
+  counts.push(`${rec.keys.length} keys, ${rec.sends.length} batches, ${rec.events.length} updates, ${rec.done.length} frames`);
+  return rec;
 }
 
 function typedText(n) {
@@ -138,7 +157,6 @@ const ms = (v) => (Number.isFinite(v) ? v.toFixed(2) : '-').padStart(8);
 
 async function main() {
   const app = await launch();
-  app.browser.__display = app.display;
   const results = [];
   try {
     const b = app.browser;
@@ -162,7 +180,7 @@ async function main() {
         const mode = await b.execute(() => document.querySelector('main.main')?.classList.contains('mode-editor'));
         if (mode === visible) await emit(b, 'quillnest://menu-action', 'cycle-view');
         if (visible && mode) await sleep(600);
-        await cursorToMiddle(b);
+        await cursorToMiddle(b, app.display);
         if (!visible) {
           // Editor mode: split → editor.
           await emit(b, 'quillnest://menu-action', 'cycle-view');
@@ -184,7 +202,7 @@ async function main() {
   }
 
   console.log('bench_preview_latency: key press in the editor to the frame that shows the change in the preview');
-  console.log(`load ${loadAverage()}; ${TYPED} characters and ${ENTERS} Enter presses typed mid-note, ${KEY_DELAY_MS} ms apart`);
+  console.log(`load ${loadAverage()}; ${TYPED} characters and ${ENTERS} Enter presses typed mid-note, each key after the last one's frame`);
   console.log(
     `${'note'.padEnd(26)} ${'keys'.padEnd(6)} ${'preview'.padEnd(8)} ${'n'.padStart(4)} ${'median'.padStart(8)} ${'p95'.padStart(8)}` +
       ` | medians: ${['editor', 'ipc+eng', 'merge', 'wait', 'patch', 'layout'].map((s) => s.padStart(8)).join('')}`,
@@ -210,6 +228,7 @@ async function main() {
       }
     }
   }
+  console.log(`runs: ${counts.join('; ')}`);
   if (!met) process.exitCode = 1;
 }
 
