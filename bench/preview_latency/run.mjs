@@ -127,9 +127,12 @@ async function typeEach(app, text) {
   for (const ch of text) {
     const before = await b.execute(() => window.__latency.done.length);
     await typeText(app.display, ch, 0);
-    await b
-      .waitUntil(() => b.execute((n) => window.__latency.done.length > n, before), { timeout: 10000, interval: 20 })
-      .catch(() => {});
+    // Waited for in the page: one round trip, not a poll over WebDriver.
+    await b.executeAsync((n, done) => {
+      const until = performance.now() + 10000;
+      const check = () => (window.__latency.done.length > n || performance.now() > until ? done() : setTimeout(check, 4));
+      check();
+    }, before);
   }
 }
 
@@ -142,6 +145,7 @@ async function run(app, keysText, visible) {
   await sleep(300);
   const rec = await b.execute(() => window.__latency);
   counts.push(`${rec.keys.length} keys, ${rec.sends.length} batches, ${rec.events.length} updates, ${rec.done.length} frames`);
+  console.error(`run ${counts.length} done (${visible ? 'preview shown' : 'preview hidden'}), load ${loadAverage()}`);
   return rec;
 }
 
