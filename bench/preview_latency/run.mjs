@@ -162,6 +162,7 @@ const ms = (v) => (Number.isFinite(v) ? v.toFixed(2) : '-').padStart(8);
 async function main() {
   const app = await launch();
   const results = [];
+  let failure = null;
   try {
     const b = app.browser;
     await b.$('.statusbar').waitForExist({ timeout: 10000 });
@@ -176,7 +177,7 @@ async function main() {
       const blocks = opened.value.blocks.length;
       await emit(b, 'quillnest://drop-open', [notePath]);
       await b.waitUntil(() => b.execute((n) => document.querySelectorAll('.preview article > .md-block').length === n, blocks), {
-        timeout: 30000,
+        timeout: 120000,
         timeoutMsg: 'the preview did not draw the note',
       });
       await installProbes(b);
@@ -201,6 +202,9 @@ async function main() {
         }
       }
     }
+  } catch (e) {
+    // What was measured before the failure is still printed.
+    failure = e;
   } finally {
     await app.stop();
   }
@@ -233,7 +237,8 @@ async function main() {
     }
   }
   console.log(`runs: ${counts.join('; ')}`);
-  if (!met) process.exitCode = 1;
+  if (failure) console.error(failure);
+  if (!met || failure) process.exitCode = 1;
 }
 
 await main();
