@@ -1,9 +1,8 @@
 // Test notes of a given number of top-level blocks, made of real Markdown:
 // the read-me and change-log files of the front-end's packages, with a
 // formula and a table woven in every so often. Lines that define link
-// references or footnotes are left out: any such line makes the engine
-// re-render the whole note on every edit, which is not what a note of this
-// size usually holds.
+// references or footnotes are left out: a chunk of them draws no block, and
+// the note is made to a count of blocks.
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import path from 'node:path';
 
