@@ -20,16 +20,18 @@ void append_escaped(std::string& out, std::string_view text) {
 }
 
 ClassedHtmlGenerator::ClassedHtmlGenerator(const SyntaxSet& syntaxes, const SyntaxDefinition& syntax,
-                                           std::string_view class_prefix, SearchLimits limits)
-    : tokenizer_(syntaxes.grammar(syntax), limits), prefix_(class_prefix) {}
+                                           std::string_view class_prefix, std::string& html,
+                                           const SearchLimits& limits)
+    : tokenizer_(syntaxes.grammar(syntax), limits), prefix_(class_prefix), html_(html) {}
 
 void ClassedHtmlGenerator::feed_line(std::string_view line) {
-  bool plain = line.size() > kMaxHighlightedLineBytes;
+  bool plain = out_of_time_ || line.size() > kMaxHighlightedLineBytes;
   if (!plain) {
     try {
       tokenizer_.tokenize_line(line, tokens_);
-    } catch (const SearchBoundHit&) {
+    } catch (const SearchBoundHit& hit) {
       plain = true;
+      out_of_time_ = hit.budget_spent;
     }
   }
   if (plain) {
@@ -80,11 +82,10 @@ void ClassedHtmlGenerator::write_tokens(std::string_view line) {
   }
 }
 
-std::string ClassedHtmlGenerator::finish() {
+void ClassedHtmlGenerator::finish() {
   for (std::size_t i = 0; i < open_.size(); ++i)
     html_ += "</span>";
   open_.clear();
-  return std::move(html_);
 }
 
 }  // namespace quillnest::render
