@@ -98,7 +98,8 @@ double our_tokenize_ms(const SyntaxSet& syntaxes, const bench::LanguageCorpus& c
 double our_html_ms(const SyntaxSet& syntaxes, const bench::LanguageCorpus& corpus) {
   const auto start = Clock::now();
   for (const auto& file : corpus.files) {
-    ClassedHtmlGenerator generator(syntaxes, *syntaxes.find_by_token(corpus.language), kClassPrefix);
+    std::string html;
+    ClassedHtmlGenerator generator(syntaxes, *syntaxes.find_by_token(corpus.language), kClassPrefix, html);
     std::string line;
     for (const auto& text : file.lines) {
       line.assign(text).push_back('\n');
