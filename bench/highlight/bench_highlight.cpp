@@ -314,7 +314,8 @@ void report_memory() {
     std::ofstream("/proc/self/clear_refs") << "5";
     const auto [out_bytes, ms] = on_worker([&] {
       const auto start = Clock::now();
-      const std::size_t size = highlight_code_block(*syntaxes, html).size();
+      // Without a time budget, so that every line is highlighted.
+      const std::size_t size = highlight_code_block(*syntaxes, html, std::chrono::nanoseconds::max()).size();
       return std::pair<std::size_t, double>(size, millis_since(start));
     });
     const double peak = (status_kib("VmHWM:") - base_kib) * 1024.0;
@@ -335,7 +336,7 @@ void report_memory() {
     std::printf("10 MB block: the child process failed\n");
     return;
   }
-  std::printf("10 MB block of C (%zu bytes of HTML in, %.1f MB out, %.0f ms): peak memory above the input\n"
+  std::printf("10 MB block of C, no time budget (%zu bytes of HTML in, %.1f MB out, %.0f ms): peak memory above the input\n"
               "%.1f MB = %.2fx the HTML output (goal: within 3x)\n",
               in_bytes, out_bytes / 1e6, ms, peak / 1e6, peak / out_bytes);
 }

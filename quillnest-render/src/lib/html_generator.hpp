@@ -42,8 +42,9 @@ class ClassedHtmlGenerator {
   std::string& html_;
   bool out_of_time_ = false;
   std::vector<Token> tokens_;
-  std::vector<std::string_view> open_;
-  std::vector<std::string_view> path_;
+  // The scopes of the spans open, outermost first: the last token's scopes.
+  std::vector<const ScopeList*> open_;
+  std::vector<const ScopeList*> deeper_;
 };
 
 // HTML text escaping for element content and double-quoted attributes.

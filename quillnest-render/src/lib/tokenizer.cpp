@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace quillnest::render {
 
@@ -250,7 +251,9 @@ void Tokenizer::release_line_state() {
     parent = place_frame(kept.frames, copy, grammar_);
   }
   stack_ = parent;
-  arena_ = std::move(kept);
+  // The previous line's scopes stay until the next release: the HTML
+  // writer still holds them as its open spans.
+  previous_arena_ = std::exchange(arena_, std::move(kept));
   release_at_ = std::max(kReleaseLineStateAt, 2 * arena_.size());
   last_resolved_ = {};
   if (resolved_scanners_.size() > kMaxResolvedScanners) {

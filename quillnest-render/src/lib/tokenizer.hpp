@@ -36,7 +36,8 @@ class Tokenizer {
   ~Tokenizer();
 
   // Tokenizes one line, its line feed included when it has one; the tokens
-  // cover the whole line and stay valid until the next call. Throws
+  // cover the whole line; their scopes stay valid through the next call too,
+  // so that the next line's can be compared with them. Throws
   // SearchBoundHit when a bound is reached.
   void tokenize_line(std::string_view line, std::vector<Token>& tokens);
   // Forgets the state carried between lines, as at the start of a block.
@@ -74,6 +75,7 @@ class Tokenizer {
   const ScopeList* root_scopes_ = nullptr;
   std::uint64_t line_number_ = 0;
   Arena arena_;
+  Arena previous_arena_;
   std::size_t release_at_ = 0;
   // Buffers reused by every line, so that a search allocates nothing.
   std::vector<std::string_view> scope_path_;
