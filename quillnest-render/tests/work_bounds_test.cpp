@@ -10,6 +10,7 @@
 #include "highlight.hpp"
 #include "html_generator.hpp"
 #include "pathological_lines.hpp"
+#include "syntax_set.hpp"
 
 namespace quillnest::render {
 namespace {
@@ -102,6 +103,16 @@ TEST(WorkBoundsTest, PathologicalLinesEndWithinTheBudgetLosslessAndEscaped) {
     const Highlighted out = highlight(c.language, c.code, SearchLimits{.budget = 5ms});
     EXPECT_EQ(text_of(out.html), c.code);
   }
+}
+
+TEST(WorkBoundsTest, PreparingTheGrammarsIsNotChargedToTheBudget) {
+  // A syntax set of its own, so that linking the grammars and compiling
+  // their patterns (tens of milliseconds) happen inside this one block.
+  const SyntaxSet fresh(embedded_syntax_dump());
+  const std::string html = highlight_code_block(
+      fresh, "<pre><code class=\"language-markdown\"># T\n\n```python\nx = 1\n```\n</code></pre>\n", 5ms);
+  EXPECT_NE(html.find("tok-markup tok-heading"), std::string::npos) << html;
+  EXPECT_NE(html.find("tok-constant tok-numeric"), std::string::npos) << html;
 }
 
 TEST(WorkBoundsTest, BlockThatRunsOutOfTimeIsStillACompleteCodeBlock) {

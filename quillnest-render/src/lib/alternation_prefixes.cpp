@@ -1,5 +1,6 @@
 #include "alternation_prefixes.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -17,10 +18,13 @@ struct Flags {
 
 // The smallest piece of a word that may be split from its neighbours: one
 // character, or ignoring case a run like "ss" or "fi" that a single
-// character (ß, the ligatures) can match as a whole.
+// character (ß, the ligatures) can match as a whole. Anything else in an
+// alternative (a group, a class, a quantified piece) is opaque: it may
+// match in more than one way, so no prefix is shared across it.
 struct Unit {
   std::string spelling;  // as written in the pattern
   std::string key;       // what it matches, letters in lower case when ignoring case
+  bool opaque = false;
 };
 using Word = std::vector<Unit>;
 
@@ -74,12 +78,15 @@ std::string spell(const Suffix& suffix, std::size_t count) {
   return out;
 }
 
-// The alternatives in their order. An empty suffix matches at once, so it
-// may not change places with anything; between such barriers, suffixes
-// that begin with different characters never both match at one position,
-// so each first character's suffixes can be gathered where the first of them
-// stood. Within a gathering their order stays as it was.
-std::string emit(const std::vector<Suffix>& suffixes) {
+// The alternatives in their order. An empty suffix matches at once, and an
+// opaque one may match anything, so neither may change places with
+// anything; between such barriers, suffixes that begin with different
+// characters never both match at one position, so each first character's
+// suffixes can be gathered where the first of them stood. Within a
+// gathering their order stays as it was. With `in_place`, as when opaque
+// pieces may hold numbered groups, only neighbours are gathered, which
+// keeps every alternative where it was.
+std::string emit(const std::vector<Suffix>& suffixes, bool in_place) {
   std::string out;
   bool first_alternative = true;
   auto separate = [&] {
@@ -87,15 +94,17 @@ std::string emit(const std::vector<Suffix>& suffixes) {
       out += '|';
     first_alternative = false;
   };
+  auto is_barrier = [](const Suffix& s) { return s.empty() || s.unit(0).opaque; };
   std::size_t i = 0;
   while (i < suffixes.size()) {
-    if (suffixes[i].empty()) {
+    if (is_barrier(suffixes[i])) {
       separate();
+      out += spell(suffixes[i], suffixes[i].size());
       ++i;
       continue;
     }
     std::size_t end = i;
-    while (end < suffixes.size() && !suffixes[end].empty())
+    while (end < suffixes.size() && !is_barrier(suffixes[end]))
       ++end;
     std::vector<bool> taken(end - i, false);
     for (std::size_t a = i; a < end; ++a) {
@@ -104,7 +113,12 @@ std::string emit(const std::vector<Suffix>& suffixes) {
       const char first = suffixes[a].unit(0).key[0];
       std::vector<Suffix> group;
       for (std::size_t b = a; b < end; ++b) {
-        if (!taken[b - i] && suffixes[b].unit(0).key[0] == first) {
+        if (suffixes[b].unit(0).key[0] != first) {
+          if (in_place)
+            break;
+          continue;
+        }
+        if (!taken[b - i]) {
           taken[b - i] = true;
           group.push_back(suffixes[b]);
         }
@@ -114,7 +128,8 @@ std::string emit(const std::vector<Suffix>& suffixes) {
         while (true) {
           bool same = true;
           for (const Suffix& s : group)
-            same = same && common < s.size() && s.unit(common).key == group[0].unit(common).key;
+            same = same && common < s.size() && !s.unit(common).opaque &&
+                   s.unit(common).key == group[0].unit(common).key;
           if (!same)
             break;
           ++common;
@@ -131,7 +146,7 @@ std::string emit(const std::vector<Suffix>& suffixes) {
       for (const Suffix& s : group)
         rest.push_back({s.word, s.from + common});
       separate();
-      out += spell(group[0], common) + "(?:" + emit(rest) + ")";
+      out += spell(group[0], common) + "(?:" + emit(rest, in_place) + ")";
     }
     i = end;
   }
@@ -156,11 +171,12 @@ class Rewriter {
   // A group's content, up to its closing parenthesis (left unread).
   void body(Flags flags, std::string& out) {
     const std::size_t start = at_;
-    if (std::optional<std::vector<Word>> words = plain_words(flags); words && words->size() >= kMinWords) {
+    bool has_opaque = false;
+    if (std::optional<std::vector<Word>> words = plain_words(flags, has_opaque); words && words->size() >= kMinWords) {
       std::vector<Suffix> suffixes;
       for (const Word& word : *words)
         suffixes.push_back({&word, 0});
-      out += emit(suffixes);
+      out += emit(suffixes, has_opaque);
       return;
     }
     at_ = start;
@@ -282,8 +298,9 @@ class Rewriter {
     out += p_.substr(start, at_ - start);
   }
 
-  // The content as words, when it is nothing but plain words between bars.
-  std::optional<std::vector<Word>> plain_words(const Flags& flags) {
+  // The content as words between bars, when it is plain characters and
+  // pieces this rewriting can copy as they stand.
+  std::optional<std::vector<Word>> plain_words(const Flags& flags, bool& has_opaque) {
     if (flags.extended || flags.unknown)
       return std::nullopt;
     std::vector<Word> words(1);
@@ -292,6 +309,19 @@ class Rewriter {
       if (c == '|') {
         words.emplace_back();
         ++at_;
+        continue;
+      }
+      if (c == '?' && optional_last_unit(words))
+        continue;
+      if (c == '?' || c == '*' || c == '+' || c == '{') {
+        if (!quantify_last_unit(words.back()))
+          return std::nullopt;
+        has_opaque = true;
+        continue;
+      }
+      if (std::optional<std::string> piece = opaque_piece()) {
+        words.back().push_back({*piece, *piece, true});
+        has_opaque = true;
         continue;
       }
       std::string spelling;
@@ -307,7 +337,7 @@ class Rewriter {
       at_ += spelling.size();
       const char key = flags.ignore_case ? lower(character) : character;
       Word& word = words.back();
-      if (flags.ignore_case && !word.empty() && folds_as_pair(word.back().key.back(), key)) {
+      if (flags.ignore_case && !word.empty() && !word.back().opaque && folds_as_pair(word.back().key.back(), key)) {
         word.back().spelling += spelling;
         word.back().key += key;
       } else {
@@ -315,6 +345,86 @@ class Rewriter {
       }
     }
     return words;
+  }
+
+  // A group, a class, "." or an escape such as "\s", copied as it stands.
+  // Escapes whose length this does not know leave the alternation alone.
+  std::optional<std::string> opaque_piece() {
+    const char c = p_[at_];
+    const std::size_t start = at_;
+    std::string piece;
+    if (c == '(') {
+      // An isolated option such as "(?i)" reaches past the alternative.
+      const std::size_t stop = p_.find_first_of(":)=!<>#~'", at_ + 1);
+      if (p_.substr(at_).starts_with("(?") && (stop == std::string_view::npos || p_[stop] == ')'))
+        return std::nullopt;
+      copy_verbatim_group(piece);
+    } else if (c == '[') {
+      copy_class(piece);
+    } else if (c == '.' || c == '^' || c == '$') {
+      piece = p_.substr(at_++, 1);
+    } else if (c == '\\' && at_ + 1 < p_.size() &&
+               std::string_view("sSdDwWhHbBAzZGnrtfv").find(p_[at_ + 1]) != std::string_view::npos) {
+      piece = p_.substr(at_, 2);
+      at_ += 2;
+    } else {
+      return std::nullopt;
+    }
+    if (piece.empty() || (c == '(' && piece.back() != ')') || (c == '[' && piece.back() != ']')) {
+      at_ = start;
+      return std::nullopt;
+    }
+    return piece;
+  }
+
+  // A quantifier on the last piece of a word makes that piece opaque.
+  bool quantify_last_unit(Word& word) {
+    if (word.empty() || (!word.back().opaque && word.back().key.size() != 1))
+      return false;
+    const std::size_t start = at_;
+    if (p_[at_] == '{') {
+      // Only a well-formed interval; otherwise "{" is a character.
+      const std::size_t close = p_.find('}', at_);
+      if (close == std::string_view::npos || close == at_ + 1 ||
+          p_.substr(at_ + 1, close - at_ - 1).find_first_not_of("0123456789,") != std::string_view::npos)
+        return false;
+      at_ = close + 1;
+    } else {
+      ++at_;
+    }
+    if (!at_end() && (p_[at_] == '?' || p_[at_] == '+'))
+      ++at_;
+    Unit& unit = word.back();
+    unit.spelling += p_.substr(start, at_ - start);
+    unit.key = unit.spelling;
+    unit.opaque = true;
+    return true;
+  }
+
+  // A word's last character made optional ("NAMES??") is the word with and
+  // without it, in the order the quantifier tries them. Anywhere else in a
+  // word, or on a pair of characters that fold together, it is not a plain
+  // word.
+  bool optional_last_unit(std::vector<Word>& words) {
+    const bool lazy = at_ + 1 < p_.size() && p_[at_ + 1] == '?';
+    const std::size_t next = at_ + (lazy ? 2 : 1);
+    if (next < p_.size() && p_[next] != '|' && p_[next] != ')')
+      return false;
+    Word& word = words.back();
+    // Copying an opaque piece would copy the groups it numbers.
+    if (word.empty() || word.back().key.size() != 1 ||
+        std::any_of(word.begin(), word.end(), [](const Unit& u) { return u.opaque; }))
+      return false;
+    Word shorter(word.begin(), word.end() - 1);
+    if (lazy) {
+      Word full = std::move(word);
+      words.back() = std::move(shorter);
+      words.push_back(std::move(full));
+    } else {
+      words.push_back(std::move(shorter));
+    }
+    at_ = next;
+    return true;
   }
 
   std::string_view p_;

@@ -84,7 +84,17 @@ Regex::~Regex() {
     onig_free(regex_);
 }
 
-SearchContext::SearchContext(const SearchLimits& limits) {
+namespace {
+thread_local std::chrono::nanoseconds preparation_total{};
+}  // namespace
+
+PreparationTimer::PreparationTimer() : start_(std::chrono::steady_clock::now()) {}
+
+PreparationTimer::~PreparationTimer() { preparation_total += std::chrono::steady_clock::now() - start_; }
+
+std::chrono::nanoseconds PreparationTimer::total() { return preparation_total; }
+
+SearchContext::SearchContext(const SearchLimits& limits) : preparation_seen_(PreparationTimer::total()) {
   initialise_oniguruma();
   param_ = onig_new_match_param();
   if (!param_)
@@ -99,11 +109,13 @@ SearchContext::SearchContext(const SearchLimits& limits) {
 
 SearchContext::~SearchContext() { onig_free_match_param(param_); }
 
-bool SearchContext::budget_spent() const { return deadline_ != Clock::time_point::max() && Clock::now() >= deadline_; }
-
 void SearchContext::before_search() {
   if (deadline_ == Clock::time_point::max())
     return;
+  if (const auto prepared = PreparationTimer::total(); prepared != preparation_seen_) {
+    deadline_ += std::chrono::duration_cast<Clock::duration>(prepared - preparation_seen_);
+    preparation_seen_ = prepared;
+  }
   const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline_ - Clock::now()).count();
   if (left <= 0)
     throw SearchBoundHit{true};

@@ -72,14 +72,29 @@ struct MatchGroups {
   std::size_t size() const { return starts.size(); }
 };
 
+// Times one-time preparation on this thread (linking rules, compiling
+// patterns, making pattern sets), which a block's time budget leaves out:
+// the first block of a language must not lose its colours to it.
+class PreparationTimer {
+ public:
+  PreparationTimer();
+  ~PreparationTimer();
+  PreparationTimer(const PreparationTimer&) = delete;
+  PreparationTimer& operator=(const PreparationTimer&) = delete;
+
+  // All the preparation this thread has done so far.
+  static std::chrono::nanoseconds total();
+
+ private:
+  std::chrono::steady_clock::time_point start_;
+};
+
 class SearchContext {
  public:
   explicit SearchContext(const SearchLimits& limits);
   ~SearchContext();
   SearchContext(const SearchContext&) = delete;
   SearchContext& operator=(const SearchContext&) = delete;
-
-  bool budget_spent() const;
 
  private:
   friend class RegexSet;
@@ -91,6 +106,7 @@ class SearchContext {
 
   OnigMatchParamStruct* param_ = nullptr;
   Clock::time_point deadline_;
+  std::chrono::nanoseconds preparation_seen_{};
 };
 
 // A pattern's last search on a text: where it started and what it learnt.

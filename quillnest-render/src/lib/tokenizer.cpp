@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <utility>
 
 namespace quillnest::render {
@@ -295,8 +296,14 @@ bool Tokenizer::find(const Scanner& scanner, const LineText& text, int from, Mat
   if (scanner.serial && scanner.serial >= shared_sets.size())
     shared_sets.resize(scanner.serial + 1);
   auto& set = scanner.serial ? shared_sets[scanner.serial] : own_sets_[&scanner];
-  if (!set)
+  if (!set) {
+    // A shared scanner's set is made once per thread; one filled in from
+    // the text is this block's own work.
+    std::optional<PreparationTimer> timer;
+    if (scanner.serial)
+      timer.emplace();
     set = std::make_unique<RegexSet>(scanner.regexes);
+  }
   const int index = set->search(search_, text.text, text.id, from, out.groups);
   if (index < 0)
     return false;
