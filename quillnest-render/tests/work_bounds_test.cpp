@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <thread>
@@ -82,10 +84,24 @@ TEST(WorkBoundsTest, LineThatRunsOutOfRetriesIsPlainAndTheBlockGoesOn) {
   EXPECT_FALSE(out.ran_out_of_time);
 }
 
+// Keeps this thread's processor busy for `duration`.
+void work_for(std::chrono::nanoseconds duration) {
+  auto now = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+  };
+  const auto until = now() + duration;
+  volatile std::uint64_t sink = 0;
+  while (now() < until)
+    for (int i = 0; i < 1000; ++i)
+      sink = sink + static_cast<std::uint64_t>(i);
+}
+
 TEST(WorkBoundsTest, OnceTheBudgetIsSpentTheRestOfTheBlockIsPlain) {
   // The first line opens a comment that the later lines would stay in.
   const std::string code = "int a; /* open\nint b;\nint c; */ int d;\n";
-  const Highlighted out = highlight("c", code, SearchLimits{.budget = 200ms}, [] { std::this_thread::sleep_for(250ms); });
+  const Highlighted out = highlight("c", code, SearchLimits{.budget = 20ms}, [] { work_for(40ms); });
   EXPECT_TRUE(out.ran_out_of_time);
   const std::size_t second = out.html.find("int b;");
   ASSERT_NE(second, std::string::npos) << out.html;
@@ -93,6 +109,14 @@ TEST(WorkBoundsTest, OnceTheBudgetIsSpentTheRestOfTheBlockIsPlain) {
   EXPECT_EQ(out.html.substr(second).find("tok-comment"), std::string::npos) << out.html;
   EXPECT_EQ(out.html.substr(second).find("tok-storage"), std::string::npos) << out.html;
   EXPECT_EQ(text_of(out.html), code);
+}
+
+TEST(WorkBoundsTest, WaitingForAProcessorDoesNotSpendTheBudget) {
+  // As when other programs keep every core busy: only the block's own work counts.
+  const std::string code = "int a; /* open\nint b; */\n";
+  const Highlighted out = highlight("c", code, SearchLimits{.budget = 20ms}, [] { std::this_thread::sleep_for(40ms); });
+  EXPECT_FALSE(out.ran_out_of_time);
+  EXPECT_NE(out.html.find("tok-comment"), std::string::npos) << out.html;
 }
 
 TEST(WorkBoundsTest, PathologicalLinesEndWithinTheBudgetLosslessAndEscaped) {

@@ -2,6 +2,8 @@
 
 #include <oniguruma.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <atomic>
 #include <limits>
@@ -94,7 +96,14 @@ PreparationTimer::~PreparationTimer() { preparation_total += std::chrono::steady
 
 std::chrono::nanoseconds PreparationTimer::total() { return preparation_total; }
 
-SearchContext::SearchContext(const SearchLimits& limits) : preparation_seen_(PreparationTimer::total()) {
+std::chrono::nanoseconds thread_processor_time() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+SearchContext::SearchContext(const SearchLimits& limits)
+    : budget_(limits.budget), preparation_at_start_(PreparationTimer::total()), preparation_seen_(preparation_at_start_) {
   initialise_oniguruma();
   param_ = onig_new_match_param();
   if (!param_)
@@ -103,22 +112,32 @@ SearchContext::SearchContext(const SearchLimits& limits) : preparation_seen_(Pre
   onig_set_retry_limit_in_match_of_match_param(param_, limits.retry_limit_in_match);
   onig_set_retry_limit_in_search_of_match_param(param_, 0);  // none
   const auto now = Clock::now();
-  deadline_ = limits.budget >= Clock::time_point::max() - now ? Clock::time_point::max()
-                                                              : now + std::chrono::duration_cast<Clock::duration>(limits.budget);
+  if (budget_ >= Clock::time_point::max() - now) {
+    deadline_ = Clock::time_point::max();
+    return;
+  }
+  deadline_ = now + std::chrono::duration_cast<Clock::duration>(budget_);
+  processor_time_at_start_ = thread_processor_time();
 }
 
 SearchContext::~SearchContext() { onig_free_match_param(param_); }
 
-void SearchContext::before_search() {
+void SearchContext::before_search(bool cut_short) {
   if (deadline_ == Clock::time_point::max())
     return;
-  if (const auto prepared = PreparationTimer::total(); prepared != preparation_seen_) {
+  const auto prepared = PreparationTimer::total();
+  if (prepared != preparation_seen_) {
     deadline_ += std::chrono::duration_cast<Clock::duration>(prepared - preparation_seen_);
     preparation_seen_ = prepared;
   }
-  const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline_ - Clock::now()).count();
-  if (left <= 0)
-    throw SearchBoundHit{true};
+  const auto now = Clock::now();
+  if (cut_short || now >= deadline_) {
+    const auto spent = thread_processor_time() - processor_time_at_start_ - (prepared - preparation_at_start_);
+    if (spent >= budget_)
+      throw SearchBoundHit{true};
+    deadline_ = now + std::chrono::duration_cast<Clock::duration>(budget_ - spent);
+  }
+  const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline_ - now).count();
   onig_set_retry_limit_in_search_of_match_param(param_,
                                                 static_cast<unsigned long>(std::max<std::int64_t>(1, left / kNanosecondsPerRetry)));
 }
@@ -150,15 +169,22 @@ void RegexSet::run(SearchContext& context, const Slot& slot, std::string_view te
   // No byte before the first possible start begins a match, so the search
   // may start there, unless \G ties the pattern to where it is asked.
   const int start = slot.regex->depends_on_start() ? from : std::max(from, kept.start);
-  context.before_search();
   const auto* begin = reinterpret_cast<const OnigUChar*>(text.data());
   const auto* end = begin + text.size();
-  // The whole rest of the text stays in range: a lookahead may read past the match.
-  const int found = onig_search_with_param(slot.regex->raw(), begin, end, begin + start, end, kept.region,
-                                           ONIG_OPTION_NONE, context.param_);
+  int found = 0;
+  // A search cut short by the retries the wall clock allowed runs again
+  // with what is truly left, until that is spent.
+  for (bool cut_short = false;; cut_short = true) {
+    context.before_search(cut_short);
+    // The whole rest of the text stays in range: a lookahead may read past the match.
+    found = onig_search_with_param(slot.regex->raw(), begin, end, begin + start, end, kept.region, ONIG_OPTION_NONE,
+                                   context.param_);
+    if (found != ONIGERR_RETRY_LIMIT_IN_SEARCH_OVER)
+      break;
+  }
   if (found < 0 && found != ONIG_MISMATCH) {
     kept.text_id = 0;
-    throw SearchBoundHit{found == ONIGERR_RETRY_LIMIT_IN_SEARCH_OVER};
+    throw SearchBoundHit{};
   }
   kept.start = found == ONIG_MISMATCH ? -1 : found;
   kept.searched = true;

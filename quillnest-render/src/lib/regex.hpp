@@ -29,7 +29,8 @@ struct SearchLimits {
   // Retries of one pattern at one position: only a pattern gone
   // pathological comes near it.
   unsigned long retry_limit_in_match = 100'000;
-  // Time for all the searches of one block, from the context's making.
+  // Processor time for all the searches of one block, from the context's
+  // making; time the thread waits for a processor does not count.
   std::chrono::nanoseconds budget = std::chrono::nanoseconds::max();
 };
 
@@ -101,11 +102,18 @@ class SearchContext {
   using Clock = std::chrono::steady_clock;
 
   // Throws SearchBoundHit once the budget is spent; otherwise bounds the
-  // coming search's retries by the time that is left.
-  void before_search();
+  // coming search's retries by the time that is left. `cut_short`: the last
+  // search ran into that bound.
+  void before_search(bool cut_short);
 
   OnigMatchParamStruct* param_ = nullptr;
+  // The budget counts this thread's own work, preparation aside. The wall
+  // clock is cheap to read and never behind it, so it is checked first and
+  // the thread's processor time only once the wall clock says time is up.
+  std::chrono::nanoseconds budget_;
   Clock::time_point deadline_;
+  std::chrono::nanoseconds processor_time_at_start_{};
+  std::chrono::nanoseconds preparation_at_start_{};
   std::chrono::nanoseconds preparation_seen_{};
 };
 
