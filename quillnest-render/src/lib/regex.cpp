@@ -87,14 +87,9 @@ Regex::~Regex() {
 }
 
 namespace {
+
 thread_local std::chrono::nanoseconds preparation_total{};
-}  // namespace
-
-PreparationTimer::PreparationTimer() : start_(std::chrono::steady_clock::now()) {}
-
-PreparationTimer::~PreparationTimer() { preparation_total += std::chrono::steady_clock::now() - start_; }
-
-std::chrono::nanoseconds PreparationTimer::total() { return preparation_total; }
+thread_local std::chrono::nanoseconds processor_preparation_total{};
 
 std::chrono::nanoseconds thread_processor_time() {
   timespec now{};
@@ -102,8 +97,24 @@ std::chrono::nanoseconds thread_processor_time() {
   return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
 
+}  // namespace
+
+PreparationTimer::PreparationTimer()
+    : start_(std::chrono::steady_clock::now()), processor_start_(thread_processor_time()) {}
+
+PreparationTimer::~PreparationTimer() {
+  preparation_total += std::chrono::steady_clock::now() - start_;
+  processor_preparation_total += thread_processor_time() - processor_start_;
+}
+
+std::chrono::nanoseconds PreparationTimer::total() { return preparation_total; }
+
+std::chrono::nanoseconds PreparationTimer::processor_total() { return processor_preparation_total; }
+
 SearchContext::SearchContext(const SearchLimits& limits)
-    : budget_(limits.budget), preparation_at_start_(PreparationTimer::total()), preparation_seen_(preparation_at_start_) {
+    : budget_(limits.budget),
+      processor_preparation_at_start_(PreparationTimer::processor_total()),
+      preparation_seen_(PreparationTimer::total()) {
   initialise_oniguruma();
   param_ = onig_new_match_param();
   if (!param_)
@@ -132,7 +143,8 @@ void SearchContext::before_search(bool cut_short) {
   }
   const auto now = Clock::now();
   if (cut_short || now >= deadline_) {
-    const auto spent = thread_processor_time() - processor_time_at_start_ - (prepared - preparation_at_start_);
+    const auto spent = thread_processor_time() - processor_time_at_start_ -
+                       (PreparationTimer::processor_total() - processor_preparation_at_start_);
     if (spent >= budget_)
       throw SearchBoundHit{true};
     deadline_ = now + std::chrono::duration_cast<Clock::duration>(budget_ - spent);

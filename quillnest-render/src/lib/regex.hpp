@@ -83,11 +83,14 @@ class PreparationTimer {
   PreparationTimer(const PreparationTimer&) = delete;
   PreparationTimer& operator=(const PreparationTimer&) = delete;
 
-  // All the preparation this thread has done so far.
+  // All the preparation this thread has done so far, by the wall clock and
+  // in the thread's processor time.
   static std::chrono::nanoseconds total();
+  static std::chrono::nanoseconds processor_total();
 
  private:
   std::chrono::steady_clock::time_point start_;
+  std::chrono::nanoseconds processor_start_;
 };
 
 class SearchContext {
@@ -113,7 +116,7 @@ class SearchContext {
   std::chrono::nanoseconds budget_;
   Clock::time_point deadline_;
   std::chrono::nanoseconds processor_time_at_start_{};
-  std::chrono::nanoseconds preparation_at_start_{};
+  std::chrono::nanoseconds processor_preparation_at_start_{};
   std::chrono::nanoseconds preparation_seen_{};
 };
 
