@@ -27,7 +27,9 @@ namespace {
 using namespace quillnest;
 using Clock = std::chrono::steady_clock;
 
-constexpr auto kDeadline = std::chrono::milliseconds(8000);
+// Shorter than the program's, long enough for a web process to start on a
+// busy machine.
+constexpr auto kDeadline = std::chrono::milliseconds(12000);
 
 std::string page(const std::string& title, const std::string& body) {
   return "<!doctype html><html><head><meta charset=utf-8><title>" + title + "</title></head><body>" + body +
@@ -55,7 +57,7 @@ const char* kBridgePage =
     "  const bridge = !!(h && h.quillnest);"
     "  document.getElementById('r').textContent = 'bridge=' + bridge + ' event=' + (window.gotEvent || 'none') + ' '"
     "    + 'x'.repeat(220);"
-    "}, 1500);</script>";
+    "}, 300);</script>";
 
 struct Outcome {
   bool done = false;
@@ -228,7 +230,9 @@ std::map<std::string, FixtureResponse> fixture_pages(int port) {
       // The same server under a local name, which the guard refuses.
       {"/redirect", {302, "http://localhost:" + std::to_string(port) + "/secret", ""}},
       {"/secret", {200, "", page("内", repeat("内网", 200))}},
-      {"/bridge", {200, "", page("桥", kBridgePage)}},
+      // Frames are navigations too: the guard stops this one.
+      {"/bridge", {200, "", page("桥", kBridgePage + std::string("<iframe src=\"http://localhost:") +
+                                          std::to_string(port) + "/secret\"></iframe>")}},
   };
 }
 
@@ -263,7 +267,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> asked = server->requested();
   bool secret_asked = std::find(asked.begin(), asked.end(), "/secret") != asked.end();
   if (secret_asked) {
-    std::printf("FAIL the refused redirect target was requested\n");
+    std::printf("FAIL a refused redirect or frame target was requested\n");
     ++run->failures;
   }
   std::printf("%d failed\n", run->failures);

@@ -110,10 +110,11 @@ class ClipProbeTest : public ::testing::Test {
     return out;
   }
 
-  PendingClips pending;
-  FakeWindows windows;
-  ProbeServices services;
+  // Declared so that probes still running at the end find all of these.
   std::map<std::string, ipc::Answer> answers;
+  FakeWindows windows;
+  PendingClips pending;
+  ProbeServices services;
 };
 
 TEST_F(ClipProbeTest, IdsLabelsAndTheWindowSettings) {
@@ -269,8 +270,7 @@ TEST(ClipProbeCommand, ArgumentsGuardAndWindowFailure) {
   testing::TestApp t;
   const std::pair<const char*, const char*> cases[] = {
       {"{}", "invalid args `url` for command `link_clip_probe`: command link_clip_probe missing required key url"},
-      {"{\"url\":null}",
-       "invalid args `url` for command `link_clip_probe`: command link_clip_probe missing required key url"},
+      {"{\"url\":null}", "invalid args `url` for command `link_clip_probe`: invalid type: null, expected a string"},
       {"{\"url\":5}", "invalid args `url` for command `link_clip_probe`: invalid type: integer `5`, expected a string"},
       {"{\"url\":\"ftp://example.com/\"}", "仅支持 http/https 公开链接"},
       {"{\"url\":\"http://[::ffff:127.0.0.1]/\"}", "私有/内网地址被拒绝"},

@@ -35,7 +35,7 @@ std::optional<std::string> decode_clip_payload(std::string_view text) {
   if (text.substr(data).find_first_not_of('=') != std::string_view::npos) return std::nullopt;
   size_t rest = data % 4;
   if (rest == 1) return std::nullopt;
-  if (padding && (text.size() % 4 != 0 || padding != 4 - rest)) return std::nullopt;
+  if (padding && (rest == 0 || padding != 4 - rest)) return std::nullopt;
 
   std::string out;
   out.reserve(data / 4 * 3 + 2);
@@ -56,6 +56,8 @@ std::optional<std::string> decode_clip_payload(std::string_view text) {
 }
 
 void handle_clip_request(PendingClips& pending, std::string_view uri, std::string_view window_label) {
+  // Refused before parsing: a page could send any length.
+  if (uri.size() > kMaxPayloadChars + 256) return;
   url::Url parsed;
   try {
     parsed = url::parse(uri);

@@ -43,6 +43,14 @@ struct PendingClips {
   std::unordered_map<std::string, clip::ClipSlot> slots;
   std::atomic<std::uint64_t> probe_seq{0};  // the next probe's number
   std::atomic<unsigned> running{0};         // probes between registration and answer
+
+  ~PendingClips() {
+    std::unordered_map<std::string, clip::ClipSlot> left;
+    {
+      std::lock_guard guard(lock);
+      left.swap(slots);
+    }
+  }
 };
 
 struct AppState {
