@@ -21,14 +21,17 @@ struct ProbeView {
   bool load_failed = false;
 };
 
+void evaluate_in_clip_world(WebKitWebView* view, const std::string& script) {
+  webkit_web_view_evaluate_javascript(view, script.data(), static_cast<gssize>(script.size()), kScriptWorld, nullptr,
+                                      nullptr, nullptr, nullptr);
+}
+
 class ViewHandle : public clip::ProbeWindow {
  public:
   ViewHandle(GtkWidget* window, WebKitWebView* view) : window_(GTK_WIDGET(g_object_ref(window))), view_(view) {}
   ~ViewHandle() override { g_object_unref(window_); }
   void evaluate(const std::string& script) override {
-    if (destroyed_) return;
-    webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), kScriptWorld, nullptr,
-                                        nullptr, nullptr, nullptr);
+    if (!destroyed_) evaluate_in_clip_world(view_, script);
   }
   void destroy() override {
     if (destroyed_) return;
@@ -37,7 +40,7 @@ class ViewHandle : public clip::ProbeWindow {
   }
 
  private:
-  GtkWidget* window_;  // a reference of our own keeps both pointers valid
+  GtkWidget* window_;  // a reference of our own; the view is used only until destroy()
   WebKitWebView* view_;
   bool destroyed_ = false;
 };
@@ -46,10 +49,7 @@ class ViewHandle : public clip::ProbeWindow {
 class EventHandle : public clip::ProbeWindow {
  public:
   explicit EventHandle(WebKitWebView* view) : view_(view) {}
-  void evaluate(const std::string& script) override {
-    webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), kScriptWorld, nullptr,
-                                        nullptr, nullptr, nullptr);
-  }
+  void evaluate(const std::string& script) override { evaluate_in_clip_world(view_, script); }
   void destroy() override {
     if (GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view_))) gtk_widget_destroy(top);
   }

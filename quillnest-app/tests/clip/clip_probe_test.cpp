@@ -282,7 +282,7 @@ TEST(ClipProbeCommand, ArgumentsGuardAndWindowFailure) {
     EXPECT_EQ(a.body, text) << args;
   }
   EXPECT_TRUE(t.app().state.pending_clips.slots.empty());
-  EXPECT_EQ(t.app().state.pending_clips.probe_seq.load(), 1u);
+  EXPECT_EQ(t.app().state.pending_clips.clip_probe_seq.load(), 1u);
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ class Probe : public std::enable_shared_from_this<Probe> {
     spec.url = url;
     std::weak_ptr<Probe> weak = weak_from_this();
     spec.on_page_load = [weak](PageLoad event, ProbeWindow& window) {
-      if (auto self = weak.lock()) self->page_loaded(event, window);
+      if (auto self = weak.lock()) self->clip_page_loaded(event, window);
     };
     spec.on_navigation = [services = services_](const std::string& uri, std::function<void(bool)> decide) {
       decide_probe_navigation(services, uri, std::move(decide));
@@ -94,7 +94,7 @@ class Probe : public std::enable_shared_from_this<Probe> {
   }
 
  private:
-  void page_loaded(PageLoad event, ProbeWindow& window) {
+  void clip_page_loaded(PageLoad event, ProbeWindow& window) {
     if (event != PageLoad::Finished || ended_) return;
     bool expected = false;
     if (!evaluated_.compare_exchange_strong(expected, true)) return;
@@ -150,7 +150,7 @@ void start_clip_probe(const ProbeServices& services, std::string_view url_text, 
     pending.running.fetch_sub(1);
     throw;
   }
-  std::string id = "c" + std::to_string(pending.probe_seq.fetch_add(1));
+  std::string id = "c" + std::to_string(pending.clip_probe_seq.fetch_add(1));
   auto probe = std::make_shared<Probe>(services, id, id + "-" + token, std::move(responder));
   RunTask on_event_loop = services.on_event_loop;
   ClipSender sender([probe, on_event_loop](std::optional<std::string> text) {

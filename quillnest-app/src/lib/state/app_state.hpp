@@ -41,7 +41,7 @@ struct SharedAgentStore {
 struct PendingClips {
   std::mutex lock;
   std::unordered_map<std::string, clip::ClipSlot> slots;
-  std::atomic<std::uint64_t> probe_seq{0};  // the next probe's number
+  std::atomic<std::uint64_t> clip_probe_seq{0};  // the next probe's number
   std::atomic<unsigned> running{0};         // probes between registration and answer
 
   ~PendingClips() {
