@@ -239,15 +239,21 @@ std::map<std::string, FixtureResponse> fixture_pages(int port) {
 }  // namespace
 }  // namespace clip_view
 
+// The only argument is the folder of the program's page extension, which
+// every web process of the program loads, the probe's included.
 int main(int argc, char** argv) {
   using namespace clip_view;
   gtk_init(&argc, &argv);
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <page extension folder>\n", argv[0]);
+    return 2;
+  }
   auto* server = new FixtureServer();
   server->start(fixture_pages(server->port()));
 
-  WebKitWebContext* context = desktop::create_web_context(std::nullopt, false);
+  WebKitWebContext* context = desktop::create_web_context(std::nullopt, argv[1], false);
   auto* windows = new desktop::GtkProbeWindows(context);
-  auto* outbox = new desktop::Outbox();
+  auto* outbox = new desktop::Outbox(false);
   auto* workers = new runtime::ThreadPool(2, "clip-guard");
   auto* run = new Run(*server, *windows, *outbox, *workers);
   desktop::register_clip_scheme(context, &run->pending());
