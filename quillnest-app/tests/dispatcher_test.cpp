@@ -224,6 +224,7 @@ TEST(Dispatcher, CommandTableMatchesTheCommandKinds) {
       {"image_read", K::Synchronous},    {"doc_export", K::Synchronous},   {"welcome_seed", K::Inline},
       {"open_external", K::Inline},      {"ai_capabilities", K::Inline},
       {"agent_status", K::Async},        {"agent_set_enabled", K::Async},  {"agent_import_history", K::Blocking},
+      {"link_clip_probe", K::Async},
   };
   std::map<std::string_view, K> actual;
   for (const ipc::CommandSpec& spec : ipc::command_table()) actual[spec.name] = spec.kind;

@@ -1,6 +1,7 @@
 #include "ipc/command_modules.hpp"
 
 #include "agent/agent_commands.hpp"
+#include "clip/clip_commands.hpp"
 #include "documents/document_commands.hpp"
 #include "shell/shell_commands.hpp"
 #include "vault/export/export_commands.hpp"
@@ -11,6 +12,7 @@ namespace quillnest::ipc {
 std::span<const CommandModule> command_modules() {
   static constexpr CommandModule modules[] = {
       agent::agent_commands,
+      clip::clip_commands,
       documents::document_commands,
       shell::shell_commands,
       vault::export_commands,
