@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "clip_windows.hpp"
 #include "desktop.hpp"
 #include "launcher_gio.hpp"
 #include "platform/folders.hpp"
@@ -96,6 +97,8 @@ void run() {
   d.context =
       create_web_context(local ? std::optional(*local + "/webview") : std::nullopt, *extension_dir, d.automation);
   register_app_scheme(d.context);
+  register_clip_scheme(d.context, &app->state.pending_clips);
+  clip::set_probe_windows(new GtkProbeWindows(d.context));
 
   if (config.app_windows.empty()) fatal("error while running the application runtime: no window configured");
   create_main_window(config.app_windows[0], config);

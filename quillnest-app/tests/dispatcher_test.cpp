@@ -226,6 +226,7 @@ TEST(Dispatcher, CommandTableMatchesTheCommandKinds) {
       {"byok_config_load", K::Synchronous}, {"byok_preview", K::Synchronous}, {"byok_verify", K::Blocking},
       {"byok_complete", K::Blocking},    {"byok_cancel", K::Inline},
       {"agent_status", K::Async},        {"agent_set_enabled", K::Async},  {"agent_import_history", K::Blocking},
+      {"link_clip_probe", K::Async},
   };
   std::map<std::string_view, K> actual;
   for (const ipc::CommandSpec& spec : ipc::command_table()) actual[spec.name] = spec.kind;

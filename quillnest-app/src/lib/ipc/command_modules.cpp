@@ -3,6 +3,7 @@
 #include "agent/agent_commands.hpp"
 #include "ai/ai_commands.hpp"
 #include "byok/byok_commands.hpp"
+#include "clip/clip_commands.hpp"
 #include "documents/document_commands.hpp"
 #include "shell/shell_commands.hpp"
 #include "vault/export/export_commands.hpp"
@@ -15,6 +16,7 @@ std::span<const CommandModule> command_modules() {
       agent::agent_commands,
       ai::ai_commands,
       byok::byok_commands,
+      clip::clip_commands,
       documents::document_commands,
       shell::shell_commands,
       vault::export_commands,
