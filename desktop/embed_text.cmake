@@ -1,9 +1,13 @@
 # Writes a header with text files as string constants:
-#   cmake -DOUT=<header> -DNAMES=a,b -DFILES=x.js,y.js -P embed_text.cmake
-# A file that does not exist yields an empty string.
+#   cmake -DOUT=<header> -DNAMES=a,b -DFILES=x.js,y.js [-DNAMESPACE=ns] -P embed_text.cmake
+# A file that does not exist yields an empty string. The namespace is
+# quillnest::desktop unless given.
 string(REPLACE "," ";" NAMES "${NAMES}")
 string(REPLACE "," ";" FILES "${FILES}")
-set(content "// Generated at build time. Do not edit.\n#pragma once\n#include <string_view>\nnamespace quillnest::desktop {\n")
+if(NOT NAMESPACE)
+  set(NAMESPACE quillnest::desktop)
+endif()
+set(content "// Generated at build time. Do not edit.\n#pragma once\n#include <string_view>\nnamespace ${NAMESPACE} {\n")
 list(LENGTH NAMES count)
 math(EXPR last "${count} - 1")
 foreach(i RANGE ${last})
@@ -15,5 +19,5 @@ foreach(i RANGE ${last})
   endif()
   string(APPEND content "inline constexpr std::string_view ${name} = R\"QNEMBED(${text})QNEMBED\";\n")
 endforeach()
-string(APPEND content "}  // namespace quillnest::desktop\n")
+string(APPEND content "}  // namespace ${NAMESPACE}\n")
 file(WRITE ${OUT} "${content}")

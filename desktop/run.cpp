@@ -8,11 +8,14 @@
 #include <cstring>
 #include <string>
 
+#include "clip_windows.hpp"
 #include "desktop.hpp"
 #include "launcher_gio.hpp"
-#include "platform/launcher.hpp"
 #include "platform/folders.hpp"
+#include "platform/launcher.hpp"
+#include "platform/secret_store.hpp"
 #include "runtime/thread_pool.hpp"
+#include "secret_store_libsecret.hpp"
 #include "shell/setup_app.hpp"
 
 namespace quillnest::desktop {
@@ -78,6 +81,7 @@ void run() {
   auto* runtime = new runtime::Runtime();
   auto* app = new App{AppState{}, *outbox, *runtime, config};
   platform::set_launcher(new GioLauncher());
+  platform::set_secret_store(new LibsecretStore());
 
   Desktop& d = desktop();
   d.app = app;
@@ -93,6 +97,8 @@ void run() {
   d.context =
       create_web_context(local ? std::optional(*local + "/webview") : std::nullopt, *extension_dir, d.automation);
   register_app_scheme(d.context);
+  register_clip_scheme(d.context, &app->state.pending_clips);
+  clip::set_probe_windows(new GtkProbeWindows(d.context));
 
   if (config.app_windows.empty()) fatal("error while running the application runtime: no window configured");
   create_main_window(config.app_windows[0], config);

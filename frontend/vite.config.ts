@@ -2,12 +2,14 @@ import { defineConfig } from 'vitest/config';
 import { svelte } from '@sveltejs/vite-plugin-svelte';
 import { cdnOrigin, privacyStatement } from './build/settings.ts';
 import { privacyPage } from './build/host-pages.ts';
+import { katexWoff2Only } from './build/katex-fonts.ts';
 
 export default defineConfig({
   // The page inserts the reading-font stylesheet itself, only while a font
   // that needs it is chosen.
   define: { __QUILLNEST_CDN_ORIGIN__: JSON.stringify(cdnOrigin(process.env.QUILLNEST_CDN_ORIGIN)) },
   plugins: [
+    katexWoff2Only(),
     svelte(),
     privacyPage(new URL('./pages/privacy.html', import.meta.url), privacyStatement),
   ],
@@ -16,6 +18,9 @@ export default defineConfig({
     outDir: 'dist',
     emptyOutDir: true,
     assetsDir: 'assets',
+    // Math fonts stay files, even the small ones: the export embeds KaTeX's
+    // faces by their .woff2 addresses.
+    assetsInlineLimit: (file) => (file.endsWith('.woff2') ? false : undefined),
   },
   test: {
     environment: 'node',

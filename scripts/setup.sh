@@ -10,7 +10,9 @@ DEBIAN_PACKAGES=(
   libgtest-dev libgmock-dev googletest
   nlohmann-json3-dev libbrotli-dev libssl-dev zlib1g-dev libicu-dev
   libcmark-gfm-dev libcmark-gfm-extensions-dev libmd4c-dev libmd4c-html0-dev libonig-dev libgumbo-dev libpoppler-cpp-dev
+  libzip-dev libxml2-dev libreoffice-core-nogui libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
+  libcurl4-openssl-dev libsecret-1-dev gnome-keyring
   xvfb xauth xdotool xclip dbus dbus-x11 at-spi2-core fonts-noto-cjk fonts-arphic-ukai fonts-wqy-microhei imagemagick
 )
 node_plan=$(node_setup_plan)

@@ -1,122 +1,75 @@
-// Highlighter benchmark: tokenizing throughput of our engine against
-// vscode-textmate + vscode-oniguruma on the same text in the same run (both
-// single-threaded, grammars pre-loaded), and the syntax set's cold start.
+// Highlighter benchmark, on a worker thread as the document commands run it:
+// - tokenizing real source files that this machine's packages installed,
+//   per language, against vscode-textmate + vscode-oniguruma with the same
+//   grammars on the same files in the same run;
+// - the worst single block over a set of pathological lines, with the
+//   default time budget;
+// - peak memory while highlighting a 10 MB block, in a child process.
 //
-// Usage: bench_highlight [iterations over the snippets, default 20] [language ...]
+// Usage: bench_highlight [--reps N] [--no-reference] [--speed-only] [language ...]
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
+#include <functional>
 #include <map>
+#include <malloc.h>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "corpus.hpp"
 #include "highlight.hpp"
 #include "html_generator.hpp"
+#include "pathological_lines.hpp"
 #include "tokenizer.hpp"
 
 namespace fs = std::filesystem;
+using namespace quillnest;
 using namespace quillnest::render;
 
 namespace {
 
-constexpr std::string_view kSeparator = "=====8<=====\n";
-constexpr std::size_t kLargeBytes = 1'000'000;
-
 using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kBytesPerLanguage = 384 * 1024;
+constexpr std::size_t kMaxFileBytes = 96 * 1024;
+constexpr std::size_t kLargeBlockBytes = 10'000'000;
+constexpr double kBlockGoalMs = 100;
 
 double millis_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+// Work runs on a thread of its own, as highlighting does in the program.
+template <typename F>
+auto on_worker(F work) {
+  decltype(work()) result{};
+  std::thread([&] { result = work(); }).join();
+  return result;
 }
 
-void write_file(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
+std::string escaped_block(std::string_view language, std::string_view code) {
+  std::string html = "<pre><code class=\"language-" + std::string(language) + "\">";
+  append_escaped(html, code);
+  html += "</code></pre>\n";
+  return html;
 }
 
-std::vector<std::string> split(const std::string& text, std::string_view separator) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t at = text.find(separator, start);
-    out.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
-    if (at == std::string::npos)
-      return out;
-    start = at + separator.size();
-  }
-}
-
-struct Language {
-  std::string name;
-  std::vector<std::vector<std::string>> snippets;  // lines without line feeds
-  std::vector<std::string> large;                  // about 1 MB of lines
-  std::size_t snippet_bytes = 0;
-  std::size_t large_bytes = 0;
-};
-
-std::vector<Language> load_corpus(const std::vector<std::string>& only) {
-  std::vector<Language> out;
-  std::map<std::string, fs::path> files;
-  for (const auto& entry : fs::directory_iterator(QUILLNEST_SNIPPET_DIR)) {
-    const std::string name = entry.path().stem().string();
-    if (entry.path().extension() == ".txt" && (only.empty() || std::find(only.begin(), only.end(), name) != only.end()))
-      files.emplace(name, entry.path());
-  }
-  for (const auto& [name, path] : files) {
-    Language language{name, {}, {}, 0, 0};
-    for (std::string snippet : split(read_file(path), kSeparator)) {
-      if (!snippet.empty() && snippet.back() == '\n')
-        snippet.pop_back();
-      language.snippets.push_back(split(snippet, "\n"));
-      for (const auto& line : language.snippets.back())
-        language.snippet_bytes += line.size() + 1;
-    }
-    while (language.large_bytes < kLargeBytes)
-      for (const auto& snippet : language.snippets)
-        for (const auto& line : snippet) {
-          language.large.push_back(line);
-          language.large_bytes += line.size() + 1;
-        }
-    out.push_back(std::move(language));
-  }
-  return out;
-}
-
-// The same text for the reference side: snippets split by form feeds.
-void write_corpus(const std::vector<Language>& languages, const fs::path& dir) {
-  fs::create_directories(dir);
-  for (const auto& language : languages) {
-    std::string snippets;
-    for (std::size_t i = 0; i < language.snippets.size(); ++i) {
-      if (i)
-        snippets += '\f';
-      for (std::size_t l = 0; l < language.snippets[i].size(); ++l)
-        snippets += (l ? "\n" : "") + language.snippets[i][l];
-    }
-    std::string large;
-    for (std::size_t l = 0; l < language.large.size(); ++l)
-      large += (l ? "\n" : "") + language.large[l];
-    write_file(dir / (language.name + ".snippets.txt"), snippets);
-    write_file(dir / (language.name + ".large.txt"), large);
-  }
-}
-
-std::size_t tokenize_all(const CompiledGrammar& grammar, const std::vector<std::string>& lines) {
-  Tokenizer tokenizer(grammar, SearchLimits{});
+std::size_t tokenize_file(const CompiledGrammar& grammar, const bench::CorpusFile& file) {
+  Tokenizer tokenizer(grammar);
   std::vector<Token> tokens;
   std::string line;
   std::size_t count = 0;
-  for (const auto& text : lines) {
+  for (const auto& text : file.lines) {
     line.assign(text).push_back('\n');
     tokenizer.tokenize_line(line, tokens);
     count += tokens.size();
@@ -124,28 +77,69 @@ std::size_t tokenize_all(const CompiledGrammar& grammar, const std::vector<std::
   return count;
 }
 
-struct Timing {
-  double snippets_ms = 0;
-  double large_ms = 0;
-};
+// The fastest of `reps` passes over a language's files, after one pass that
+// compiles the patterns.
+double our_tokenize_ms(const SyntaxSet& syntaxes, const bench::LanguageCorpus& corpus, int reps) {
+  const CompiledGrammar& grammar = syntaxes.grammar(*syntaxes.find_by_token(corpus.language));
+  auto pass = [&] {
+    for (const auto& file : corpus.files)
+      tokenize_file(grammar, file);
+  };
+  pass();
+  double best = 1e300;
+  for (int i = 0; i < reps; ++i) {
+    const auto start = Clock::now();
+    pass();
+    best = std::min(best, millis_since(start));
+  }
+  return best;
+}
 
-nlohmann::json run_reference(int iterations) {
-  const std::string command = std::string(QUILLNEST_NODE) + " " + QUILLNEST_REFERENCE_BENCH + " " +
-                              fs::path(QUILLNEST_SNIPPET_DIR).parent_path().parent_path().parent_path().string() +
-                              "/tools " + QUILLNEST_BENCH_CORPUS + " " + std::to_string(iterations);
+double our_html_ms(const SyntaxSet& syntaxes, const bench::LanguageCorpus& corpus) {
+  const auto start = Clock::now();
+  for (const auto& file : corpus.files) {
+    std::string html;
+    ClassedHtmlGenerator generator(syntaxes, *syntaxes.find_by_token(corpus.language), kClassPrefix, html);
+    std::string line;
+    for (const auto& text : file.lines) {
+      line.assign(text).push_back('\n');
+      generator.feed_line(line);
+    }
+    generator.finish();
+  }
+  return millis_since(start);
+}
+
+std::string run_command(const std::string& command) {
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe)
-    return nullptr;
+    return {};
   std::string output;
   char buffer[4096];
   while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe))
     output.append(buffer, n);
-  if (pclose(pipe) != 0 || output.empty())
-    return nullptr;
-  return nlohmann::json::parse(output, nullptr, false);
+  return pclose(pipe) == 0 ? output : std::string();
 }
 
-double mb_per_s(std::size_t bytes, double ms) { return ms > 0 ? bytes / 1e6 / (ms / 1e3) : 0; }
+// The corpus's file list, for the reference side (and for a look at what was taken).
+std::string write_manifest(const std::vector<bench::LanguageCorpus>& corpus) {
+  nlohmann::json manifest = nlohmann::json::object();
+  for (const auto& language : corpus) {
+    auto& files = manifest[language.language] = nlohmann::json::array();
+    for (const auto& file : language.files)
+      files.push_back(file.path);
+  }
+  fs::create_directories(QUILLNEST_BENCH_DIR);
+  const std::string path = std::string(QUILLNEST_BENCH_DIR) + "/corpus.json";
+  std::ofstream(path) << manifest.dump(1);
+  return path;
+}
+
+nlohmann::json run_reference(const std::string& manifest_path, int reps) {
+  const std::string output = run_command(std::string(QUILLNEST_NODE) + " " + QUILLNEST_REFERENCE_BENCH + " " +
+                                         QUILLNEST_RENDER_TOOLS + " " + manifest_path + " " + std::to_string(reps));
+  return output.empty() ? nlohmann::json() : nlohmann::json::parse(output, nullptr, false);
+}
 
 void report_cold_start() {
   auto start = Clock::now();
@@ -159,8 +153,7 @@ void report_cold_start() {
     fresh_total += millis_since(start);
   }
   start = Clock::now();
-  const std::string html = highlight_code_block(
-      *shared, "<pre><code class=\"language-markdown\"># Title\n\n```python\nx = 1\n```\n</code></pre>\n");
+  highlight_code_block(*shared, escaped_block("markdown", "# Title\n\n```python\nx = 1\n```\n"));
   const double first_block = millis_since(start);
   std::printf("cold start: load_syntax_set %.3f ms (first call), %.3f ms mean of %d fresh loads (goal < 20 ms)\n",
               first_load, fresh_total / kFresh, kFresh);
@@ -168,106 +161,213 @@ void report_cold_start() {
               first_block);
 }
 
-void report_minified_line(const SyntaxSet& syntaxes) {
+void report_corpus_and_speed(const SyntaxSet& syntaxes, const std::vector<bench::LanguageCorpus>& corpus, int reps,
+                             bool with_reference) {
+  std::printf("corpus: source files that Debian's installed packages put under /usr (dpkg's lists), up to\n"
+              "%zu KB a language, files of at most %zu KB whose lines are all under the %zu-byte line cap\n",
+              kBytesPerLanguage / 1024, kMaxFileBytes / 1024, kMaxHighlightedLineBytes);
+  for (const auto& language : corpus)
+    std::printf("  %-12s %4zu files %6zu lines  from %s\n", language.language.c_str(), language.files.size(),
+                language.lines, bench::main_packages(language, 3).c_str());
+  const std::string manifest_path = write_manifest(corpus);
+  std::printf("file list: %s\n\n", manifest_path.c_str());
+
+  struct Ours {
+    double tokenize_ms = 0;
+    double html_ms = 0;
+  };
+  const auto ours = on_worker([&] {
+    std::map<std::string, Ours> out;
+    for (const auto& language : corpus)
+      out[language.language] = {our_tokenize_ms(syntaxes, language, reps), our_html_ms(syntaxes, language)};
+    return out;
+  });
+  const nlohmann::json reference = with_reference ? run_reference(manifest_path, reps) : nlohmann::json();
+  if (with_reference && !reference.is_object())
+    std::printf("the reference engine did not run (npm ci in quillnest-render/tools?): ours only\n\n");
+
+  std::printf("tokenizing, fastest of %d passes (ours on a worker thread)\n", reps);
+  std::printf("%-12s %9s %10s %10s %8s %12s\n", "language", "KB", "ours MB/s", "ref MB/s", "ratio", "HTML MB/s");
+  double log_sum = 0;
+  int rated = 0;
+  std::vector<std::string> under;
+  double worst = 1e300;
+  std::string worst_language;
+  for (const auto& language : corpus) {
+    const Ours& o = ours.at(language.language);
+    const double mb = language.bytes / 1e6;
+    const double ref_ms = reference.is_object() && reference.contains(language.language)
+                              ? reference[language.language].get<double>()
+                              : 0;
+    const double ratio = ref_ms > 0 ? ref_ms / o.tokenize_ms : 0;
+    std::printf("%-12s %9.1f %10.2f %10.2f %7.2fx %12.2f\n", language.language.c_str(), language.bytes / 1024.0,
+                mb / (o.tokenize_ms / 1e3), ref_ms > 0 ? mb / (ref_ms / 1e3) : 0, ratio, mb / (o.html_ms / 1e3));
+    if (ratio > 0) {
+      log_sum += std::log(ratio);
+      ++rated;
+      if (ratio < 1.5)
+        under.push_back(language.language);
+      if (ratio < worst) {
+        worst = ratio;
+        worst_language = language.language;
+      }
+    }
+  }
+  if (rated) {
+    std::printf("geometric mean of the per-language ratios: %.2fx over %d languages (goal >= 3x)\n",
+                std::exp(log_sum / rated), rated);
+    std::printf("slowest relative to the reference: %s at %.2fx; under 1.5x: %s\n", worst_language.c_str(), worst,
+                under.empty() ? "none" : [&] {
+                  static std::string names;
+                  for (const auto& n : under)
+                    names += (names.empty() ? "" : ", ") + n;
+                  return names.c_str();
+                }());
+  }
+  std::printf("\n");
+}
+
+// The installed minified files, cut below the line cap on a character
+// boundary, as realistic long lines.
+std::vector<testing::PathologicalCase> minified_files() {
+  std::vector<testing::PathologicalCase> out;
+  for (const char* path : {"/usr/share/javascript/bootstrap4/css/bootstrap.min.css",
+                           "/usr/share/javascript/bootstrap4/js/bootstrap.min.js"}) {
+    std::ifstream in(path, std::ios::binary);
+    std::string text(kMaxHighlightedLineBytes - 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xc0) == 0x80)
+      text.pop_back();
+    if (!text.empty() && static_cast<unsigned char>(text.back()) >= 0xc0)
+      text.pop_back();
+    if (!text.empty())
+      out.push_back({fs::path(path).filename().string(), fs::path(path).extension() == ".css" ? "css" : "javascript",
+                     text + "\n"});
+  }
+  return out;
+}
+
+void report_pathological(const SyntaxSet& syntaxes) {
+  std::vector<testing::PathologicalCase> cases = testing::pathological_cases();
+  for (auto& c : minified_files())
+    cases.push_back(std::move(c));
+  std::printf("pathological lines, one block each, default time budget (%lld ms of tokenizing)\n",
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(kDefaultBlockBudget).count()));
+  double worst = 0;
+  std::string worst_name;
+  for (const auto& c : cases) {
+    const std::string html = escaped_block(c.language, c.code);
+    const double ms = on_worker([&] {
+      const auto start = Clock::now();
+      highlight_code_block(syntaxes, html);
+      return millis_since(start);
+    });
+    std::printf("  %-24s %-12s %6zu bytes %9.2f ms\n", c.name.c_str(), c.language.c_str(), c.code.size(), ms);
+    if (ms > worst) {
+      worst = ms;
+      worst_name = c.name;
+    }
+  }
+  std::printf("worst single block: %.2f ms (%s; goal: none over %.0f ms)\n\n", worst, worst_name.c_str(),
+              kBlockGoalMs);
+}
+
+long status_kib(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.starts_with(field))
+      return std::atol(line.c_str() + std::strlen(field));
+  return 0;
+}
+
+// A million short lines of C, as one code block.
+std::string large_c_block() {
   std::string code;
-  while (code.size() < 1'000'000)
-    code += "function f(a,b){return a<b?\"x\":'y'}var q=[1,2,3].map(function(v){return v*2});";
-  std::string escaped;
-  append_escaped(escaped, code);
-  const std::string html = "<pre><code class=\"language-js\">" + escaped + "</code></pre>\n";
-  auto start = Clock::now();
-  std::string copy;
-  append_escaped(copy, code);
-  const double copy_ms = millis_since(start);
-  start = Clock::now();
-  const std::string out = highlight_code_block(syntaxes, html);
-  const double highlight_ms = millis_since(start);
-  std::printf("1 MB minified line: highlight_code_block %.2f ms, escaping a copy %.2f ms\n\n", highlight_ms, copy_ms);
+  for (int i = 0; code.size() < kLargeBlockBytes; ++i) {
+    switch (i % 4) {
+      case 0: code += "int v" + std::to_string(i) + " = f(" + std::to_string(i % 100) + ");\n"; break;
+      case 1: code += "if (v > 2) {\n"; break;
+      case 2: code += "  s += \"x\"; // n\n"; break;
+      default: code += "}\n"; break;
+    }
+  }
+  return escaped_block("c", code);
+}
+
+// In a child process, so that the peak is the block's alone.
+void report_memory() {
+  std::fflush(stdout);
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0)
+    return;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipe_fds[0]);
+    const auto syntaxes = load_syntax_set();
+    highlight_code_block(*syntaxes, escaped_block("c", "int x = 1;\n"));
+    const std::string html = large_c_block();
+    malloc_trim(0);
+    const long base_kib = status_kib("VmRSS:");
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const auto [out_bytes, ms] = on_worker([&] {
+      const auto start = Clock::now();
+      // Without a time budget, so that every line is highlighted.
+      const std::size_t size = highlight_code_block(*syntaxes, html, std::chrono::nanoseconds::max()).size();
+      return std::pair<std::size_t, double>(size, millis_since(start));
+    });
+    const double peak = (status_kib("VmHWM:") - base_kib) * 1024.0;
+    char line[256];
+    const int n = std::snprintf(line, sizeof line, "%zu %zu %.0f %.1f\n", html.size(), out_bytes, peak, ms);
+    if (write(pipe_fds[1], line, static_cast<std::size_t>(n)) != n)
+      _exit(1);
+    _exit(0);
+  }
+  close(pipe_fds[1]);
+  char buffer[256] = {};
+  const ssize_t n = read(pipe_fds[0], buffer, sizeof buffer - 1);
+  close(pipe_fds[0]);
+  waitpid(child, nullptr, 0);
+  std::size_t in_bytes = 0, out_bytes = 0;
+  double peak = 0, ms = 0;
+  if (n <= 0 || std::sscanf(buffer, "%zu %zu %lf %lf", &in_bytes, &out_bytes, &peak, &ms) != 4) {
+    std::printf("10 MB block: the child process failed\n");
+    return;
+  }
+  std::printf("10 MB block of C, no time budget (%zu bytes of HTML in, %.1f MB out, %.0f ms): peak memory above the input\n"
+              "%.1f MB = %.2fx the HTML output (goal: within 3x)\n",
+              in_bytes, out_bytes / 1e6, ms, peak / 1e6, peak / out_bytes);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int iterations = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+  int reps = 5;
+  bool with_reference = true;
+  bool speed_only = false;
+  std::vector<std::string> only;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--reps" && i + 1 < argc)
+      reps = std::max(1, std::atoi(argv[++i]));
+    else if (arg == "--no-reference")
+      with_reference = false;
+    else if (arg == "--speed-only")
+      speed_only = true;
+    else
+      only.push_back(arg);
+  }
   report_cold_start();
   const auto syntaxes = load_syntax_set();
-  report_minified_line(*syntaxes);
-
-  const std::vector<Language> languages = load_corpus(std::vector<std::string>(argv + std::min(argc, 2), argv + argc));
-  fs::remove_all(QUILLNEST_BENCH_CORPUS);
-  write_corpus(languages, QUILLNEST_BENCH_CORPUS);
-
-  std::map<std::string, Timing> ours;
-  for (const auto& language : languages) {
-    const CompiledGrammar& grammar = syntaxes->grammar(*syntaxes->find_by_token(language.name));
-    for (const auto& snippet : language.snippets)
-      tokenize_all(grammar, snippet);  // warm-up: compiles the patterns
-    auto start = Clock::now();
-    for (int i = 0; i < iterations; ++i)
-      for (const auto& snippet : language.snippets)
-        tokenize_all(grammar, snippet);
-    ours[language.name].snippets_ms = millis_since(start);
-    start = Clock::now();
-    tokenize_all(grammar, language.large);
-    ours[language.name].large_ms = millis_since(start);
-  }
-
-  double html_ms = 0;
-  std::size_t html_bytes = 0;
-  for (const auto& language : languages) {
-    const auto start = Clock::now();
-    ClassedHtmlGenerator generator(*syntaxes, *syntaxes->find_by_token(language.name), kClassPrefix);
-    std::string line;
-    for (const auto& text : language.large) {
-      line.assign(text).push_back('\n');
-      generator.feed_line(line);
-    }
-    html_bytes += generator.finish().size() * 0 + language.large_bytes;
-    html_ms += millis_since(start);
-  }
-
-  const nlohmann::json reference = run_reference(iterations);
-  if (reference.is_discarded() || reference.is_null())
-    std::printf("reference engine did not run (npm ci in quillnest-render/tools?); ours only\n\n");
-
-  std::printf("%-13s %12s %12s %7s   %12s %12s %7s\n", "language", "snip ours", "snip ref", "ratio", "1MB ours",
-              "1MB ref", "ratio");
-  std::printf("%-13s %12s %12s %7s   %12s %12s %7s\n", "", "MB/s", "MB/s", "", "MB/s", "MB/s", "");
-  double ours_snip_ms = 0, ref_snip_ms = 0, ours_large_ms = 0, ref_large_ms = 0;
-  std::size_t snip_bytes = 0, large_bytes = 0;
-  double worst_large_ratio = 1e9;
-  std::string worst_language;
-  for (const auto& language : languages) {
-    const Timing& o = ours[language.name];
-    const std::size_t sb = language.snippet_bytes * static_cast<std::size_t>(iterations);
-    double ref_snip = 0, ref_large = 0;
-    if (reference.is_object() && reference.contains(language.name)) {
-      ref_snip = reference[language.name]["snippets_ms"].get<double>();
-      ref_large = reference[language.name]["large_ms"].get<double>();
-    }
-    const double snip_ratio = o.snippets_ms > 0 && ref_snip > 0 ? ref_snip / o.snippets_ms : 0;
-    const double large_ratio = o.large_ms > 0 && ref_large > 0 ? ref_large / o.large_ms : 0;
-    std::printf("%-13s %12.2f %12.2f %6.1fx   %12.2f %12.2f %6.1fx\n", language.name.c_str(),
-                mb_per_s(sb, o.snippets_ms), mb_per_s(sb, ref_snip), snip_ratio,
-                mb_per_s(language.large_bytes, o.large_ms), mb_per_s(language.large_bytes, ref_large), large_ratio);
-    ours_snip_ms += o.snippets_ms;
-    ref_snip_ms += ref_snip;
-    ours_large_ms += o.large_ms;
-    ref_large_ms += ref_large;
-    snip_bytes += sb;
-    large_bytes += language.large_bytes;
-    if (large_ratio > 0 && large_ratio < worst_large_ratio) {
-      worst_large_ratio = large_ratio;
-      worst_language = language.name;
-    }
-  }
-  std::printf("%-13s %12.2f %12.2f %6.1fx   %12.2f %12.2f %6.1fx\n", "all", mb_per_s(snip_bytes, ours_snip_ms),
-              mb_per_s(snip_bytes, ref_snip_ms), ref_snip_ms > 0 ? ref_snip_ms / ours_snip_ms : 0,
-              mb_per_s(large_bytes, ours_large_ms), mb_per_s(large_bytes, ref_large_ms),
-              ref_large_ms > 0 ? ref_large_ms / ours_large_ms : 0);
-  if (!worst_language.empty())
-    std::printf("slowest relative to the reference on 1 MB: %s at %.1fx (goal >= 3x)\n", worst_language.c_str(),
-                worst_large_ratio);
-  std::printf("tokens to HTML, all 1 MB files: %.2f MB/s\n", mb_per_s(html_bytes, html_ms));
+  const auto corpus = bench::find_corpus(
+      *syntaxes, {{"/usr"}, kBytesPerLanguage, kMaxFileBytes,
+                  kMaxHighlightedLineBytes, only});
+  report_corpus_and_speed(*syntaxes, corpus, reps, with_reference);
+  if (speed_only)
+    return 0;
+  report_pathological(*syntaxes);
+  report_memory();
   return 0;
 }

@@ -4,12 +4,8 @@
 // process of its own, so that its peak memory is its own.
 //
 // pandoc and pdftotext come from bench/import/setup.sh.
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +16,7 @@
 #include <vector>
 
 #include "bench_stats.hpp"
+#include "child_run.hpp"
 #include "import/document_import.hpp"
 #include "ipc/host.hpp"
 #include "pdf_maker.hpp"
@@ -90,46 +87,6 @@ std::string make_pdf_book() {
 
 void write_file(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
-struct Run {
-  double ms;
-  double peak_mb;
-  bool ok;
-};
-
-// Runs `argv` as a child, its output discarded; wall time and peak memory.
-Run run_child(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  auto t0 = Clock::now();
-  pid_t pid = fork();
-  if (pid == 0) {
-    int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, 1);
-    ::dup2(null, 2);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  struct rusage usage {};
-  wait4(pid, &status, 0, &usage);
-  return {ms_since(t0), usage.ru_maxrss / 1024.0, WIFEXITED(status) && WEXITSTATUS(status) == 0};
-}
-
-Run median_run(const std::vector<std::string>& argv) {
-  std::vector<Run> runs;
-  for (int i = 0; i < kRounds; ++i) runs.push_back(run_child(argv));
-  std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.ms < b.ms; });
-  Run m = runs[runs.size() / 2];
-  for (const Run& r : runs) m.ok = m.ok && r.ok;
-  return m;
-}
-
-bool have(const char* program) {
-  std::string check = std::string("command -v ") + program + " >/dev/null 2>&1";
-  return std::system(check.c_str()) == 0;
-}
-
 void report(const char* what, const Run& ours, const std::optional<Run>& theirs, const char* baseline,
             bool faster_is_ratio_of_theirs) {
   std::printf("%-5s ours      %9.1f ms  peak %7.1f MB%s\n", what, ours.ms, ours.peak_mb, ours.ok ? "" : "  (FAILED)");
@@ -170,14 +127,14 @@ int main(int argc, char** argv) {
   std::printf("inputs: HTML %.1f MB, PDF %d pages (%.1f MB); median of %d runs each\n", html.size() / 1e6, kPdfPages,
               pdf.size() / 1e6, kRounds);
 
-  Run html_ours = median_run({self, "--import", page});
+  Run html_ours = median_run({self, "--import", page}, kRounds);
   std::optional<Run> html_pandoc;
-  if (have("pandoc")) html_pandoc = median_run({"pandoc", "-f", "html", "-t", "gfm", "-o", (dir / "pandoc.md").string(), page});
+  if (have("pandoc")) html_pandoc = median_run({"pandoc", "-f", "html", "-t", "gfm", "-o", (dir / "pandoc.md").string(), page}, kRounds);
   report("HTML", html_ours, html_pandoc, "pandoc", true);
 
-  Run pdf_ours = median_run({self, "--import", book});
+  Run pdf_ours = median_run({self, "--import", book}, kRounds);
   std::optional<Run> pdf_text;
-  if (have("pdftotext")) pdf_text = median_run({"pdftotext", book, (dir / "book.txt").string()});
+  if (have("pdftotext")) pdf_text = median_run({"pdftotext", book, (dir / "book.txt").string()}, kRounds);
   report("PDF", pdf_ours, pdf_text, "pdftotext", false);
 
   std::filesystem::remove_all(dir);

@@ -15,7 +15,7 @@ using testing::TestApp;
 
 TEST(Dispatcher, UnknownAndNearMissNamesAreNotFound) {
   TestApp t;
-  for (std::string name : {"ai_capabilitie", "AI_capabilities", "ai_capabilities ", "byok_cancel", "byok_complete",
+  for (std::string name : {"ai_capabilitie", "AI_capabilities", "ai_capabilities ", "byok_cancel_", "Byok_complete",
                            "", "x", "doc_open_and_more_than_twenty"}) {
     ipc::Answer a = t.invoke(name);
     EXPECT_FALSE(a.ok);
@@ -39,7 +39,7 @@ TEST(Dispatcher, AnswersAnInlineCommandWithExtraKeys) {
   TestApp t;
   ipc::Answer a = t.invoke("ai_capabilities", "{\"unused\":[1,2]}");
   EXPECT_TRUE(a.ok);
-  EXPECT_EQ(a.body, "false");
+  EXPECT_EQ(a.body, "true");
   // A bytes payload does not matter to a command without arguments.
   EXPECT_TRUE(t.invoke("ai_capabilities", "<bytes>").ok);
 }
@@ -222,8 +222,11 @@ TEST(Dispatcher, CommandTableMatchesTheCommandKinds) {
       {"note_adopt", K::Synchronous},    {"note_rename", K::Synchronous},  {"note_move", K::Synchronous},
       {"folder_move", K::Synchronous},   {"attachment_open", K::Inline},   {"image_save", K::Synchronous},
       {"image_read", K::Synchronous},    {"doc_export", K::Synchronous},   {"welcome_seed", K::Inline},
-      {"open_external", K::Inline},      {"ai_capabilities", K::Inline},
+      {"open_external", K::Inline},      {"ai_capabilities", K::Inline},   {"byok_config_save", K::Synchronous},
+      {"byok_config_load", K::Synchronous}, {"byok_preview", K::Synchronous}, {"byok_verify", K::Blocking},
+      {"byok_complete", K::Blocking},    {"byok_cancel", K::Inline},
       {"agent_status", K::Async},        {"agent_set_enabled", K::Async},  {"agent_import_history", K::Blocking},
+      {"link_clip_probe", K::Async},
   };
   std::map<std::string_view, K> actual;
   for (const ipc::CommandSpec& spec : ipc::command_table()) actual[spec.name] = spec.kind;

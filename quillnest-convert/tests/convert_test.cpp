@@ -38,10 +38,13 @@ TEST(Formats, TheTwentyOneExtensionsInAnyCase) {
     EXPECT_EQ(format_for_extension(other), std::nullopt) << other;
 }
 
-TEST(Formats, OfficeFormatsAreNotReadYet) {
-  for (Format f : all_formats()) {
-    if (f == Format::Pdf || f == Format::Csv) continue;
-    EXPECT_EQ(error_of("PK\x03\x04", f), "unsupported input: " + std::string(format_extension(f)));
+TEST(Formats, EveryFormatHasAReader) {
+  // Each reader rejects bytes of no format in its own words, none as
+  // unsupported. (The formats LibreOffice reads have tests of their own.)
+  for (Format f : {Format::Docx, Format::Docm, Format::Odt, Format::Pdf, Format::Pptx, Format::Pptm, Format::Ppsx,
+                   Format::Ppsm, Format::Epub, Format::Xlsx, Format::Xlsm, Format::Ods, Format::Odp}) {
+    std::string error = error_of("PK\x03\x04", f);
+    EXPECT_TRUE(error.starts_with("malformed document")) << format_extension(f) << ": " << error;
   }
 }
 

@@ -90,7 +90,6 @@ nlohmann::json our_tokens(Tokenizer& tokenizer, const std::string& line) {
   return out;
 }
 
-// Both ways of searching pattern sets must give the reference's tokens.
 TEST(DifferentialTest, SameScopeStacksAsReferenceEngineForEverySnippet) {
   const auto reference = nlohmann::json::parse(read_file(QUILLNEST_REFERENCE_TOKENS));
   const SyntaxSet syntaxes(embedded_syntax_dump());
@@ -105,22 +104,19 @@ TEST(DifferentialTest, SameScopeStacksAsReferenceEngineForEverySnippet) {
     ASSERT_NE(syntax, nullptr);
     const auto texts = split_snippets(read_file(std::string(QUILLNEST_SNIPPET_DIR) + "/" + language + ".txt"));
     ASSERT_EQ(texts.size(), snippets.size());
-    for (const SearchWay way : {SearchWay::joint, SearchWay::apart}) {
-      SCOPED_TRACE(way == SearchWay::joint ? "joint search" : "search apart");
-      for (std::size_t s = 0; s < texts.size(); ++s) {
-        Tokenizer tokenizer(syntaxes.grammar(*syntax), SearchLimits{}, way);
-        const auto lines = split_lines(texts[s]);
-        ASSERT_EQ(lines.size(), snippets[s].size());
-        for (std::size_t l = 0; l < lines.size(); ++l) {
-          const nlohmann::json ours = our_tokens(tokenizer, lines[l]);
-          EXPECT_EQ(ours.dump(1), snippets[s][l].dump(1))
-              << language << " snippet " << s << " line " << l << ": " << lines[l];
-          ++lines_compared;
-        }
+    for (std::size_t s = 0; s < texts.size(); ++s) {
+      Tokenizer tokenizer(syntaxes.grammar(*syntax));
+      const auto lines = split_lines(texts[s]);
+      ASSERT_EQ(lines.size(), snippets[s].size());
+      for (std::size_t l = 0; l < lines.size(); ++l) {
+        const nlohmann::json ours = our_tokens(tokenizer, lines[l]);
+        EXPECT_EQ(ours.dump(1), snippets[s][l].dump(1))
+            << language << " snippet " << s << " line " << l << ": " << lines[l];
+        ++lines_compared;
       }
     }
   }
-  EXPECT_GT(lines_compared, 600u);
+  EXPECT_GT(lines_compared, 300u);
 }
 
 }  // namespace

@@ -1,12 +1,11 @@
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
-import { launch, screenshotScreen, screenshotDir, xdotool } from './harness.mjs';
+import { dragFiles, dragSource, recordDrops, waitForImportDone } from './drag.mjs';
+import { launch, screenshotScreen, screenshotDir } from './harness.mjs';
 
-const dragSource = process.env.QUILLNEST_DRAG_SOURCE;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // A one-page PDF with a line of text in Helvetica.
@@ -32,48 +31,6 @@ function textPdf(line) {
   return out;
 }
 
-// Starts the drag source window at x,y offering `files`; resolves once it is shown.
-function startDragSource(display, x, y, files) {
-  const proc = spawn(dragSource, [String(x), String(y), ...files], {
-    env: { ...process.env, DISPLAY: display, GDK_BACKEND: 'x11', NO_AT_BRIDGE: '1' },
-    stdio: ['ignore', 'pipe', 'inherit'],
-  });
-  const lines = [];
-  proc.stdout.on('data', (d) => lines.push(...String(d).split('\n').filter(Boolean)));
-  const until = (word, ms) =>
-    new Promise((resolve, reject) => {
-      const end = Date.now() + ms;
-      const check = () => {
-        if (lines.includes(word)) resolve();
-        else if (Date.now() > end) reject(new Error(`drag source: no "${word}" (${lines.join(', ')})`));
-        else setTimeout(check, 50);
-      };
-      check();
-    });
-  return { proc, until };
-}
-
-// A real drag with the pointer: press on the source, move past the drag
-// threshold, travel onto the target, hover so the two sides agree, release.
-async function dragWithPointer(display, from, to) {
-  await xdotool(display, ['mousemove', '--sync', String(from.x), String(from.y)]);
-  await xdotool(display, ['mousedown', '1']);
-  for (let i = 1; i <= 4; i++) {
-    await xdotool(display, ['mousemove', String(from.x - 6 * i), String(from.y + 6 * i)]);
-    await sleep(40);
-  }
-  for (let i = 1; i <= 10; i++) {
-    const x = Math.round(from.x + ((to.x - from.x) * i) / 10);
-    const y = Math.round(from.y + ((to.y - from.y) * i) / 10);
-    await xdotool(display, ['mousemove', String(x), String(y)]);
-    await sleep(60);
-  }
-  await sleep(300);
-  await xdotool(display, ['mousemove', String(to.x + 4), String(to.y + 4)]);
-  await sleep(300);
-  await xdotool(display, ['mouseup', '1']);
-}
-
 describe('files dropped onto the real window', () => {
   let app;
   let dir;
@@ -96,38 +53,20 @@ describe('files dropped onto the real window', () => {
 
   it('opens Markdown, stores the image and turns the documents into notes', { skip: !dragSource }, async () => {
     const b = app.browser;
-    await b.executeAsync((done) => {
-      window.__drops = [];
-      window.__pageDrags = 0;
+    await recordDrops(b);
+    await b.execute(() => {
       window.__toasts = [];
       new MutationObserver(() => {
         const text = document.querySelector('.toast')?.textContent;
         if (text && window.__toasts.at(-1) !== text) window.__toasts.push(text);
       }).observe(document.body, { subtree: true, childList: true, characterData: true });
-      for (const type of ['dragenter', 'dragover', 'drop']) window.addEventListener(type, () => window.__pageDrags++, true);
-      const names = ['quillnest://drop-open', 'quillnest://drop-image', 'quillnest://import-begin', 'quillnest://import-done'];
-      Promise.all(names.map((n) => window.__QUILLNEST__.listen(n, (e) => window.__drops.push([n, e.payload])))).then(
-        () => done(true),
-      );
     });
     const files = ['notes.md', 'photo.png', 'page.html', 'data.csv', 'paper.pdf', 'scan.pdf', 'notes.md'].map((f) =>
       path.join(dir, f),
     );
-    // The main window fills 1200×800 from the top left; the source sits beside it.
-    const source = startDragSource(app.display, 1220, 40, files);
-    try {
-      await source.until('ready', 10000);
-      await dragWithPointer(app.display, { x: 1300, y: 120 }, { x: 600, y: 420 });
-      await source.until('dropped', 10000);
-    } finally {
-      source.proc.kill('SIGTERM');
-    }
+    await dragFiles(app.display, files);
 
-    let drops = [];
-    for (const end = Date.now() + 20000; Date.now() < end; await sleep(100)) {
-      drops = await b.execute(() => window.__drops);
-      if (drops.some(([n]) => n === 'quillnest://import-done')) break;
-    }
+    const drops = await waitForImportDone(b, 20000);
     mkdirSync(screenshotDir, { recursive: true });
     await screenshotScreen(app.display, path.join(screenshotDir, 'drop.png'));
 

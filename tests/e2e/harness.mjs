@@ -72,7 +72,10 @@ async function startProgram(args, env, logFd) {
 
 // Launches the program; resolves to { browser, home, display, stop }.
 // A home passed in is the caller's to remove; one made here goes with the stop.
-export async function launch({ args = [], env = {}, home } = {}) {
+// `onBus(env)` may start services on the launch's session bus before the
+// program starts (env carries the bus address); the processes it resolves
+// to are stopped with the program.
+export async function launch({ args = [], env = {}, home, onBus } = {}) {
   const ownHome = !home;
   home ??= sandboxHome();
   if (!binary) throw new Error('QUILLNEST_BINARY is not set');
@@ -108,6 +111,7 @@ export async function launch({ args = [], env = {}, home } = {}) {
       GDK_BACKEND: 'x11',
       NO_AT_BRIDGE: '1',
     };
+    if (onBus) started.push(...(await onBus(childEnv)));
     const program = await startProgram(args, childEnv, logs.program);
     started.push(program.proc);
     // The driver takes a port of its own choosing and drives the program

@@ -28,8 +28,8 @@ describe('the main window', () => {
   it('answers through the bridge with the exact texts', async () => {
     const b = app.browser;
     assert.deepEqual(await invoke(b, 'plugin:app|version'), { ok: true, value: '0.3.9' });
-    assert.deepEqual(await invoke(b, 'ai_capabilities'), { ok: true, value: false });
-    assert.deepEqual(await invoke(b, 'byok_cancel'), { ok: false, text: 'Command byok_cancel not found' });
+    assert.deepEqual(await invoke(b, 'ai_capabilities'), { ok: true, value: true });
+    assert.deepEqual(await invoke(b, 'no_such_command'), { ok: false, text: 'Command no_such_command not found' });
     assert.deepEqual(await invoke(b, 'plugin:window|set_title', { title: 'x' }), {
       ok: false,
       text: 'Command plugin:window|set_title not allowed by ACL',

@@ -69,7 +69,7 @@ TEST_F(DocumentImport, SizeLimitOnSparseFiles) {
   std::string exact = sparse("exact.docx", "PK", 64 << 20);
   std::string over = sparse("over.docx", "PK", (64 << 20) + 1);
   Outcome out = run({exact, over});
-  EXPECT_EQ(out.failed, (std::vector<std::string>{"「exact.docx」：文档转换失败: unsupported input: docx",
+  EXPECT_EQ(out.failed, (std::vector<std::string>{"「exact.docx」：文档转换失败: malformed document (ZIP archive): not a zip archive",
                                                   "「over.docx」：收编文件失败: 超过 64 MB 上限"}));
 }
 

@@ -31,6 +31,12 @@ std::vector<Delivery> RecordingHost::events() {
   return out;
 }
 
+void RecordingHost::clear() {
+  std::lock_guard guard(lock_);
+  log_.clear();
+  answers_ = 0;
+}
+
 void RecordingHost::wait_for_answers(size_t count) {
   std::unique_lock guard(lock_);
   changed_.wait(guard, [&] { return answers_ >= count; });

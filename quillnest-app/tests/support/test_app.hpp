@@ -27,6 +27,7 @@ class RecordingHost : public ipc::Host {
   void record(Delivery d);
   std::vector<Delivery> deliveries();
   std::vector<Delivery> events();
+  void clear();
   // Waits until `count` answers have been recorded.
   void wait_for_answers(size_t count);
 

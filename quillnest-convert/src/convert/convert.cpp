@@ -15,20 +15,16 @@ struct ReaderEntry {
 };
 
 constexpr std::array<ReaderEntry, 21> kReaders{{
-    {Format::Doc, read_unsupported},  {Format::Docx, read_unsupported}, {Format::Docm, read_unsupported},
-    {Format::Odt, read_unsupported},  {Format::Pdf, read_pdf},          {Format::Ppt, read_unsupported},
-    {Format::Pps, read_unsupported},  {Format::Pot, read_unsupported},  {Format::Pptx, read_unsupported},
-    {Format::Pptm, read_unsupported}, {Format::Ppsx, read_unsupported}, {Format::Ppsm, read_unsupported},
-    {Format::Rtf, read_unsupported},  {Format::Epub, read_unsupported}, {Format::Xls, read_unsupported},
-    {Format::Xlsx, read_unsupported}, {Format::Xlsm, read_unsupported}, {Format::Xlsb, read_unsupported},
-    {Format::Ods, read_unsupported},  {Format::Odp, read_unsupported},  {Format::Csv, read_csv},
+    {Format::Doc, read_legacy},        {Format::Docx, read_ooxml},        {Format::Docm, read_ooxml},
+    {Format::Odt, read_opendocument},  {Format::Pdf, read_pdf},           {Format::Ppt, read_legacy},
+    {Format::Pps, read_legacy},        {Format::Pot, read_legacy},        {Format::Pptx, read_ooxml},
+    {Format::Pptm, read_ooxml},        {Format::Ppsx, read_ooxml},        {Format::Ppsm, read_ooxml},
+    {Format::Rtf, read_legacy},        {Format::Epub, read_epub},         {Format::Xls, read_legacy},
+    {Format::Xlsx, read_ooxml},        {Format::Xlsm, read_ooxml},        {Format::Xlsb, read_legacy},
+    {Format::Ods, read_opendocument},  {Format::Odp, read_opendocument},  {Format::Csv, read_csv},
 }};
 
 }  // namespace
-
-std::string read_unsupported(std::string_view, Format format, Budget&) {
-  throw ConvertError::unsupported(format_extension(format));
-}
 
 std::string convert_document(std::string_view bytes, Format format, const Limits& limits) {
   Budget budget(limits);

@@ -1,5 +1,6 @@
 #include "convert/limits.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "convert/convert_error.hpp"
@@ -28,6 +29,10 @@ void Budget::add_expanded(std::uint64_t bytes) {
   check("expanded size", expanded_, limits_.max_expanded_bytes, "bytes");
 }
 
+void Budget::check_expanded(std::uint64_t bytes) const {
+  check("expanded size", expanded_ + bytes, limits_.max_expanded_bytes, "bytes");
+}
+
 void Budget::add_archive_entries(std::uint64_t count) {
   entries_ += count;
   check("archive entries", entries_, limits_.max_archive_entries, "");
@@ -42,6 +47,11 @@ void Budget::check_depth(std::uint64_t depth) const { check("nesting depth", dep
 
 void Budget::tick() {
   if (ticks_++ % 256 == 0) check_time();
+}
+
+std::chrono::milliseconds Budget::remaining() const {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
+  return std::max(left, std::chrono::milliseconds(0));
 }
 
 void Budget::check_time() const {

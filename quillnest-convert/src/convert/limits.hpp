@@ -28,6 +28,8 @@ class Budget {
   // Each throws ConvertError::resource_limit when its cap is passed.
   void check_input(std::uint64_t bytes) const;
   void add_expanded(std::uint64_t bytes);
+  // Whether `bytes` more would still fit, without counting them.
+  void check_expanded(std::uint64_t bytes) const;
   void add_archive_entries(std::uint64_t count);
   void add_items(std::uint64_t count);
   void check_depth(std::uint64_t depth) const;
@@ -35,6 +37,8 @@ class Budget {
   void check_time() const;
   // Cheap enough for every element or row: reads the clock every 256th call.
   void tick();
+  // Time left before the deadline; zero once it has passed.
+  std::chrono::milliseconds remaining() const;
 
  private:
   Limits limits_;

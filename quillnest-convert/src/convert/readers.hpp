@@ -14,8 +14,13 @@ namespace quillnest::convert {
 using Reader = std::string (*)(std::string_view bytes, Format format, Budget& budget);
 
 std::string read_csv(std::string_view bytes, Format format, Budget& budget);
+// DOCX, DOCM, PPTX, PPTM, PPSX, PPSM, XLSX and XLSM.
+std::string read_ooxml(std::string_view bytes, Format format, Budget& budget);
+// ODT, ODS and ODP.
+std::string read_opendocument(std::string_view bytes, Format format, Budget& budget);
+std::string read_epub(std::string_view bytes, Format format, Budget& budget);
+// DOC, PPT, PPS, POT, XLS, XLSB and RTF, through LibreOffice.
+std::string read_legacy(std::string_view bytes, Format format, Budget& budget);
 std::string read_pdf(std::string_view bytes, Format format, Budget& budget);
-// "unsupported input: {}" with the format's extension.
-std::string read_unsupported(std::string_view bytes, Format format, Budget& budget);
 
 }  // namespace quillnest::convert

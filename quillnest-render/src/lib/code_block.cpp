@@ -115,18 +115,6 @@ std::string decode_html_entities(std::string_view text) {
   return out;
 }
 
-std::vector<std::string_view> split_lines_keeping_ends(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t feed = text.find('\n', start);
-    const std::size_t end = feed == std::string_view::npos ? text.size() : feed + 1;
-    lines.push_back(text.substr(start, end - start));
-    start = end;
-  }
-  return lines;
-}
-
 bool is_valid_utf8(std::string_view text) {
   std::size_t at = 0;
   char32_t c = 0;

@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace quillnest::render {
 
@@ -20,8 +19,18 @@ std::optional<CodeBlock> parse_code_block(std::string_view html);
 // "&lt;", "&gt;", "&quot;" and "&amp;" decoded in one pass; any other "&" stays.
 std::string decode_html_entities(std::string_view text);
 
-// Lines with their line feed; the last one may lack it. Empty text has none.
-std::vector<std::string_view> split_lines_keeping_ends(std::string_view text);
+// Calls `line` for each line with its line feed; the last one may lack it.
+// Empty text has none.
+template <typename F>
+void for_each_line(std::string_view text, F&& line) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t feed = text.find('\n', start);
+    const std::size_t end = feed == std::string_view::npos ? text.size() : feed + 1;
+    line(text.substr(start, end - start));
+    start = end;
+  }
+}
 
 bool is_valid_utf8(std::string_view text);
 

@@ -344,6 +344,7 @@ const Scanner& CompiledGrammar::scanner(int rule_id, bool allow_a, bool allow_g)
   auto& slot = rule.scanners[variant(allow_a, allow_g)];
   if (const Scanner* ready = slot.load(std::memory_order_acquire))
     return *ready;
+  const PreparationTimer timer;
   std::lock_guard lock(scanner_mutex_);
   if (const Scanner* ready = slot.load(std::memory_order_relaxed))
     return *ready;
@@ -357,6 +358,7 @@ const Scanner& CompiledGrammar::while_scanner(int rule_id, bool allow_a, bool al
   auto& slot = rule.while_scanners[variant(allow_a, allow_g)];
   if (const Scanner* ready = slot.load(std::memory_order_acquire))
     return *ready;
+  const PreparationTimer timer;
   std::lock_guard lock(scanner_mutex_);
   if (const Scanner* ready = slot.load(std::memory_order_relaxed))
     return *ready;

@@ -10,6 +10,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -18,7 +19,6 @@
 #include "grammar_dump.hpp"
 #include "regex_cache.hpp"
 #include "scope_selector.hpp"
-#include "search_way_choice.hpp"
 
 namespace quillnest::render {
 
@@ -98,7 +98,6 @@ class CompiledGrammar {
   std::string_view root_scope() const { return root_scope_; }
   const CompiledRule& rule(int id) const { return *rules_[static_cast<std::size_t>(id)]; }
   const std::vector<Injection>& injections() const { return injections_; }
-  SearchWayChoice& search_way() const { return search_way_; }
 
   // The scanner over a rule's patterns (with its end pattern first or last).
   const Scanner& scanner(int rule_id, bool allow_a, bool allow_g) const;
@@ -116,7 +115,6 @@ class CompiledGrammar {
   RegexCache& regexes_;
   mutable std::mutex scanner_mutex_;
   mutable std::deque<Scanner> scanner_store_;
-  mutable SearchWayChoice search_way_;
 };
 
 }  // namespace quillnest::render

@@ -18,27 +18,14 @@ std::shared_ptr<const ThemeSet> load_theme_set() {
   return *handle;
 }
 
-std::string highlight_code_block(const SyntaxSet& syntaxes, std::string_view html) {
+std::string highlight_code_block(const SyntaxSet& syntaxes, std::string_view html, std::chrono::nanoseconds budget) {
   const std::optional<CodeBlock> block = parse_code_block(html);
   if (!block)
     return std::string(html);
   const std::string code = decode_html_entities(block->escaped_code);
   const SyntaxDefinition* found = block->language ? syntaxes.find_by_token(*block->language) : nullptr;
   const SyntaxDefinition& syntax = found ? *found : syntaxes.plain_text();
-  std::string highlighted;
-  try {
-    if (!is_valid_utf8(code))
-      throw std::runtime_error("code is not valid UTF-8");
-    ClassedHtmlGenerator generator(syntaxes, syntax, kClassPrefix);
-    for (std::string_view line : split_lines_keeping_ends(code))
-      generator.feed_line(line);
-    highlighted = generator.finish();
-  } catch (const std::runtime_error&) {
-    std::string plain = "<pre><code>";
-    append_escaped(plain, code);
-    plain += "</code></pre>\n";
-    return plain;
-  }
+  // Written straight into the answer: a large block is not copied again.
   std::string out = "<pre class=\"";
   if (block->language) {
     out += "language-";
@@ -46,7 +33,17 @@ std::string highlight_code_block(const SyntaxSet& syntaxes, std::string_view htm
     out += ' ';
   }
   out += "code-block\"><code>";
-  out += highlighted;
+  out.reserve(out.size() + 2 * code.size() + 64);
+  try {
+    if (!is_valid_utf8(code))
+      throw std::runtime_error("code is not valid UTF-8");
+    ClassedHtmlGenerator generator(syntaxes, syntax, kClassPrefix, out, SearchLimits{.budget = budget});
+    for_each_line(code, [&](std::string_view line) { generator.feed_line(line); });
+    generator.finish();
+  } catch (const std::runtime_error&) {
+    out = "<pre><code>";
+    append_escaped(out, code);
+  }
   out += "</code></pre>\n";
   return out;
 }

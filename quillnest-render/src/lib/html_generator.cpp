@@ -20,16 +20,18 @@ void append_escaped(std::string& out, std::string_view text) {
 }
 
 ClassedHtmlGenerator::ClassedHtmlGenerator(const SyntaxSet& syntaxes, const SyntaxDefinition& syntax,
-                                           std::string_view class_prefix, SearchLimits limits)
-    : tokenizer_(syntaxes.grammar(syntax), limits), prefix_(class_prefix) {}
+                                           std::string_view class_prefix, std::string& html,
+                                           const SearchLimits& limits)
+    : tokenizer_(syntaxes.grammar(syntax), limits), prefix_(class_prefix), html_(html) {}
 
 void ClassedHtmlGenerator::feed_line(std::string_view line) {
-  bool plain = line.size() > kMaxHighlightedLineBytes;
+  bool plain = out_of_time_ || line.size() > kMaxHighlightedLineBytes;
   if (!plain) {
     try {
       tokenizer_.tokenize_line(line, tokens_);
-    } catch (const SearchBoundHit&) {
+    } catch (const SearchBoundHit& hit) {
       plain = true;
+      out_of_time_ = hit.budget_spent;
     }
   }
   if (plain) {
@@ -59,32 +61,43 @@ void ClassedHtmlGenerator::open_span(std::string_view scope) {
   html_ += "\">";
 }
 
+// A span stays open while the next token's scope at its depth has the same
+// name. Scopes are compared from the token's innermost outwards and only
+// until its chain meets the open one, so deep nesting costs no more per
+// token than the spans that change.
 void ClassedHtmlGenerator::write_tokens(std::string_view line) {
   int start = 0;
   for (const Token& token : tokens_) {
-    path_.assign(static_cast<std::size_t>(token.scopes->depth), {});
-    for (const ScopeList* s = token.scopes; s; s = s->parent)
-      path_[static_cast<std::size_t>(s->depth - 1)] = s->scope;
-    std::size_t common = 0;
-    while (common < open_.size() && common < path_.size() && open_[common] == path_[common])
-      ++common;
+    const ScopeList* s = token.scopes;
+    deeper_.clear();
+    for (; s && static_cast<std::size_t>(s->depth) > open_.size(); s = s->parent)
+      deeper_.push_back(s);
+    const std::size_t shared_depth = s ? static_cast<std::size_t>(s->depth) : 0;
+    std::size_t common = shared_depth;
+    for (; s && open_[static_cast<std::size_t>(s->depth - 1)] != s; s = s->parent) {
+      const ScopeList*& open = open_[static_cast<std::size_t>(s->depth - 1)];
+      if (open->scope != s->scope)
+        common = static_cast<std::size_t>(s->depth - 1);
+      open = s;
+    }
     for (std::size_t i = open_.size(); i > common; --i)
       html_ += "</span>";
-    open_.resize(common);
-    for (std::size_t i = common; i < path_.size(); ++i) {
-      open_span(path_[i]);
-      open_.push_back(path_[i]);
+    for (std::size_t i = common; i < shared_depth; ++i)
+      open_span(open_[i]->scope);
+    open_.resize(shared_depth);
+    for (auto it = deeper_.rbegin(); it != deeper_.rend(); ++it) {
+      open_span((*it)->scope);
+      open_.push_back(*it);
     }
     append_escaped(html_, line.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(token.end - start)));
     start = token.end;
   }
 }
 
-std::string ClassedHtmlGenerator::finish() {
+void ClassedHtmlGenerator::finish() {
   for (std::size_t i = 0; i < open_.size(); ++i)
     html_ += "</span>";
   open_.clear();
-  return std::move(html_);
 }
 
 }  // namespace quillnest::render

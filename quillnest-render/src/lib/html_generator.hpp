@@ -13,20 +13,25 @@
 namespace quillnest::render {
 
 // Work bounds: a line longer than this, or one whose search runs out of
-// retries, is written as plain text and the grammar starts afresh after it.
+// retries, is written as plain text and the grammar starts afresh after it;
+// once the block's time budget is spent, the rest of the block is plain.
 inline constexpr std::size_t kMaxHighlightedLineBytes = 20'000;
 
 class ClassedHtmlGenerator {
  public:
-  // Throws std::runtime_error when the syntax's grammar cannot be linked.
+  // Appends the HTML to `html`, which outlives the generator. The limits'
+  // time budget starts now. Throws std::runtime_error when the syntax's
+  // grammar cannot be linked.
   ClassedHtmlGenerator(const SyntaxSet& syntaxes, const SyntaxDefinition& syntax, std::string_view class_prefix,
-                       SearchLimits limits = {});
+                       std::string& html, const SearchLimits& limits = {});
 
   // Feeds one line with its line feed (the last line may lack one). Throws
   // std::runtime_error when a grammar pattern is invalid.
   void feed_line(std::string_view line);
-  // The HTML of every line fed, with all spans closed.
-  std::string finish();
+  // Closes every open span.
+  void finish();
+  // The time budget ran out: the lines fed since were written plain.
+  bool ran_out_of_time() const { return out_of_time_; }
 
  private:
   void write_tokens(std::string_view line);
@@ -34,10 +39,12 @@ class ClassedHtmlGenerator {
 
   Tokenizer tokenizer_;
   std::string prefix_;
-  std::string html_;
+  std::string& html_;
+  bool out_of_time_ = false;
   std::vector<Token> tokens_;
-  std::vector<std::string_view> open_;
-  std::vector<std::string_view> path_;
+  // The scopes of the spans open, outermost first: the last token's scopes.
+  std::vector<const ScopeList*> open_;
+  std::vector<const ScopeList*> deeper_;
 };
 
 // HTML text escaping for element content and double-quoted attributes.

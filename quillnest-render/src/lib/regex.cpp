@@ -2,12 +2,22 @@
 
 #include <oniguruma.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <atomic>
+#include <limits>
 #include <mutex>
 #include <stdexcept>
 
+#include "alternation_prefixes.hpp"
+
 namespace quillnest::render {
 namespace {
+
+// A retry costs about 10 ns on this kind of machine; counting 20 keeps a
+// search that runs into the limit within the time that was left.
+constexpr std::int64_t kNanosecondsPerRetry = 20;
 
 void initialise_oniguruma() {
   static std::once_flag once;
@@ -23,24 +33,48 @@ std::string error_text(int code, OnigErrorInfo* info) {
   return {reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(length > 0 ? length : 0)};
 }
 
-thread_local std::uint64_t setups = 0;
+int compile(OnigRegex* out, std::string_view pattern, OnigErrorInfo* info) {
+  const auto* start = reinterpret_cast<const OnigUChar*>(pattern.data());
+  return onig_new(out, start, start + pattern.size(), ONIG_OPTION_CAPTURE_GROUP, ONIG_ENCODING_UTF8,
+                  ONIG_SYNTAX_DEFAULT, info);
+}
+
+// The first position from `from` on whose byte can begin a match, or -1.
+int first_possible_start(const Regex& regex, std::string_view text, int from) {
+  if (regex.starts_anywhere())
+    return from;
+  const ByteSet& bytes = regex.first_bytes();
+  for (std::size_t i = static_cast<std::size_t>(from); i < text.size(); ++i)
+    if (bytes.has(static_cast<unsigned char>(text[i])))
+      return static_cast<int>(i);
+  return -1;
+}
+
+KeptResult& shared_result(std::uint32_t slot) {
+  thread_local std::deque<KeptResult> results;
+  while (results.size() <= slot)
+    results.emplace_back();
+  return results[slot];
+}
 
 }  // namespace
 
-std::uint64_t setup_count() { return setups; }
-
 Regex::Regex(std::string_view pattern, RegexLifetime lifetime) {
-  ++setups;
   initialise_oniguruma();
   OnigErrorInfo info{};
-  const auto* start = reinterpret_cast<const OnigUChar*>(pattern.data());
-  const int status = onig_new(&regex_, start, start + pattern.size(), ONIG_OPTION_CAPTURE_GROUP,
-                              ONIG_ENCODING_UTF8, ONIG_SYNTAX_DEFAULT, &info);
-  if (status != ONIG_NORMAL) {
-    regex_ = nullptr;
-    throw std::runtime_error("invalid pattern: " + error_text(status, &info));
+  // The factored form means the same; should Oniguruma ever refuse it, the
+  // pattern as written decides.
+  const std::string factored = factor_word_alternations(pattern);
+  if (factored == pattern || compile(&regex_, factored, &info) != ONIG_NORMAL) {
+    const int status = compile(&regex_, pattern, &info);
+    if (status != ONIG_NORMAL) {
+      regex_ = nullptr;
+      throw std::runtime_error("invalid pattern: " + error_text(status, &info));
+    }
   }
   depends_on_start_ = pattern.find("\\G") != std::string_view::npos;
+  first_bytes_ = render::first_bytes(pattern);
+  starts_anywhere_ = first_bytes_.is_all();
   if (lifetime == RegexLifetime::syntax_set) {
     static std::atomic<std::uint32_t> last_slot{0};
     shared_slot_ = ++last_slot;
@@ -52,17 +86,73 @@ Regex::~Regex() {
     onig_free(regex_);
 }
 
-SearchContext::SearchContext(SearchLimits limits) {
+namespace {
+
+thread_local std::chrono::nanoseconds preparation_total{};
+thread_local std::chrono::nanoseconds processor_preparation_total{};
+
+std::chrono::nanoseconds thread_processor_time() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+}  // namespace
+
+PreparationTimer::PreparationTimer()
+    : start_(std::chrono::steady_clock::now()), processor_start_(thread_processor_time()) {}
+
+PreparationTimer::~PreparationTimer() {
+  preparation_total += std::chrono::steady_clock::now() - start_;
+  processor_preparation_total += thread_processor_time() - processor_start_;
+}
+
+std::chrono::nanoseconds PreparationTimer::total() { return preparation_total; }
+
+std::chrono::nanoseconds PreparationTimer::processor_total() { return processor_preparation_total; }
+
+SearchContext::SearchContext(const SearchLimits& limits)
+    : budget_(limits.budget),
+      processor_preparation_at_start_(PreparationTimer::processor_total()),
+      preparation_seen_(PreparationTimer::total()) {
   initialise_oniguruma();
   param_ = onig_new_match_param();
   if (!param_)
     throw std::bad_alloc();
   onig_initialize_match_param(param_);
   onig_set_retry_limit_in_match_of_match_param(param_, limits.retry_limit_in_match);
-  onig_set_retry_limit_in_search_of_match_param(param_, limits.retry_limit_in_search);
+  onig_set_retry_limit_in_search_of_match_param(param_, 0);  // none
+  const auto now = Clock::now();
+  if (budget_ >= Clock::time_point::max() - now) {
+    deadline_ = Clock::time_point::max();
+    return;
+  }
+  deadline_ = now + std::chrono::duration_cast<Clock::duration>(budget_);
+  processor_time_at_start_ = thread_processor_time();
 }
 
 SearchContext::~SearchContext() { onig_free_match_param(param_); }
+
+void SearchContext::before_search(bool cut_short) {
+  if (deadline_ == Clock::time_point::max())
+    return;
+  const auto prepared = PreparationTimer::total();
+  if (prepared != preparation_seen_) {
+    deadline_ += std::chrono::duration_cast<Clock::duration>(prepared - preparation_seen_);
+    preparation_seen_ = prepared;
+  }
+  const auto now = Clock::now();
+  if (cut_short || now >= deadline_) {
+    const auto spent = thread_processor_time() - processor_time_at_start_ -
+                       (PreparationTimer::processor_total() - processor_preparation_at_start_);
+    if (spent >= budget_)
+      throw SearchBoundHit{true};
+    deadline_ = now + std::chrono::duration_cast<Clock::duration>(budget_ - spent);
+  }
+  const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline_ - now).count();
+  onig_set_retry_limit_in_search_of_match_param(param_,
+                                                static_cast<unsigned long>(std::max<std::int64_t>(1, left / kNanosecondsPerRetry)));
+}
 
 KeptResult::KeptResult() : region(onig_region_new()) {
   if (!region)
@@ -72,96 +162,76 @@ KeptResult::KeptResult() : region(onig_region_new()) {
 KeptResult::~KeptResult() { onig_region_free(region, 1); }
 
 bool KeptResult::holds_for(const Regex& regex, std::uint64_t text, int search_from) const {
-  return text_id == text && from <= search_from && (start < 0 || start >= search_from) &&
-         (from == search_from || !regex.depends_on_start());
+  if (text_id != text || from > search_from || (from != search_from && regex.depends_on_start()))
+    return false;
+  return start >= search_from || (start < 0 && searched);
 }
-
-namespace {
-
-KeptResult& shared_result(std::uint32_t slot) {
-  thread_local std::deque<KeptResult> results;
-  while (results.size() <= slot)
-    results.emplace_back();
-  return results[slot];
-}
-
-}  // namespace
 
 RegexSet::RegexSet(const std::vector<const Regex*>& regexes) {
-  ++setups;
-  std::vector<OnigRegex> raw;
   for (const Regex* regex : regexes) {
-    raw.push_back(regex->raw());
     KeptResult* kept = regex->shared_slot() ? &shared_result(regex->shared_slot()) : &own_results_.emplace_back();
     slots_.push_back({regex, kept});
   }
-  if (onig_regset_new(&set_, static_cast<int>(raw.size()), raw.data()) != ONIG_NORMAL)
-    throw std::runtime_error("cannot combine the patterns of a rule");
 }
 
-RegexSet::~RegexSet() {
-  // Detach the patterns first: freeing a set frees the patterns it holds.
-  for (int i = onig_regset_number_of_regex(set_) - 1; i >= 0; --i)
-    onig_regset_replace(set_, i, nullptr);
-  onig_regset_free(set_);
+RegexSet::~RegexSet() = default;
+
+void RegexSet::run(SearchContext& context, const Slot& slot, std::string_view text, int from) {
+  KeptResult& kept = *slot.kept;
+  // No byte before the first possible start begins a match, so the search
+  // may start there, unless \G ties the pattern to where it is asked.
+  const int start = slot.regex->depends_on_start() ? from : std::max(from, kept.start);
+  const auto* begin = reinterpret_cast<const OnigUChar*>(text.data());
+  const auto* end = begin + text.size();
+  int found = 0;
+  // A search cut short by the retries the wall clock allowed runs again
+  // with what is truly left, until that is spent.
+  for (bool cut_short = false;; cut_short = true) {
+    context.before_search(cut_short);
+    // The whole rest of the text stays in range: a lookahead may read past the match.
+    found = onig_search_with_param(slot.regex->raw(), begin, end, begin + start, end, kept.region, ONIG_OPTION_NONE,
+                                   context.param_);
+    if (found != ONIGERR_RETRY_LIMIT_IN_SEARCH_OVER)
+      break;
+  }
+  if (found < 0 && found != ONIG_MISMATCH) {
+    kept.text_id = 0;
+    throw SearchBoundHit{};
+  }
+  kept.start = found == ONIG_MISMATCH ? -1 : found;
+  kept.searched = true;
 }
 
 int RegexSet::search(SearchContext& context, std::string_view text, std::uint64_t text_id, int from,
                      MatchGroups& out) {
-  if (slots_.empty())
-    return -1;
-  if (context.way() == SearchWay::apart) {
-    try {
-      return search_apart(context, text, text_id, from, out);
-    } catch (const SearchBoundHit&) {
-    }
-  }
-  return search_joint(context, text, from, out);
-}
-
-int RegexSet::search_joint(SearchContext& context, std::string_view text, int from, MatchGroups& out) {
-  params_.assign(slots_.size(), context.param_);
-  const auto* begin = reinterpret_cast<const OnigUChar*>(text.data());
-  const auto* end = begin + text.size();
-  int match_pos = 0;
-  const int index = onig_regset_search_with_param(set_, begin, end, begin + from, end, ONIG_REGSET_POSITION_LEAD,
-                                                  ONIG_OPTION_NONE, params_.data(), &match_pos);
-  if (index == ONIG_MISMATCH)
-    return -1;
-  if (index < 0)
-    throw SearchBoundHit{};
-  const OnigRegion* region = onig_regset_get_region(set_, index);
-  out.starts.assign(region->beg, region->beg + region->num_regs);
-  out.ends.assign(region->end, region->end + region->num_regs);
-  return index;
-}
-
-int RegexSet::search_apart(SearchContext& context, std::string_view text, std::uint64_t text_id, int from,
-                           MatchGroups& out) {
-  const auto* begin = reinterpret_cast<const OnigUChar*>(text.data());
-  const auto* end = begin + text.size();
+  // What is known without running a pattern: kept matches, and where each
+  // other pattern could first begin one.
   int best = -1;
-  int best_start = 0;
+  int best_start = std::numeric_limits<int>::max();
   for (std::size_t i = 0; i < slots_.size(); ++i) {
     KeptResult& kept = *slots_[i].kept;
     if (!kept.holds_for(*slots_[i].regex, text_id, from)) {
-      // The whole rest of the text stays in range: a lookahead may read past the match.
-      const int found = onig_search_with_param(slots_[i].regex->raw(), begin, end, begin + from, end, kept.region,
-                                               ONIG_OPTION_NONE, context.param_);
-      if (found < 0 && found != ONIG_MISMATCH) {
-        kept.text_id = 0;
-        throw SearchBoundHit{};
-      }
       kept.text_id = text_id;
       kept.from = from;
-      kept.start = found == ONIG_MISMATCH ? -1 : found;
+      kept.start = first_possible_start(*slots_[i].regex, text, from);
+      kept.searched = kept.start < 0;
     }
-    if (kept.start < 0 || (best >= 0 && kept.start >= best_start))
+    if (kept.searched && kept.start >= 0 && kept.start < best_start) {
+      best = static_cast<int>(i);
+      best_start = kept.start;
+    }
+  }
+  // Run, in order, each pattern that could still begin a match earlier
+  // (or as early, being earlier in the list).
+  for (std::size_t i = 0; i < slots_.size(); ++i) {
+    KeptResult& kept = *slots_[i].kept;
+    if (kept.searched || kept.start > best_start || (kept.start == best_start && static_cast<int>(i) > best))
       continue;
-    best = static_cast<int>(i);
-    best_start = kept.start;
-    if (best_start == from)
-      break;  // nothing later in the list can start earlier
+    run(context, slots_[i], text, from);
+    if (kept.start >= 0 && (kept.start < best_start || (kept.start == best_start && static_cast<int>(i) < best))) {
+      best = static_cast<int>(i);
+      best_start = kept.start;
+    }
   }
   if (best < 0)
     return -1;

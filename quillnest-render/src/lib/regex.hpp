@@ -1,28 +1,37 @@
 #pragma once
 // Oniguruma behind a small interface: a compiled pattern that many threads
 // share, lists of patterns searched for the leftmost match, and the
-// per-thread search context that carries the retry bounds.
+// per-thread search context that carries the work bounds.
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "first_bytes.hpp"
+
 struct re_pattern_buffer;
 struct re_registers;
-struct OnigRegSetStruct;
 struct OnigMatchParamStruct;
 
 namespace quillnest::render {
 
-// A search ran past its retry budget; the caller drops the line's highlighting.
-struct SearchBoundHit {};
+// A search ran past a work bound. A pattern that backtracks without end at
+// one position costs the caller its line; a spent time budget costs the
+// rest of the block.
+struct SearchBoundHit {
+  bool budget_spent = false;
+};
 
 struct SearchLimits {
+  // Retries of one pattern at one position: only a pattern gone
+  // pathological comes near it.
   unsigned long retry_limit_in_match = 100'000;
-  unsigned long retry_limit_in_search = 400'000;
+  // Processor time for all the searches of one block, from the context's
+  // making; time the thread waits for a processor does not count.
+  std::chrono::nanoseconds budget = std::chrono::nanoseconds::max();
 };
 
 // A pattern kept for the life of its syntax set shares its last search
@@ -41,12 +50,17 @@ class Regex {
   re_pattern_buffer* raw() const { return regex_; }
   // \G matches where the search starts, so a result holds for that start only.
   bool depends_on_start() const { return depends_on_start_; }
+  const ByteSet& first_bytes() const { return first_bytes_; }
+  // Any position may start a match, the end of the text included.
+  bool starts_anywhere() const { return starts_anywhere_; }
   // Index of the thread's shared result slot, 0 for none.
   std::uint32_t shared_slot() const { return shared_slot_; }
 
  private:
   re_pattern_buffer* regex_ = nullptr;
   bool depends_on_start_ = false;
+  ByteSet first_bytes_;
+  bool starts_anywhere_ = true;
   std::uint32_t shared_slot_ = 0;
 };
 
@@ -59,30 +73,54 @@ struct MatchGroups {
   std::size_t size() const { return starts.size(); }
 };
 
-// Patterns compiled and sets made on this thread so far: work that timing a
-// search must leave out.
-std::uint64_t setup_count();
+// Times one-time preparation on this thread (linking rules, compiling
+// patterns, making pattern sets), which a block's time budget leaves out:
+// the first block of a language must not lose its colours to it.
+class PreparationTimer {
+ public:
+  PreparationTimer();
+  ~PreparationTimer();
+  PreparationTimer(const PreparationTimer&) = delete;
+  PreparationTimer& operator=(const PreparationTimer&) = delete;
 
-// How a set of patterns is searched; both give the same answer (see RegexSet).
-enum class SearchWay : std::uint8_t { joint, apart };
+  // All the preparation this thread has done so far, by the wall clock and
+  // in the thread's processor time.
+  static std::chrono::nanoseconds total();
+  static std::chrono::nanoseconds processor_total();
+
+ private:
+  std::chrono::steady_clock::time_point start_;
+  std::chrono::nanoseconds processor_start_;
+};
 
 class SearchContext {
  public:
-  explicit SearchContext(SearchLimits limits);
+  explicit SearchContext(const SearchLimits& limits);
   ~SearchContext();
   SearchContext(const SearchContext&) = delete;
   SearchContext& operator=(const SearchContext&) = delete;
 
-  SearchWay way() const { return way_; }
-  void set_way(SearchWay way) { way_ = way; }
-
  private:
   friend class RegexSet;
+  using Clock = std::chrono::steady_clock;
+
+  // Throws SearchBoundHit once the budget is spent; otherwise bounds the
+  // coming search's retries by the time that is left. `cut_short`: the last
+  // search ran into that bound.
+  void before_search(bool cut_short);
+
   OnigMatchParamStruct* param_ = nullptr;
-  SearchWay way_ = SearchWay::joint;
+  // The budget counts this thread's own work, preparation aside. The wall
+  // clock is cheap to read and never behind it, so it is checked first and
+  // the thread's processor time only once the wall clock says time is up.
+  std::chrono::nanoseconds budget_;
+  Clock::time_point deadline_;
+  std::chrono::nanoseconds processor_time_at_start_{};
+  std::chrono::nanoseconds processor_preparation_at_start_{};
+  std::chrono::nanoseconds preparation_seen_{};
 };
 
-// A pattern's last search on a text: where it started and what it found.
+// A pattern's last search on a text: where it started and what it learnt.
 struct KeptResult {
   KeptResult();
   ~KeptResult();
@@ -94,20 +132,21 @@ struct KeptResult {
   re_registers* region = nullptr;
   std::uint64_t text_id = 0;  // 0: nothing kept
   int from = 0;
-  int start = -1;  // of the match, -1 for none
+  // Searched: where the match starts, -1 for none (its groups in `region`).
+  // Not searched: the first position whose byte can begin a match.
+  int start = -1;
+  bool searched = false;
 };
 
 // Several patterns searched for the match that starts first, the earlier
-// pattern winning a tie, in one of two ways that differ only in cost:
-// - jointly, position by position, stopping at the first position where
-//   any pattern matches: cheap where matches are dense;
-// - apart, each pattern searched on its own and its last result on a text
-//   kept: a later search of that text from a position at or before the kept
-//   match (or after a search that found nothing) gives the same answer, so
-//   the pattern is not run again: cheap where few patterns match per line.
-// The joint search is the reference: when searching apart runs out of
-// retries, the joint one decides. The patterns stay owned by their cache;
-// a set serves one thread.
+// pattern winning a tie. Each pattern is searched on its own and what it
+// found on a text is kept: a later search of that text from a position at
+// or before the kept match (or after a search that found nothing) gives the
+// same answer, so the pattern is not run again. A pattern that cannot begin
+// a match before the best one found so far (its first bytes do not occur in
+// between) is not run at all. So every pattern passes over a line about once
+// however many searches the line takes. The patterns stay owned by their
+// cache; a set serves one thread.
 class RegexSet {
  public:
   explicit RegexSet(const std::vector<const Regex*>& regexes);
@@ -125,12 +164,8 @@ class RegexSet {
     KeptResult* kept;
   };
 
-  int search_joint(SearchContext& context, std::string_view text, int from, MatchGroups& out);
-  int search_apart(SearchContext& context, std::string_view text, std::uint64_t text_id, int from,
-                   MatchGroups& out);
+  void run(SearchContext& context, const Slot& slot, std::string_view text, int from);
 
-  OnigRegSetStruct* set_ = nullptr;
-  std::vector<OnigMatchParamStruct*> params_;
   std::vector<Slot> slots_;
   std::deque<KeptResult> own_results_;
 };

@@ -1,8 +1,9 @@
 #include "tokenizer.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <limits>
+#include <optional>
+#include <utility>
 
 namespace quillnest::render {
 
@@ -43,7 +44,20 @@ struct Tokenizer::Match {
   bool priority = false;  // an "L:" injection that wins ties
 };
 
+struct Tokenizer::OpenCapture {
+  const ScopeList* scopes;
+  int end;
+};
+
+std::size_t Tokenizer::Arena::size() const { return scopes.size() + frames.size() + strings.size(); }
+
 namespace {
+
+// Line state is dropped once the arena holds this many objects, or twice
+// what the state stack kept the last time, whichever is more.
+constexpr std::size_t kReleaseLineStateAt = 4096;
+// Scanners filled in from the text are forgotten past this many.
+constexpr std::size_t kMaxResolvedScanners = 256;
 
 constexpr std::size_t variant_of(bool allow_a, bool allow_g) { return (allow_a ? 2 : 0) + (allow_g ? 1 : 0); }
 
@@ -149,8 +163,8 @@ std::string substitute_captures(std::string_view name, std::string_view text, co
 
 }  // namespace
 
-Tokenizer::Tokenizer(const CompiledGrammar& grammar, SearchLimits limits, std::optional<SearchWay> way)
-    : grammar_(grammar), search_(limits), forced_way_(way) {}
+Tokenizer::Tokenizer(const CompiledGrammar& grammar, const SearchLimits& limits)
+    : grammar_(grammar), search_(limits), release_at_(kReleaseLineStateAt) {}
 
 Tokenizer::~Tokenizer() = default;
 
@@ -158,38 +172,103 @@ void Tokenizer::reset() { stack_ = nullptr; }
 
 const ScopeList* Tokenizer::root_scopes() {
   if (!root_scopes_)
-    root_scopes_ = push_scopes(nullptr, grammar_.root_scope());
+    root_scopes_ = push_scopes(nullptr, grammar_.root_scope(), false);
   return root_scopes_;
 }
 
-const ScopeList* Tokenizer::push_scopes(const ScopeList* base, std::string_view scope_path) {
+const ScopeList* Tokenizer::push_scopes(const ScopeList* base, std::string_view scope_path, bool owned) {
   std::size_t start = 0;
   while (true) {
     const std::size_t space = scope_path.find(' ', start);
     const std::string_view scope = scope_path.substr(start, space == std::string_view::npos ? space : space - start);
-    base = &scope_arena_.emplace_back(ScopeList{base, scope, base ? base->depth + 1 : 1});
+    base = &arena_.scopes.emplace_back(ScopeList{base, scope, base ? base->depth + 1 : 1, owned});
     if (space == std::string_view::npos)
       return base;
     start = space + 1;
   }
 }
 
-std::string_view Tokenizer::expand(const ScopeTemplate& name, const LineText& text, const MatchGroups& groups) {
-  if (!name.refers_to_captures)
+std::string_view Tokenizer::expand(const ScopeTemplate& name, const LineText& text, const MatchGroups& groups,
+                                   bool& owned) {
+  owned = name.refers_to_captures;
+  if (!owned)
     return *name.text;
-  return string_arena_.emplace_back(substitute_captures(*name.text, text.text, groups));
+  return arena_.strings.emplace_back(substitute_captures(*name.text, text.text, groups));
 }
 
-const Tokenizer::Frame* Tokenizer::new_frame(const Frame& frame) {
-  Frame& made = frame_arena_.emplace_back(frame);
-  made.nearest_while = grammar_.rule(made.rule_id).kind == RuleKind::begin_while ? &made
-                       : made.parent                                             ? made.parent->nearest_while
-                                                                                 : nullptr;
+namespace {
+
+template <typename Frame, typename Grammar>
+const Frame* place_frame(std::deque<Frame>& frames, const Frame& frame, const Grammar& grammar) {
+  Frame& made = frames.emplace_back(frame);
+  made.nearest_while = grammar.rule(made.rule_id).kind == RuleKind::begin_while ? &made
+                       : made.parent                                            ? made.parent->nearest_while
+                                                                                : nullptr;
   return &made;
+}
+
+}  // namespace
+
+const Tokenizer::Frame* Tokenizer::new_frame(const Frame& frame) { return place_frame(arena_.frames, frame, grammar_); }
+
+// Copies the state stack, with the scopes and filled-in patterns it refers
+// to, into a fresh arena and drops everything else the lines made.
+void Tokenizer::release_line_state() {
+  if (arena_.size() < release_at_)
+    return;
+  Arena kept;
+  std::unordered_map<const ScopeList*, const ScopeList*> scopes;
+  std::unordered_map<const std::string*, const std::string*> strings;
+  std::vector<const ScopeList*> chain;
+  auto copy_scopes = [&](const ScopeList* list) -> const ScopeList* {
+    chain.clear();
+    for (const ScopeList* s = list; s && !scopes.contains(s); s = s->parent)
+      chain.push_back(s);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+      ScopeList copy = **it;
+      copy.parent = copy.parent ? scopes.at(copy.parent) : nullptr;
+      if (copy.owns_name)
+        copy.scope = kept.strings.emplace_back(copy.scope);
+      scopes.emplace(*it, &kept.scopes.emplace_back(copy));
+    }
+    return list ? scopes.at(list) : nullptr;
+  };
+  root_scopes_ = copy_scopes(root_scopes_);
+  std::vector<const Frame*> frames;
+  for (const Frame* f = stack_; f; f = f->parent)
+    frames.push_back(f);
+  const Frame* parent = nullptr;
+  for (auto it = frames.rbegin(); it != frames.rend(); ++it) {
+    Frame copy = **it;
+    copy.parent = parent;
+    copy.name_scopes = copy_scopes(copy.name_scopes);
+    copy.content_scopes = copy_scopes(copy.content_scopes);
+    if (copy.end_rule) {
+      auto [at, inserted] = strings.try_emplace(copy.end_rule, nullptr);
+      if (inserted)
+        at->second = &kept.strings.emplace_back(*copy.end_rule);
+      copy.end_rule = at->second;
+    }
+    parent = place_frame(kept.frames, copy, grammar_);
+  }
+  stack_ = parent;
+  // The previous line's scopes stay until the next release: the HTML
+  // writer still holds them as its open spans.
+  previous_arena_ = std::exchange(arena_, std::move(kept));
+  release_at_ = std::max(kReleaseLineStateAt, 2 * arena_.size());
+  last_resolved_ = {};
+  if (resolved_scanners_.size() > kMaxResolvedScanners) {
+    own_sets_.clear();
+    resolved_scanners_.clear();
+    own_regexes_.clear();
+  }
 }
 
 const Scanner& Tokenizer::resolved_scanner(const Scanner& scanner, int rule_id, bool is_while, std::size_t variant,
                                            const std::string& tail_source) {
+  // Consecutive searches in one rule ask for the same scanner.
+  if (last_resolved_.scanner == &scanner && last_resolved_.variant == variant && last_resolved_.tail == &tail_source)
+    return *last_resolved_.resolved;
   std::string key = std::to_string(rule_id) + (is_while ? 'w' : 'p') + std::to_string(variant) + '\n' + tail_source;
   auto [it, inserted] = resolved_scanners_.try_emplace(std::move(key));
   if (inserted) {
@@ -203,11 +282,11 @@ const Scanner& Tokenizer::resolved_scanner(const Scanner& scanner, int rule_id, 
     copy.serial = 0;
     it->second = std::move(copy);
   }
+  last_resolved_ = {&scanner, variant, &tail_source, &it->second};
   return it->second;
 }
 
-// The leftmost match of the scanner's patterns, the earlier pattern winning
-// a tie, in one pass over the text.
+// The leftmost match of the scanner's patterns, the earlier pattern winning a tie.
 bool Tokenizer::find(const Scanner& scanner, const LineText& text, int from, Match& out) {
   // A set holds its own match regions, so each thread keeps its own sets;
   // they outlive this tokenizer, sparing every block the cost of making them.
@@ -217,8 +296,14 @@ bool Tokenizer::find(const Scanner& scanner, const LineText& text, int from, Mat
   if (scanner.serial && scanner.serial >= shared_sets.size())
     shared_sets.resize(scanner.serial + 1);
   auto& set = scanner.serial ? shared_sets[scanner.serial] : own_sets_[&scanner];
-  if (!set)
+  if (!set) {
+    // A shared scanner's set is made once per thread; one filled in from
+    // the text is this block's own work.
+    std::optional<PreparationTimer> timer;
+    if (scanner.serial)
+      timer.emplace();
     set = std::make_unique<RegexSet>(scanner.regexes);
+  }
   const int index = set->search(search_, text.text, text.id, from, out.groups);
   if (index < 0)
     return false;
@@ -243,16 +328,15 @@ class Tokenizer::LineRun {
     while (true) {
       if (--budget < 0)
         throw SearchBoundHit{};
-      Match match;
-      if (!match_rule_or_injections(is_first_line, line_pos, stack, anchor, match)) {
+      if (!match_rule_or_injections(is_first_line, line_pos, stack, anchor, match_)) {
         produce(stack, length);
         return stack;
       }
-      const MatchGroups groups = std::move(match.groups);
+      const MatchGroups& groups = match_.groups;
       const int start = groups.start(0);
       const int end = groups.end(0);
       const bool advanced = end > line_pos;
-      if (match.rule_id == kEndRuleId) {
+      if (match_.rule_id == kEndRuleId) {
         const CompiledRule& popped_rule = t_.grammar_.rule(stack->rule_id);
         produce(stack, start);
         stack = with_content_scopes(stack, stack->name_scopes);
@@ -268,13 +352,13 @@ class Tokenizer::LineRun {
           return stack;
         }
       } else {
-        const CompiledRule& rule = t_.grammar_.rule(match.rule_id);
+        const CompiledRule& rule = t_.grammar_.rule(match_.rule_id);
         produce(stack, start);
         const Frame* before_push = stack;
         const ScopeList* name_scopes = push_name(stack->content_scopes, rule.name, groups);
         Frame pushed;
         pushed.parent = stack;
-        pushed.rule_id = match.rule_id;
+        pushed.rule_id = match_.rule_id;
         pushed.enter_pos = line_pos;
         pushed.anchor_pos = anchor;
         pushed.line = t_.line_number_;
@@ -338,14 +422,16 @@ class Tokenizer::LineRun {
     if (frame->end_rule && *frame->end_rule == end_rule)
       return frame;
     Frame copy = *frame;
-    copy.end_rule = &t_.string_arena_.emplace_back(std::move(end_rule));
+    copy.end_rule = &t_.arena_.strings.emplace_back(std::move(end_rule));
     return t_.new_frame(copy);
   }
 
   const ScopeList* push_name(const ScopeList* base, const ScopeTemplate& name, const MatchGroups& groups) {
     if (!name.text)
       return base;
-    return t_.push_scopes(base, t_.expand(name, text_, groups));
+    bool owned = false;
+    const std::string_view expanded = t_.expand(name, text_, groups, owned);
+    return t_.push_scopes(base, expanded, owned);
   }
 
   void produce(const Frame* stack, int end) { produce_scopes(stack->content_scopes, end); }
@@ -372,22 +458,22 @@ class Tokenizer::LineRun {
     const auto& injections = t_.grammar_.injections();
     if (injections.empty())
       return found;
-    Match injected;
-    if (!match_injections(is_first_line, line_pos, stack, allow_g, injected))
+    if (!match_injections(is_first_line, line_pos, stack, allow_g, injected_))
       return found;
     if (!found) {
-      out = std::move(injected);
+      std::swap(out, injected_);
       return true;
     }
     const int rule_start = out.groups.start(0);
-    const int injection_start = injected.groups.start(0);
-    if (injection_start < rule_start || (injected.priority && injection_start == rule_start))
-      out = std::move(injected);
+    const int injection_start = injected_.groups.start(0);
+    if (injection_start < rule_start || (injected_.priority && injection_start == rule_start))
+      std::swap(out, injected_);
     return true;
   }
 
   bool match_injections(bool is_first_line, int line_pos, const Frame* stack, bool allow_g, Match& out) {
-    std::vector<std::string_view> scopes(static_cast<std::size_t>(stack->content_scopes->depth));
+    std::vector<std::string_view>& scopes = t_.scope_path_;
+    scopes.assign(static_cast<std::size_t>(stack->content_scopes->depth), {});
     for (const ScopeList* s = stack->content_scopes; s; s = s->parent)
       scopes[static_cast<std::size_t>(s->depth - 1)] = s->scope;
     int best_start = std::numeric_limits<int>::max();
@@ -395,15 +481,14 @@ class Tokenizer::LineRun {
     for (const Injection& injection : t_.grammar_.injections()) {
       if (!injection.selector.matches(scopes))
         continue;
-      Match candidate;
       const Scanner& scanner = t_.grammar_.scanner(injection.rule_id, is_first_line, allow_g);
-      if (!t_.find(scanner, text_, line_pos, candidate))
+      if (!t_.find(scanner, text_, line_pos, candidate_))
         continue;
-      const int start = candidate.groups.start(0);
+      const int start = candidate_.groups.start(0);
       if (start >= best_start)
         continue;
       best_start = start;
-      out = std::move(candidate);
+      std::swap(out, candidate_);
       out.priority = injection.selector.priority == -1;
       found = true;
       if (start == line_pos)
@@ -416,19 +501,18 @@ class Tokenizer::LineRun {
   // outermost first, still matches.
   const Frame* check_while_conditions(bool& is_first_line, int& line_pos, const Frame* stack, int& anchor) {
     anchor = stack->begin_captured_eol ? 0 : -1;
-    std::vector<const Frame*> while_frames;
+    std::vector<const Frame*>& while_frames = t_.while_frames_;
+    while_frames.clear();
     for (const Frame* f = stack->nearest_while; f; f = f->parent ? f->parent->nearest_while : nullptr)
       while_frames.push_back(f);
-    for (auto it = while_frames.rbegin(); it != while_frames.rend(); ++it) {
-      const Frame* frame = *it;
-      Match match;
+    for (std::size_t w = while_frames.size(); w-- > 0;) {
+      const Frame* frame = while_frames[w];
       const Scanner& scanner = scanner_for(frame, true, is_first_line, line_pos == anchor);
-      if (!t_.find(scanner, text_, line_pos, match)) {
+      if (!t_.find(scanner, text_, line_pos, match_))
         return frame->parent;
-      }
-      if (match.rule_id != kWhileRuleId)
+      if (match_.rule_id != kWhileRuleId)
         return frame->parent;
-      const MatchGroups& groups = match.groups;
+      const MatchGroups& groups = match_.groups;
       produce(frame, groups.start(0));
       handle_captures(is_first_line, frame, t_.grammar_.rule(frame->rule_id).tail_captures, groups);
       produce(frame, groups.end(0));
@@ -446,11 +530,9 @@ class Tokenizer::LineRun {
     if (captures.empty())
       return;
     const std::size_t count = std::min(captures.size(), groups.size());
-    struct Open {
-      const ScopeList* scopes;
-      int end;
-    };
-    std::vector<Open> open;
+    // Captures still open, on the tokenizer's stack above what outer calls hold.
+    std::vector<OpenCapture>& open = t_.open_captures_;
+    const std::size_t base = open.size();
     const int max_end = groups.end(0);
     for (std::size_t i = 0; i < count; ++i) {
       const CaptureRule& capture = captures[i];
@@ -462,11 +544,11 @@ class Tokenizer::LineRun {
         continue;
       if (start > max_end)
         break;
-      while (!open.empty() && open.back().end <= start) {
+      while (open.size() > base && open.back().end <= start) {
         produce_scopes(open.back().scopes, open.back().end);
         open.pop_back();
       }
-      if (!open.empty())
+      if (open.size() > base)
         produce_scopes(open.back().scopes, start);
       else
         produce(stack, start);
@@ -486,11 +568,12 @@ class Tokenizer::LineRun {
         continue;
       }
       if (capture.name.text) {
-        const ScopeList* base = open.empty() ? stack->content_scopes : open.back().scopes;
-        open.push_back({push_name(base, capture.name, groups), end});
+        const ScopeList* outer = open.size() > base ? open.back().scopes : stack->content_scopes;
+        const ScopeList* scopes = push_name(outer, capture.name, groups);
+        open.push_back({scopes, end});
       }
     }
-    while (!open.empty()) {
+    while (open.size() > base) {
       produce_scopes(open.back().scopes, open.back().end);
       open.pop_back();
     }
@@ -500,55 +583,14 @@ class Tokenizer::LineRun {
   const LineText& text_;
   std::vector<Token>& tokens_;
   int& last_end_;
+  // Reused from search to search, so that their groups keep their room.
+  Match match_;
+  Match injected_;
+  Match candidate_;
 };
 
 void Tokenizer::tokenize_line(std::string_view line, std::vector<Token>& tokens) {
-  if (const auto way = forced_way_ ? forced_way_ : grammar_.search_way().chosen()) {
-    search_.set_way(*way);
-    run_line(line, tokens);
-    return;
-  }
-  // Still timing both ways, in turns first, so neither always finds the
-  // caches warm. The joint run, the reference, gives the tokens.
-  using Clock = std::chrono::steady_clock;
-  const Frame* stack_before = stack_;
-  const std::uint64_t line_before = line_number_;
-  const std::uint64_t setups_before = setup_count();
-  auto timed = [&](SearchWay way) -> std::optional<std::chrono::nanoseconds> {
-    stack_ = stack_before;
-    line_number_ = line_before;
-    search_.set_way(way);
-    const auto start = Clock::now();
-    if (way == SearchWay::joint) {
-      run_line(line, tokens);
-      return Clock::now() - start;
-    }
-    try {
-      run_line(line, tokens);
-      return Clock::now() - start;
-    } catch (const SearchBoundHit&) {
-      return std::nullopt;
-    }
-  };
-  std::optional<std::chrono::nanoseconds> apart;
-  std::optional<std::chrono::nanoseconds> joint;
-  if (line_number_ % 2) {
-    apart = timed(SearchWay::apart);
-    joint = timed(SearchWay::joint);
-  } else {
-    joint = timed(SearchWay::joint);
-    const std::vector<Token> joint_tokens = tokens;
-    const Frame* joint_stack = stack_;
-    apart = timed(SearchWay::apart);
-    tokens = joint_tokens;
-    stack_ = joint_stack;
-    line_number_ = line_before + 1;
-  }
-  if (setup_count() == setups_before)
-    grammar_.search_way().record(apart, *joint);
-}
-
-void Tokenizer::run_line(std::string_view line, std::vector<Token>& tokens) {
+  release_line_state();
   tokens.clear();
   ++line_number_;
   bool is_first_line = false;

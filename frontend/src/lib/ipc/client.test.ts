@@ -62,12 +62,6 @@ function nativeCommandTable(): Map<string, NativeCommand> {
 // them with "Command … not found" until then; once one lands natively its
 // keys are held against the client like every other.
 const NOT_YET_NATIVE = new Set([
-  'byok_config_save',
-  'byok_config_load',
-  'byok_preview',
-  'byok_verify',
-  'byok_complete',
-  'byok_cancel',
   'check_update',
   'report_event',
 ]);
@@ -115,10 +109,12 @@ const everyWrapper: Record<CommandName, (c: IpcClient) => Promise<unknown>> = {
   report_event: (c) => c.reportEvent('launch', '0.3.9'),
 };
 
-function sentBy(cmd: CommandName) {
+// A command with a channel is sent once the channel is ready: a task later.
+async function sentBy(cmd: CommandName) {
   const mock = new MockNative({ missing: [] });
   const client = createIpcClient(() => mock);
   void everyWrapper[cmd](client).catch(() => {});
+  await new Promise((resolve) => setTimeout(resolve, 0));
   return mock.calls.filter((c) => c.cmd === cmd);
 }
 
@@ -136,8 +132,8 @@ describe('ipcClient against the native command table', () => {
     }
   });
 
-  it.each(names.filter((n) => native.has(n)))('%s sends exactly the keys the native side reads', (name) => {
-    const [call, ...more] = sentBy(name);
+  it.each(names.filter((n) => native.has(n)))('%s sends exactly the keys the native side reads', async (name) => {
+    const [call, ...more] = await sentBy(name);
     expect(call, `${name} sent nothing`).toBeDefined();
     expect(more).toEqual([]);
     const keys = native.get(name)!;
@@ -145,10 +141,10 @@ describe('ipcClient against the native command table', () => {
     for (const key of keys.required) expect(call!.args[key], `${name}.${key}`).not.toBeNull();
   });
 
-  it('sends absent optionals as null, never leaves them out', () => {
-    expect(sentBy('note_create')[0]!.args).toEqual({ name: null });
-    expect(sentBy('folder_create')[0]!.args).toEqual({ name: null });
-    const exported = sentBy('doc_export')[0]!.args;
+  it('sends absent optionals as null, never leaves them out', async () => {
+    expect((await sentBy('note_create'))[0]!.args).toEqual({ name: null });
+    expect((await sentBy('folder_create'))[0]!.args).toEqual({ name: null });
+    const exported = (await sentBy('doc_export'))[0]!.args;
     expect([exported.dir, exported.theme]).toEqual([null, null]);
   });
 });
@@ -186,14 +182,14 @@ describe('answers and rejections', () => {
   });
 
   it('shows rejections as the text received, the bridge\'s own texts included', async () => {
-    const mock = new MockNative();
+    const mock = new MockNative({ missing: ['check_update'] });
     const client = createIpcClient(() => mock);
     const reasons = await Promise.all([
-      client.byokVerify().catch(errorText),
+      client.checkUpdate().catch(errorText),
       client.call('doc_edit', { path: '/w/a.md' } as never).catch(errorText),
     ]);
     expect(reasons).toEqual([
-      'Command byok_verify not found',
+      'Command check_update not found',
       'invalid args `edits` for command `doc_edit`: command doc_edit missing required key edits',
     ]);
     expect(errorText(new Error('预览尚未就绪，稍后再试'))).toBe('预览尚未就绪，稍后再试');

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "ipc/args.hpp"
+#include "ipc/request.hpp"
 
 namespace quillnest {
 struct App;
@@ -24,11 +25,15 @@ enum class CommandKind {
 // A command body reads its arguments and returns its answer as JSON text;
 // it throws CommandError (or anything else) to reject.
 using CommandBody = std::string (*)(App& app, const Args& args);
+// A command that answers later through `responder`, from any thread, so that
+// waiting for the page or a timer holds no thread. A throw rejects at once.
+using DeferredBody = void (*)(App& app, const Args& args, Responder responder);
 
 struct CommandSpec {
   std::string_view name;
   CommandKind kind;
   CommandBody body;
+  DeferredBody deferred = nullptr;  // instead of `body`
 };
 
 }  // namespace quillnest::ipc

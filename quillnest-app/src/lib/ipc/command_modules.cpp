@@ -1,6 +1,9 @@
 #include "ipc/command_modules.hpp"
 
 #include "agent/agent_commands.hpp"
+#include "ai/ai_commands.hpp"
+#include "byok/byok_commands.hpp"
+#include "clip/clip_commands.hpp"
 #include "documents/document_commands.hpp"
 #include "shell/shell_commands.hpp"
 #include "vault/export/export_commands.hpp"
@@ -11,6 +14,9 @@ namespace quillnest::ipc {
 std::span<const CommandModule> command_modules() {
   static constexpr CommandModule modules[] = {
       agent::agent_commands,
+      ai::ai_commands,
+      byok::byok_commands,
+      clip::clip_commands,
       documents::document_commands,
       shell::shell_commands,
       vault::export_commands,

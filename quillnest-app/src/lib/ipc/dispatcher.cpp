@@ -27,7 +27,10 @@ std::vector<CommandSpec> collect_commands() {
 void run_body(App& app, const CommandSpec& spec, Request& request) {
   try {
     Args args(request.command, request.args ? &*request.args : nullptr);
-    request.responder.resolve(spec.body(app, args));
+    if (spec.deferred)
+      spec.deferred(app, args, request.responder);
+    else
+      request.responder.resolve(spec.body(app, args));
   } catch (const std::bad_alloc&) {
     request.responder.reject("out of memory");
   } catch (const std::exception& e) {

@@ -17,8 +17,8 @@ std::string open_external_command(App&, const ipc::Args& args) {
   return "null";
 }
 
-// The AI requests are not served natively yet.
-std::string ai_capabilities(App&, const ipc::Args&) { return "false"; }
+// The AI requests take the native path (the byok_ commands).
+std::string ai_capabilities(App&, const ipc::Args&) { return "true"; }
 
 constexpr ipc::CommandSpec kCommands[] = {
     {"ai_capabilities", ipc::CommandKind::Inline, ai_capabilities},

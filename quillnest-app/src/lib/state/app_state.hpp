@@ -1,6 +1,8 @@
 // The state shared by every command, the start-up hook and the workers.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -9,6 +11,7 @@
 
 #include "agent/agent_store.hpp"
 #include "agent/capture_switch.hpp"
+#include "clip/clip_slot.hpp"
 
 namespace quillnest {
 
@@ -32,10 +35,22 @@ struct SharedAgentStore {
   std::mutex conversions;
 };
 
-// Waiting web-clip probes by id; the slot receives the page's result.
+// Waiting web-clip probes by slot key (probe id and a random token); the
+// slot receives the page's result. A slot is only ever moved out under the
+// lock and dropped after it, as dropping one wakes its probe.
 struct PendingClips {
   std::mutex lock;
-  std::unordered_map<std::string, std::function<void(std::string)>> slots;
+  std::unordered_map<std::string, clip::ClipSlot> slots;
+  std::atomic<std::uint64_t> clip_probe_seq{0};  // the next probe's number
+  std::atomic<unsigned> running{0};         // probes between registration and answer
+
+  ~PendingClips() {
+    std::unordered_map<std::string, clip::ClipSlot> left;
+    {
+      std::lock_guard guard(lock);
+      left.swap(slots);
+    }
+  }
 };
 
 struct AppState {

@@ -18,4 +18,15 @@ bool is_valid_utf8(std::string_view s);
 // well-formed sequence counts as one character.
 std::string shortened(std::string_view s, std::size_t max_chars);
 
+// `s` with every byte that starts no well-formed sequence replaced by U+FFFD,
+// as a lenient decoder reads text from outside.
+std::string to_valid_utf8(std::string_view s);
+
+// Appends code point `cp` (at most U+10FFFF, not a surrogate) as UTF-8.
+void append_utf8(std::string& out, char32_t cp);
+
+// The number of code points of valid UTF-8 `s`, and its first `n` of them.
+std::size_t count_code_points(std::string_view s);
+std::string_view first_code_points(std::string_view s, std::size_t n);
+
 }  // namespace quillnest::text

@@ -103,48 +103,6 @@ std::string lower_ascii(std::string_view s) {
   return out;
 }
 
-// Targets whose scheme would run script or carry a document of its own; an
-// image may still be an inline picture.
-bool safe_target(std::string_view target, bool image) {
-  std::string scheme;
-  size_t i = 0;
-  while (i < target.size() && static_cast<unsigned char>(target[i]) <= ' ') ++i;
-  for (; i < target.size() && scheme.size() < 16; ++i) {
-    char c = target[i];
-    if (c == '\t' || c == '\n' || c == '\r') continue;  // ignored inside a URL by browsers
-    if (c == ':' || c == '/' || c == '?' || c == '#') break;
-    scheme += c;
-  }
-  if (i >= target.size() || target[i] != ':') return true;  // relative
-  scheme = lower_ascii(scheme);
-  if (scheme == "javascript" || scheme == "vbscript" || scheme == "livescript") return false;
-  if (scheme != "data") return true;
-  if (!image) return false;
-  std::string rest = lower_ascii(target.substr(i + 1, 16));
-  for (const char* kind : {"image/png", "image/gif", "image/jpeg", "image/webp"})
-    if (rest.starts_with(kind)) return true;
-  return false;
-}
-
-// A link destination: spaces percent-encoded, pointy brackets when a
-// parenthesis or bracket would end it early.
-std::string destination(std::string_view target) {
-  std::string url;
-  bool pointy = false;
-  for (char c : target) {
-    auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F) continue;
-    if (c == ' ') {
-      url += "%20";
-      continue;
-    }
-    if (c == '(' || c == ')' || c == '<' || c == '>') pointy = true;
-    if (c == '\\' || c == '<' || c == '>') url += '\\';
-    url += c;
-  }
-  return pointy ? "<" + url + ">" : url;
-}
-
 std::string title_suffix(std::string_view title) {
   std::string flat = one_line(title);
   if (flat.empty()) return {};
@@ -154,28 +112,6 @@ std::string title_suffix(std::string_view title) {
     out += c;
   }
   return out + "\"";
-}
-
-std::string prefix_lines(std::string_view text, std::string_view first, std::string_view rest,
-                         std::string_view empty_line) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 8 + first.size());
-  bool at_first = true;
-  size_t i = 0;
-  while (i <= text.size()) {
-    size_t end = std::min(text.find('\n', i), text.size());
-    std::string_view line = text.substr(i, end - i);
-    if (at_first) out += first;
-    else if (line.empty()) out += empty_line;
-    else out += rest;
-    out += line;
-    at_first = false;
-    if (end == text.size()) break;
-    out += '\n';
-    i = end + 1;
-  }
-  while (!out.empty() && out.back() == ' ') out.pop_back();
-  return out;
 }
 
 // The language of a code block from a "language-x" or "lang-x" class.
@@ -211,23 +147,6 @@ Align cell_align(const GumboNode* cell) {
   if (value == "center") return Align::Center;
   if (value == "right") return Align::Right;
   return Align::None;
-}
-
-// A "|" that the table would read as a cell border: those of code spans
-// and link targets, which were not escaped as text.
-std::string escape_cell_pipes(std::string cell) {
-  std::string out;
-  out.reserve(cell.size());
-  for (size_t i = 0; i < cell.size(); ++i) {
-    if (cell[i] == '\\' && i + 1 < cell.size()) {
-      out += cell[i];
-      out += cell[++i];
-      continue;
-    }
-    if (cell[i] == '|') out += '\\';
-    out += cell[i];
-  }
-  return out;
 }
 
 // Blocks of one container, separated by blank lines, with the paragraph
@@ -412,7 +331,7 @@ class Renderer {
   }
 
   std::string target(std::string_view raw, bool image) {
-    if (!safe_target(raw, image)) return {};
+    if (!is_safe_target(raw, image)) return {};
     if (options_.rewrite_target) return options_.rewrite_target(raw, image);
     return std::string(raw);
   }
@@ -429,7 +348,7 @@ class Renderer {
       append_escaped(body, to, false);
     }
     if (leading) text.add_space();
-    text.add_markup("[" + body + "](" + destination(to) + title_suffix(attribute(node, "title")) + ")");
+    text.add_markup("[" + body + "](" + link_destination(to) + title_suffix(attribute(node, "title")) + ")");
     if (trailing) text.add_space();
   }
 
@@ -440,7 +359,7 @@ class Renderer {
     std::string alt;
     append_escaped(alt, one_line(attribute(node, "alt")), false);
     if (to.empty()) return alt;
-    return "![" + alt + "](" + destination(to) + title_suffix(attribute(node, "title")) + ")";
+    return "![" + alt + "](" + link_destination(to) + title_suffix(attribute(node, "title")) + ")";
   }
 
   // The text of `node` as it stands, a line break element read as `brk`.

@@ -56,18 +56,68 @@ size_t longest_run(std::string_view s, char c) {
   return best;
 }
 
+std::string lower_ascii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
 }  // namespace
+
+bool is_safe_target(std::string_view target, bool image) {
+  std::string scheme;
+  size_t i = 0;
+  while (i < target.size() && static_cast<unsigned char>(target[i]) <= ' ') ++i;
+  for (; i < target.size() && scheme.size() < 16; ++i) {
+    char c = target[i];
+    if (c == '\t' || c == '\n' || c == '\r') continue;  // ignored inside a URL by browsers
+    if (c == ':' || c == '/' || c == '?' || c == '#') break;
+    scheme += c;
+  }
+  if (i >= target.size() || target[i] != ':') return true;  // relative
+  scheme = lower_ascii(scheme);
+  if (scheme == "javascript" || scheme == "vbscript" || scheme == "livescript") return false;
+  if (scheme != "data") return true;
+  if (!image) return false;
+  std::string rest = lower_ascii(target.substr(i + 1, 16));
+  for (const char* kind : {"image/png", "image/gif", "image/jpeg", "image/webp"})
+    if (rest.starts_with(kind)) return true;
+  return false;
+}
+
+std::string link_destination(std::string_view target) {
+  std::string url;
+  bool pointy = false;
+  for (char c : target) {
+    auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) continue;
+    if (c == ' ') {
+      url += "%20";
+      continue;
+    }
+    if (c == '(' || c == ')' || c == '<' || c == '>') pointy = true;
+    if (c == '\\' || c == '<' || c == '>') url += '\\';
+    url += c;
+  }
+  return pointy ? "<" + url + ">" : url;
+}
 
 void append_escaped(std::string& out, std::string_view text, bool line_start) {
   size_t marker = line_start ? line_marker(text) : std::string_view::npos;
   out.reserve(out.size() + text.size());
+  // Copied a run at a time: most text needs no escape at all.
+  size_t run = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
     if (i == marker || always_escaped(c) || (c == '&' && starts_entity(text, i)) ||
-        (c == '#' && (i == 0 || is_space(text[i - 1]))))
+        (c == '#' && (i == 0 || is_space(text[i - 1])))) {
+      out.append(text, run, i - run);
       out += '\\';
-    out += c;
+      run = i;
+    }
   }
+  out.append(text, run);
 }
 
 std::string code_span(std::string_view code) {
@@ -100,6 +150,11 @@ std::string code_fence(std::string_view code, std::string_view language) {
 }
 
 std::string one_line(std::string_view markdown) {
+  // Most text is one line with single spaces already.
+  bool flat = markdown.empty() || (markdown.front() != ' ' && markdown.back() != ' ');
+  for (size_t i = 0; flat && i < markdown.size(); ++i)
+    flat = markdown[i] == ' ' ? markdown[i + 1] != ' ' : !is_space(markdown[i]);
+  if (flat) return std::string(markdown);
   std::string out;
   out.reserve(markdown.size());
   bool space = false;
@@ -111,6 +166,43 @@ std::string one_line(std::string_view markdown) {
     if (space && !out.empty()) out += ' ';
     space = false;
     out += c;
+  }
+  return out;
+}
+
+std::string prefix_lines(std::string_view text, std::string_view first, std::string_view rest,
+                         std::string_view empty_line) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 8 + first.size());
+  bool at_first = true;
+  size_t i = 0;
+  while (i <= text.size()) {
+    size_t end = std::min(text.find('\n', i), text.size());
+    std::string_view line = text.substr(i, end - i);
+    if (at_first) out += first;
+    else if (line.empty()) out += empty_line;
+    else out += rest;
+    out += line;
+    at_first = false;
+    if (end == text.size()) break;
+    out += '\n';
+    i = end + 1;
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+std::string escape_cell_pipes(std::string_view cell) {
+  std::string out;
+  out.reserve(cell.size());
+  for (size_t i = 0; i < cell.size(); ++i) {
+    if (cell[i] == '\\' && i + 1 < cell.size()) {
+      out += cell[i];
+      out += cell[++i];
+      continue;
+    }
+    if (cell[i] == '|') out += '\\';
+    out += cell[i];
   }
   return out;
 }

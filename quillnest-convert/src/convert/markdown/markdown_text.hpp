@@ -32,6 +32,27 @@ struct PipeTable {
   std::string render() const;
 };
 
+// `text` with `first` before its first line, `rest` before each further
+// line and `empty_line` in place of an empty one (block quotes, list items,
+// note definitions); spaces at the very end are dropped.
+std::string prefix_lines(std::string_view text, std::string_view first, std::string_view rest,
+                         std::string_view empty_line);
+
+// A table cell's Markdown with every "|" that the table would read as a
+// cell border escaped: those of code spans and link targets, which were
+// not escaped as text.
+std::string escape_cell_pipes(std::string_view cell);
+
+// Whether a link (`image` false) or image target is safe to keep: not one
+// whose scheme would run script or carry a document of its own; an image
+// may still be an inline picture (data:image/png, ...).
+bool is_safe_target(std::string_view target, bool image);
+
+// A link destination as Markdown writes it: control characters dropped,
+// spaces percent-encoded, pointy brackets when a parenthesis or bracket
+// would end it early.
+std::string link_destination(std::string_view target);
+
 // A cell's text on one line: runs of white space (line breaks included)
 // become one space, and the ends are trimmed.
 std::string one_line(std::string_view markdown);

@@ -38,9 +38,6 @@ export interface MockOptions {
   version?: string;
 }
 
-/** The AI commands no native side answers yet. */
-export const MOCK_MISSING_BY_DEFAULT = ['byok_preview', 'byok_verify', 'byok_complete', 'byok_cancel'] as const;
-
 // Small, seedable and good enough to shuffle answers.
 function random(seed: number): () => number {
   let s = seed >>> 0;
@@ -92,7 +89,7 @@ export class MockNative implements NativeBridge {
     this.options = options;
     this.vault = new MockVault(options.root ?? '/home/writer/Documents/quillnest');
     for (const [path, text] of Object.entries(options.files ?? {})) this.vault.write(path, text);
-    this.missing = new Set(options.missing ?? MOCK_MISSING_BY_DEFAULT);
+    this.missing = new Set(options.missing ?? []);
     this.rand = random(options.seed ?? 1);
   }
 

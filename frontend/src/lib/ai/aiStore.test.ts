@@ -1,0 +1,368 @@
+// @vitest-environment happy-dom
+import { flushSync } from 'svelte';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+
+import { testEditor } from '../editor/testEditor.ts';
+import { createIpcClient } from '../ipc/client.ts';
+import { MockNative } from '../ipc/mock/mockNative.ts';
+import { createPrefStorage, type PrefBackend } from '../prefs/storage.ts';
+import type { AiPreview, AiRequest } from './aiActions.ts';
+import {
+  AiAssistStore,
+  DOC_CHANGED_ERROR,
+  EXPANSION_ERROR,
+  LEGACY_CFG_KEY,
+  PERSIST_DELAY_MS,
+  SELECTION_CHANGED_ERROR,
+} from './aiStore.svelte.ts';
+import { DemoAiBackend, NO_NATIVE_PATH, type AiBackend } from './backends.ts';
+import { confirmAssist, PRIVACY_OK_KEY, toggleAssist, verifyRowShown, verifyStatus } from './aiSettings.ts';
+
+class MemoryStorage implements PrefBackend {
+  readonly items = new Map<string, string>();
+  constructor(initial: Record<string, string> = {}) {
+    for (const [k, v] of Object.entries(initial)) this.items.set(k, v);
+  }
+  get length() {
+    return this.items.size;
+  }
+  key(i: number) {
+    return [...this.items.keys()][i] ?? null;
+  }
+  getItem(k: string) {
+    return this.items.get(k) ?? null;
+  }
+  setItem(k: string, v: string) {
+    this.items.set(k, v);
+  }
+  removeItem(k: string) {
+    this.items.delete(k);
+  }
+}
+
+/** A backend whose answer the test hands out piece by piece. */
+class ScriptedBackend implements AiBackend {
+  readonly sent: AiRequest[] = [];
+  cancels = 0;
+  private pieces: string[] = [];
+  private wake: (() => void) | null = null;
+  private ended = false;
+  private failure: unknown = null;
+
+  push(...pieces: string[]) {
+    this.pieces.push(...pieces);
+    this.wake?.();
+  }
+  /** Ready for the next request. */
+  reset() {
+    this.ended = false;
+    this.failure = null;
+  }
+  end(failure: unknown = null) {
+    this.ended = true;
+    this.failure = failure;
+    this.wake?.();
+  }
+  preview(request: AiRequest): Promise<AiPreview> {
+    return Promise.resolve({ selection: request.selection, context: '', contextChars: 0, total: 1, onlySelection: true });
+  }
+  verify(): Promise<void> {
+    return Promise.resolve();
+  }
+  async *send(request: AiRequest) {
+    this.sent.push(request);
+    for (;;) {
+      if (this.pieces.length) {
+        yield this.pieces.shift()!;
+        continue;
+      }
+      if (this.ended) {
+        if (this.failure) throw this.failure;
+        return;
+      }
+      await new Promise<void>((resolve) => (this.wake = resolve));
+    }
+  }
+  cancel() {
+    this.cancels++;
+    this.end();
+  }
+}
+
+const tick = () => new Promise((resolve) => setTimeout(resolve, 0));
+const note = '/home/writer/Documents/quillnest/a.md';
+
+function setup(options: { byok?: MockNative['byok']; storage?: Record<string, string>; missing?: string[] } = {}) {
+  const mock = new MockNative({ missing: options.missing ?? [] });
+  mock.byok = options.byok ?? null;
+  const storage = new MemoryStorage(options.storage);
+  const native = new ScriptedBackend();
+  const store = new AiAssistStore({
+    ipc: createIpcClient(() => mock),
+    storage: createPrefStorage(() => storage),
+    native,
+    demo: new DemoAiBackend(0),
+  });
+  return { mock, storage, native, store };
+}
+
+const stored = {
+  provider: 'openai_compat',
+  apiKey: ' sk-1 ',
+  model: 'flash',
+  localBaseUrl: 'https://api.example.com',
+  enabled: true,
+  sendPreview: false,
+};
+
+afterEach(() => vi.useRealTimers());
+
+describe('loading and saving the settings', () => {
+  it('shows the native record and drops an older copy of the key kept in the page', async () => {
+    const { store, storage } = setup({ byok: stored, storage: { [LEGACY_CFG_KEY]: '{"key":"sk-old"}' } });
+    await store.init();
+    expect([store.provider, store.keyDraft, store.model, store.customEndpoint, store.enabled, store.sendPreview]).toEqual([
+      'openai_compat',
+      ' sk-1 ',
+      'flash',
+      'https://api.example.com',
+      true,
+      false,
+    ]);
+    expect(store.nativeBackendAvailable).toBe(true);
+    expect(storage.items.has(LEGACY_CFG_KEY)).toBe(false);
+  });
+
+  it('moves the legacy record into the native file once, an empty key staying empty', async () => {
+    const legacy = JSON.stringify({ provider: 'local', model: 'qwen', enabled: 1 });
+    const { store, storage, mock } = setup({ storage: { [LEGACY_CFG_KEY]: legacy } });
+    await store.init();
+    expect(mock.byok).toEqual({
+      provider: 'local',
+      apiKey: '',
+      model: 'qwen',
+      localBaseUrl: 'http://127.0.0.1:11434',
+      enabled: true,
+      sendPreview: true,
+    });
+    expect(storage.items.has(LEGACY_CFG_KEY)).toBe(false);
+    expect([store.provider, store.keyDraft, store.model, store.enabled]).toEqual(['local', '', 'qwen', true]);
+
+    const broken = setup({ storage: { [LEGACY_CFG_KEY]: '{broken' } });
+    await broken.store.init();
+    expect(broken.mock.callsOf('byok_config_save')).toEqual([]);
+    expect(broken.storage.items.get(LEGACY_CFG_KEY)).toBe('{broken');
+    expect(broken.store.provider).toBe('anthropic');
+  });
+
+  it('saves only after the stored settings are read, once typing pauses', async () => {
+    vi.useFakeTimers();
+    const { store, mock } = setup({ byok: stored });
+    const stop = store.watchSettings();
+    store.keyDraft = 'typed before load';
+    flushSync();
+    const loading = store.init();
+    await vi.runAllTimersAsync();
+    await loading;
+    flushSync();
+    expect(mock.callsOf('byok_config_save')).toEqual([]);
+    expect(store.keyDraft).toBe(' sk-1 ');
+
+    for (const key of ['s', 'sk', 'sk-', 'sk-2']) {
+      store.keyDraft = key;
+      flushSync();
+      await vi.advanceTimersByTimeAsync(PERSIST_DELAY_MS / 4);
+    }
+    expect(mock.callsOf('byok_config_save')).toEqual([]);
+    await vi.advanceTimersByTimeAsync(PERSIST_DELAY_MS);
+    const saves = mock.callsOf('byok_config_save');
+    expect(saves).toHaveLength(1);
+    // The one URL field carries the custom endpoint while it is chosen.
+    expect(saves[0]!.cfg).toEqual({ ...stored, apiKey: 'sk-2', customEndpoint: 'https://api.example.com' });
+    stop();
+  });
+});
+
+describe('verification', () => {
+  it('follows the credentials: a changed model is unverified, changing it back is verified again', async () => {
+    const { store, mock } = setup({ byok: { ...stored, provider: 'openai' } });
+    await store.init();
+    await store.verify();
+    expect(store.verifyState).toBe('ok');
+    expect(store.verified).toBe(true);
+    // The settings are saved before the check.
+    expect(mock.callsOf('byok_config_save')).toHaveLength(1);
+    store.model = 'other';
+    expect([store.verified, store.verifyState]).toEqual([false, 'ok']);
+    expect(verifyStatus(store).text).toBe('未验证');
+    store.model = 'flash';
+    expect(store.verified).toBe(true);
+    expect(verifyStatus(store).text).toBe('✓ 已通过');
+  });
+
+  it('shows a failure, and a cancelled check restores what was shown', async () => {
+    const { store, native } = setup({ byok: { ...stored, provider: 'local' } });
+    await store.init();
+    native.verify = () => Promise.reject('HTTP 401：bad key');
+    await store.verify();
+    expect([store.verifyState, store.verifyMsg]).toEqual(['fail', 'HTTP 401：bad key']);
+    native.verify = () => Promise.reject(new Error('已取消'));
+    await store.verify();
+    expect([store.verifyState, store.verifyMsg]).toEqual(['fail', 'HTTP 401：bad key']);
+    // A newer check wins over an older one that ends later.
+    let finishOld!: () => void;
+    native.verify = () => new Promise<void>((resolve) => (finishOld = resolve));
+    const old = store.verify();
+    await tick();
+    native.verify = () => Promise.reject('HTTP 500');
+    await store.verify();
+    finishOld();
+    await old;
+    expect([store.verifyState, store.verifyMsg]).toEqual(['fail', 'HTTP 500']);
+  });
+});
+
+describe('requests', () => {
+  it('picks the demo without credentials, the native path otherwise', async () => {
+    const { store, native } = setup({ byok: { ...stored, provider: 'anthropic', apiKey: '  ' } });
+    await store.init();
+    expect(store.backendFor()).not.toBe(native);
+    store.provider = 'local';
+    expect(store.backendFor()).toBe(native);
+    store.provider = 'openai';
+    store.keyDraft = 'sk';
+    expect(store.backendFor()).toBe(native);
+
+    const plain = setup({ missing: ['byok_complete'] });
+    await plain.store.init();
+    plain.store.provider = 'local';
+    await expect(plain.store.backendFor().verify()).rejects.toThrow(NO_NATIVE_PATH);
+  });
+
+  it('streams into the draft; a new selection meanwhile cancels it and clears the draft', async () => {
+    const { store, native, mock } = setup({ byok: { ...stored, provider: 'local' } });
+    await store.init();
+    store.captureSelection('原文', 0, 2, note);
+    // A save still waiting reaches the native file before the request.
+    store.model = 'qwen';
+    store.schedulePersist();
+    const sending = store.send();
+    await tick();
+    expect(mock.callsOf('byok_config_save')).toHaveLength(1);
+    native.push('润', '色');
+    await tick();
+    expect([store.streaming, store.draft]).toEqual([true, '润色']);
+    store.captureSelection('别的', 3, 5, note);
+    expect(store.draft).toBe('');
+    expect(native.cancels).toBe(1);
+    await sending;
+    expect([store.streaming, store.draft, store.error]).toEqual([false, '', null]);
+    expect(store.selection).toBe('别的');
+  });
+
+  it('refuses to apply a rewrite three times longer than the passage, not a continuation', async () => {
+    const { store, native } = setup({ byok: { ...stored, provider: 'local', sendPreview: false } });
+    await store.init();
+    store.captureSelection('0123456789', 0, 10, note);
+    let sending = store.send();
+    native.push('x'.repeat(31));
+    native.end();
+    await sending;
+    expect(store.error).toBe(EXPANSION_ERROR);
+    expect(store.draft).toHaveLength(31);
+
+    native.reset();
+    store.chooseAction('continue');
+    sending = store.send();
+    native.push('x'.repeat(31));
+    native.end();
+    await sending;
+    expect(store.error).toBe(null);
+  });
+
+  it('with the send preview on, the first click shows what will be sent and the second sends', async () => {
+    const { store, native } = setup({ byok: { ...stored, provider: 'local', sendPreview: true } });
+    await store.init();
+    store.captureSelection('原文', 0, 2, note);
+    await store.sendOrPreview();
+    expect(store.preview?.selection).toBe('原文');
+    expect(native.sent).toEqual([]);
+    const sending = store.sendOrPreview();
+    native.end();
+    await sending;
+    expect(native.sent).toHaveLength(1);
+    expect(store.preview).toBe(null);
+    // Editing the passage makes a preview stale: the next click previews again.
+    await store.sendOrPreview();
+    store.selection = '原文改';
+    expect(store.preview).toBe(null);
+  });
+});
+
+describe('accepting a draft', () => {
+  async function drafted(text: string, from: number, to: number) {
+    const s = setup({ byok: { ...stored, provider: 'local' } });
+    await s.store.init();
+    const editor = testEditor(text);
+    s.store.setView(editor.view);
+    s.store.captureSelection(text.slice(from, to), from, to, note);
+    s.store.panelOpen = true;
+    const sending = s.store.send();
+    s.native.push('slow');
+    s.native.end();
+    await sending;
+    return { ...s, editor };
+  }
+
+  it('replaces the passage in one change and closes the panel', async () => {
+    const { store, editor } = await drafted('the quick fox', 4, 9);
+    store.accept();
+    expect(editor.view.state.doc.toString()).toBe('the slow fox');
+    expect(editor.batches).toEqual([[{ start: 4, end: 9, insert: 'slow' }]]);
+    expect([store.panelOpen, store.lastApplied, store.draft, store.selection]).toEqual([false, 'slow', '', '']);
+  });
+
+  it('writes nothing when the passage was edited or the note got shorter meanwhile', async () => {
+    const typed = await drafted('the quick fox', 4, 9);
+    typed.editor.view.dispatch({ changes: { from: 5, insert: 'u' } });
+    typed.editor.batches.length = 0;
+    typed.store.accept();
+    expect(typed.store.error).toBe(SELECTION_CHANGED_ERROR);
+    expect(typed.editor.batches).toEqual([]);
+    expect(typed.store.panelOpen).toBe(true);
+
+    const cut = await drafted('the quick fox', 4, 9);
+    cut.editor.view.dispatch({ changes: { from: 2, to: 13 } });
+    cut.editor.batches.length = 0;
+    cut.store.accept();
+    expect(cut.store.error).toBe(DOC_CHANGED_ERROR);
+    expect(cut.editor.batches).toEqual([]);
+  });
+});
+
+describe('the settings section rules', () => {
+  it('asks for the privacy confirmation once', async () => {
+    const { store, storage } = setup();
+    const prefs = createPrefStorage(() => storage);
+    expect(toggleAssist(store, prefs)).toBe('confirm');
+    expect(store.enabled).toBe(false);
+    expect(confirmAssist(store, prefs)).toBe('AI 编辑已开启');
+    expect(storage.items.get(PRIVACY_OK_KEY)).toBe('1');
+    expect(toggleAssist(store, prefs)).toBe('AI 编辑已关闭');
+    expect(toggleAssist(store, prefs)).toBe('AI 编辑已开启');
+    expect(store.enabled).toBe(true);
+  });
+
+  it('shows the verify row once there is something to verify', async () => {
+    const { store } = setup();
+    const shown = (provider: string, key: string, endpoint = '', model = '') => {
+      Object.assign(store, { provider, keyDraft: key, customEndpoint: endpoint, model });
+      return verifyRowShown(store);
+    };
+    expect(shown('local', '')).toBe(true);
+    expect(shown('openai', ' ')).toBe(false);
+    expect(shown('openai', 'sk')).toBe(true);
+    expect(shown('openai_compat', 'sk', 'https://x')).toBe(false);
+    expect(shown('openai_compat', 'sk', 'https://x', 'm')).toBe(true);
+  });
+});

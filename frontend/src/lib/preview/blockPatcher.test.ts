@@ -1,0 +1,93 @@
+// @vitest-environment happy-dom
+import { describe, expect, it } from 'vitest';
+import { BlockPatcher } from './blockPatcher.ts';
+import type { ShownBlock } from './blocks.ts';
+
+// A small seeded generator, so a failing sequence can be replayed.
+function random(seed: number): () => number {
+  return () => {
+    seed = (seed * 1103515245 + 12345) & 0x7fffffff;
+    return seed / 0x80000000;
+  };
+}
+
+function setup() {
+  const article = document.createElement('article');
+  document.body.replaceChildren(article);
+  const drawn: number[] = [];
+  const patcher = new BlockPatcher(article, (el, html) => {
+    drawn.push(Number(el.dataset.blockId));
+    el.innerHTML = html;
+  });
+  return { article, patcher, drawn };
+}
+
+const ids = (article: HTMLElement) => [...article.children].map((el) => Number((el as HTMLElement).dataset.blockId));
+
+describe('block patcher against a model', () => {
+  it.each([1, 2, 3, 4, 5, 6, 7, 8])('random inserts, removals, moves and changes (seed %i)', (seed) => {
+    const rnd = random(seed);
+    const { article, patcher, drawn } = setup();
+    let nextId = 0;
+    const block = (html: string): ShownBlock => ({ id: nextId++, start: 0, end: 0, line: 0, html });
+    let list: ShownBlock[] = Array.from({ length: 20 }, (_, i) => block(`<p>b${i}</p>`));
+    patcher.patch(list);
+    for (let round = 0; round < 60; round++) {
+      const before = new Map([...article.children].map((el) => [Number((el as HTMLElement).dataset.blockId), el]));
+      const next = [...list];
+      const changed = new Set<number>();
+      for (let k = 1 + Math.floor(rnd() * 4); k > 0; k--) {
+        const at = Math.floor(rnd() * (next.length + 1));
+        const op = rnd();
+        if (op < 0.3 || next.length < 3) {
+          const b = block(`<p>new ${nextId}</p>`);
+          next.splice(at, 0, b);
+          changed.add(b.id);
+        } else if (op < 0.55) next.splice(Math.min(at, next.length - 1), 1);
+        else if (op < 0.8) {
+          const moved = next.splice(Math.min(at, next.length - 1), 1)[0]!;
+          next.splice(Math.floor(rnd() * (next.length + 1)), 0, moved);
+        } else {
+          const i = Math.min(at, next.length - 1);
+          const edited = { ...next[i]!, html: `<p>edit ${round}</p>` };
+          next[i] = edited;
+          changed.add(edited.id);
+        }
+      }
+      list = next.map((b, i) => (b.line === i + 1 ? b : { ...b, line: i + 1 }));
+      drawn.length = 0;
+      patcher.patch(list);
+
+      expect(ids(article)).toEqual(list.map((b) => b.id));
+      list.forEach((b, i) => {
+        const el = article.children[i] as HTMLElement;
+        expect(el.innerHTML).toBe(b.html);
+        expect(el.dataset.line).toBe(String(b.line));
+        if (before.has(b.id)) expect(el).toBe(before.get(b.id));
+      });
+      expect(new Set(drawn)).toEqual(new Set([...changed].filter((id) => list.some((b) => b.id === id))));
+    }
+  });
+
+  it('draws only the first blocks of a list while a pass is running, then the rest', () => {
+    const { article, patcher } = setup();
+    const list = Array.from({ length: 10 }, (_, i) => ({ id: i, start: 0, end: 0, line: i + 1, html: `<p>${i}</p>` }));
+    patcher.patch(list, 4);
+    expect(ids(article)).toEqual([0, 1, 2, 3]);
+    const first = article.firstElementChild;
+    patcher.patch(list);
+    expect(ids(article)).toHaveLength(10);
+    expect(article.firstElementChild).toBe(first);
+  });
+
+  it('marks the active block, also one drawn after it was chosen', () => {
+    const { article, patcher } = setup();
+    const list = [0, 1, 2].map((i) => ({ id: i, start: 0, end: 0, line: i + 1, html: '<p>x</p>' }));
+    patcher.patch(list, 1);
+    patcher.setActive(2);
+    patcher.patch(list);
+    expect([...article.children].map((el) => el.className)).toEqual(['md-block', 'md-block', 'md-block active']);
+    patcher.setActive(0);
+    expect([...article.querySelectorAll('.active')].map((el) => (el as HTMLElement).dataset.blockId)).toEqual(['0']);
+  });
+});

@@ -1,0 +1,235 @@
+// The preview pane's behaviour, without Svelte: drawing the block list into
+// the article (coalesced to one patch per frame), progressive rendering,
+// following the editor's cursor, goto, link clicks and scroll sync.
+import { classifyLink, findHeading } from './anchors.ts';
+import { BlockPatcher } from './blockPatcher.ts';
+import { blockIndexAtLine } from './blocks.ts';
+import type { ShownBlock } from './blocks.ts';
+import type { Frames } from './frames.ts';
+import { createBlockDrawer } from './markdownBlock.ts';
+import type { BlockDrawing } from './markdownBlock.ts';
+import { ProgressiveRender } from './progressive.ts';
+import { stamp } from './probe.ts';
+import type { IpcClient } from '../ipc/client.ts';
+
+/** Scrolls the pane makes itself are not reported as the user's for this long. */
+export const ECHO_GUARD_MS = 300;
+
+/** What the preview asks of the native side. */
+export type PreviewNative = Pick<IpcClient, 'readImage' | 'openExternal'>;
+
+export interface PreviewHooks {
+  openExternal(url: string): Promise<unknown>;
+  onBlockClick?(line: number): void;
+  onScrollSync?(line: number): void;
+  /** A click in the preview that was not a link's (calls up the style picker). */
+  onSummon?(): void;
+}
+
+export interface PreviewEnvironment {
+  frames: Frames;
+  now(): number;
+}
+
+export interface PreviewState {
+  blocks: readonly ShownBlock[];
+  docKey: string;
+  flushSeq: number;
+  cursorLine: number;
+  follow: boolean;
+}
+
+export interface GotoRequest {
+  line: number;
+  seq: number;
+}
+
+/** The scroll top that centres an element in the pane. */
+export function centredScrollTop(scrollTop: number, el: DOMRect, pane: DOMRect): number {
+  return Math.max(0, scrollTop + el.top - pane.top - (pane.height - el.height) / 2);
+}
+
+/** True when an element lies inside the middle 60 % of the pane. */
+export function insideMiddle(el: DOMRect, pane: DOMRect): boolean {
+  return el.top > pane.top + pane.height * 0.2 && el.bottom < pane.bottom - pane.height * 0.2;
+}
+
+/** Index of the last of `count` items whose top is at or above `mid`; -1 when none is. */
+export function lastAtOrAbove(count: number, topAt: (i: number) => number, mid: number): number {
+  let lo = 0;
+  let hi = count;
+  while (lo < hi) {
+    const m = (lo + hi) >>> 1;
+    if (topAt(m) <= mid) lo = m + 1;
+    else hi = m;
+  }
+  return lo - 1;
+}
+
+const HEADINGS = 'h1, h2, h3, h4, h5, h6';
+
+export class PreviewController {
+  private readonly patcher: BlockPatcher;
+  private readonly progressive: ProgressiveRender;
+  private state: PreviewState | null = null;
+  private activeId: number | null = null;
+  private followedId: number | null = null;
+  private lastGotoSeq = 0;
+  private echoUntil = 0;
+  private handle: number | null = null;
+  private dirty = false;
+  private centring: { target: () => Element | undefined; onlyIfOutside: boolean; docKey: string } | null = null;
+  private syncPending = false;
+
+  constructor(
+    private readonly pane: HTMLElement,
+    private readonly article: HTMLElement,
+    drawing: BlockDrawing,
+    private readonly hooks: PreviewHooks,
+    private readonly env: PreviewEnvironment,
+  ) {
+    this.patcher = new BlockPatcher(article, createBlockDrawer(drawing));
+    this.progressive = new ProgressiveRender(env.frames, () => this.draw());
+  }
+
+  /** Takes the pane's current properties. */
+  update(next: PreviewState): void {
+    const prev = this.state;
+    this.state = next;
+    if (!prev || next.docKey !== prev.docKey) {
+      this.patcher.clear();
+      this.activeId = this.followedId = null;
+      this.patcher.setActive(null);
+      this.progressive.start(next.blocks.length);
+      this.draw();
+    } else if (next.flushSeq !== prev.flushSeq && next.flushSeq > 0) {
+      this.progressive.flush();
+      this.draw();
+    } else if (next.blocks !== prev.blocks) {
+      // Typing can outpace painting: only the newest list is drawn, in the
+      // next frame; a hidden preview waits until it is shown again.
+      this.dirty = true;
+      if (next.follow) this.schedule();
+    } else if (next.follow && !prev.follow && this.dirty) {
+      this.schedule();
+    }
+    if (!prev || next.cursorLine !== prev.cursorLine || next.blocks !== prev.blocks) this.followCursor();
+  }
+
+  goto(request: GotoRequest): void {
+    if (!this.state || request.seq === this.lastGotoSeq) return;
+    this.lastGotoSeq = request.seq;
+    const blocks = this.state.blocks;
+    const id = blocks[blockIndexAtLine(blocks, request.line)]?.id;
+    if (id === undefined) return;
+    this.setActive(id);
+    this.followedId = id;
+    if (!this.progressive.allRendered) {
+      this.progressive.flush();
+      this.draw();
+    }
+    this.centre(() => this.patcher.element(id), false);
+  }
+
+  handleClick(event: MouseEvent): void {
+    const target = event.target as Element | null;
+    if (!target?.closest) return;
+    const link = target.closest('a');
+    if (link && this.pane.contains(link)) {
+      const to = classifyLink(link.getAttribute('href') ?? '');
+      if (to.kind === 'anchor') {
+        const heading = to.anchor ? findHeading(this.article.querySelectorAll(HEADINGS), to.anchor) : null;
+        if (heading) {
+          event.preventDefault();
+          this.centre(() => heading, false);
+          return;
+        }
+      } else {
+        event.preventDefault();
+        if (to.kind === 'web') this.hooks.openExternal(to.url).catch(() => {});
+        return;
+      }
+    }
+    this.hooks.onSummon?.();
+    const line = Number(target.closest('.md-block')?.getAttribute('data-line'));
+    if (line > 0) this.hooks.onBlockClick?.(line);
+  }
+
+  handleScroll(): void {
+    if (!this.hooks.onScrollSync) return;
+    this.syncPending = true;
+    this.schedule();
+  }
+
+  destroy(): void {
+    this.progressive.stop();
+    if (this.handle !== null) this.env.frames.cancel(this.handle);
+    this.handle = null;
+  }
+
+  private draw(): void {
+    this.dirty = false;
+    const blocks = this.state?.blocks ?? [];
+    stamp('patch-start');
+    this.patcher.patch(blocks, this.progressive.visible(blocks.length));
+    stamp('patch-end');
+  }
+
+  private setActive(id: number | null): void {
+    this.activeId = id;
+    this.patcher.setActive(id);
+  }
+
+  private followCursor(): void {
+    const { blocks, cursorLine, follow } = this.state!;
+    const id = blocks[blockIndexAtLine(blocks, cursorLine)]?.id ?? null;
+    if (id === this.activeId) return;
+    this.setActive(id);
+    if (id === null || id === this.followedId || !follow) {
+      this.followedId = id;
+      return;
+    }
+    this.followedId = id;
+    this.centre(() => this.patcher.element(id), true);
+  }
+
+  private centre(target: () => Element | undefined, onlyIfOutside: boolean): void {
+    this.echoUntil = this.env.now() + ECHO_GUARD_MS;
+    this.centring = { target, onlyIfOutside, docKey: this.state?.docKey ?? '' };
+    this.schedule();
+  }
+
+  private schedule(): void {
+    this.handle ??= this.env.frames.request(() => this.frame());
+  }
+
+  private frame(): void {
+    this.handle = null;
+    if (this.dirty) this.draw();
+    const centring = this.centring;
+    this.centring = null;
+    if (centring && centring.docKey === this.state?.docKey) this.scrollTo(centring.target(), centring.onlyIfOutside);
+    if (this.syncPending) {
+      this.syncPending = false;
+      this.syncScroll();
+    }
+  }
+
+  private scrollTo(el: Element | undefined, onlyIfOutside: boolean): void {
+    if (!el?.isConnected) return;
+    const box = el.getBoundingClientRect();
+    const pane = this.pane.getBoundingClientRect();
+    if (onlyIfOutside && insideMiddle(box, pane)) return;
+    this.pane.scrollTop = centredScrollTop(this.pane.scrollTop, box, pane);
+  }
+
+  private syncScroll(): void {
+    if (this.env.now() < this.echoUntil) return;
+    const blocks = this.article.children;
+    const paneTop = this.pane.getBoundingClientRect().top;
+    const mid = paneTop + this.pane.clientHeight / 2;
+    const i = lastAtOrAbove(blocks.length, (k) => blocks[k]!.getBoundingClientRect().top, mid);
+    const line = Number(blocks[i]?.getAttribute('data-line'));
+    if (line > 0) this.hooks.onScrollSync?.(line);
+  }
+}

@@ -1,0 +1,210 @@
+// EPUB books to Markdown: the package document named by the container,
+// its spine in order, each XHTML item through the HTML converter. Links
+// between the book's own items and pictures inside the book keep only
+// their text, as the note holds neither; links and pictures elsewhere are
+// kept. An item encrypted for rights management makes the book
+// "encrypted"; obfuscated fonts do not matter.
+#include <algorithm>
+#include <cctype>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "convert/convert_error.hpp"
+#include "convert/html/html_to_markdown.hpp"
+#include "convert/ooxml/package.hpp"
+#include "convert/readers.hpp"
+#include "convert/text/encoding.hpp"
+#include "convert/xml/xml_stream.hpp"
+#include "convert/zip/zip_archive.hpp"
+
+namespace quillnest::convert {
+
+namespace {
+
+using Node = XmlStream::Node;
+
+constexpr std::string_view kContainer = "META-INF/container.xml";
+
+std::string lower_ascii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+std::string package_document(ZipArchive& zip) {
+  if (!zip.contains(kContainer)) throw ConvertError::missing_part(kContainer);
+  std::string container = zip.read(kContainer);
+  XmlStream x(container, std::string(kContainer), zip.budget());
+  std::string path;
+  while (x.next()) {
+    if (x.node() != Node::Start || !x.is(Ns::Container, "rootfile")) continue;
+    std::string full = x.attribute("full-path");
+    if (path.empty() || x.attribute("media-type") == "application/oebps-package+xml") path = full;
+    if (x.attribute("media-type") == "application/oebps-package+xml") break;
+  }
+  if (path.empty()) throw ConvertError::malformed(kContainer, "no package document named");
+  return resolve_part("", path);
+}
+
+// The parts encrypted for rights management; fonts obfuscated so that
+// they travel with the book only are not.
+std::set<std::string> encrypted_parts(ZipArchive& zip) {
+  std::set<std::string> out;
+  std::optional<std::string> xml = zip.read_if_present("META-INF/encryption.xml");
+  if (!xml) return out;
+  XmlStream x(*xml, "META-INF/encryption.xml", zip.budget());
+  std::string algorithm;
+  while (x.next()) {
+    if (x.node() != Node::Start || x.ns() != Ns::XmlEnc) continue;
+    if (x.name() == "EncryptionMethod") {
+      algorithm = x.attribute("Algorithm");
+    } else if (x.name() == "CipherReference") {
+      if (algorithm != "http://www.idpf.org/2008/embedding" && algorithm != "http://ns.adobe.com/pdf/enc#RC")
+        out.insert(resolve_part("", x.attribute("URI")));
+    }
+  }
+  return out;
+}
+
+struct Item {
+  std::string id, path, media_type;
+};
+
+std::vector<Item> spine(ZipArchive& zip, const std::string& opf) {
+  if (!zip.contains(opf)) throw ConvertError::missing_part(opf);
+  std::vector<Item> manifest;
+  std::vector<std::string> order;
+  ZipEntryStream entry = zip.open(opf);
+  XmlStream x(entry, zip.budget());
+  while (x.next()) {
+    if (x.node() != Node::Start || x.ns() != Ns::Opf) continue;
+    if (x.name() == "item")
+      manifest.push_back({x.attribute("id"), resolve_part(opf, x.attribute("href")), lower_ascii(x.attribute("media-type"))});
+    else if (x.name() == "itemref")
+      order.push_back(x.attribute("idref"));
+  }
+  std::vector<Item> out;
+  for (const std::string& id : order) {
+    for (const Item& item : manifest)
+      if (item.id == id) out.push_back(item);
+  }
+  zip.budget().add_items(out.size());
+  return out;
+}
+
+// XHTML is XML: a byte-order mark or the XML declaration names its encoding.
+std::string decode_item(std::string_view bytes) {
+  if (auto bom = sniff_byte_order_mark(bytes)) return decode(bytes.substr(bom->length), bom->encoding).text;
+  if (bytes.starts_with("<?xml")) {
+    std::string_view declaration = bytes.substr(0, bytes.find("?>"));
+    size_t at = declaration.find("encoding=");
+    if (at != std::string_view::npos && at + 10 < declaration.size()) {
+      char quote = declaration[at + 9];
+      size_t end = declaration.find(quote, at + 10);
+      if (end != std::string_view::npos) {
+        auto encoding = encoding_for_label(declaration.substr(at + 10, end - at - 10));
+        if (encoding && *encoding != "UTF-8") return decode(bytes, *encoding).text;
+      }
+    }
+  }
+  return decode_utf8_lossy(bytes);
+}
+
+bool is_void_element(std::string_view name) {
+  static const std::set<std::string, std::less<>> kVoid = {"area", "base", "br",    "col",   "embed", "hr",  "img",
+                                                           "input", "link", "meta", "param", "source", "track", "wbr"};
+  return kVoid.contains(lower_ascii(name));
+}
+
+// An HTML parser reads XHTML's <a id="x"/> or <script/> as an element
+// left open, which would swallow the rest of the page; written out as a
+// start and an end tag they mean what they meant in XHTML.
+std::string expand_self_closing(std::string_view xhtml) {
+  std::string out;
+  out.reserve(xhtml.size() + xhtml.size() / 32);
+  size_t i = 0;
+  while (i < xhtml.size()) {
+    size_t lt = xhtml.find('<', i);
+    if (lt == std::string_view::npos || lt + 1 >= xhtml.size()) break;
+    out.append(xhtml, i, lt - i);
+    char next = xhtml[lt + 1];
+    if (xhtml.substr(lt, 4) == "<!--") {
+      size_t end = xhtml.find("-->", lt + 4);
+      end = end == std::string_view::npos ? xhtml.size() : end + 3;
+      out.append(xhtml, lt, end - lt);
+      i = end;
+      continue;
+    }
+    if (!((next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z'))) {
+      out += '<';
+      i = lt + 1;
+      continue;
+    }
+    size_t name_end = lt + 1;
+    while (name_end < xhtml.size() && xhtml[name_end] != '>' && xhtml[name_end] != '/' &&
+           !std::isspace(static_cast<unsigned char>(xhtml[name_end])))
+      ++name_end;
+    size_t j = name_end;
+    char quote = 0;
+    while (j < xhtml.size() && (quote || xhtml[j] != '>')) {
+      if (quote && xhtml[j] == quote) quote = 0;
+      else if (!quote && (xhtml[j] == '"' || xhtml[j] == '\'')) quote = xhtml[j];
+      ++j;
+    }
+    if (j >= xhtml.size()) {
+      i = lt;
+      break;
+    }
+    std::string_view name = xhtml.substr(lt + 1, name_end - lt - 1);
+    if (xhtml[j - 1] == '/' && !is_void_element(name)) {
+      out.append(xhtml, lt, j - 1 - lt);
+      out += "></";
+      out += name;
+      out += '>';
+    } else {
+      out.append(xhtml, lt, j + 1 - lt);
+    }
+    i = j + 1;
+  }
+  out.append(xhtml, std::min(i, xhtml.size()));
+  return out;
+}
+
+// Targets that leave the book are kept; those inside it have nothing to
+// point at in a note.
+std::string outside_target(std::string_view target, bool) {
+  std::string lower = lower_ascii(target.substr(0, 8));
+  if (lower.starts_with("http://") || lower.starts_with("https://") || lower.starts_with("mailto:") ||
+      lower.starts_with("data:"))
+    return std::string(target);
+  return {};
+}
+
+}  // namespace
+
+std::string read_epub(std::string_view bytes, Format, Budget& budget) {
+  ZipArchive zip(bytes, budget);
+  std::string opf = package_document(zip);
+  std::set<std::string> encrypted = encrypted_parts(zip);
+  std::vector<Item> items = spine(zip, opf);
+  for (const Item& item : items)
+    if (encrypted.contains(item.path)) throw ConvertError::encrypted();
+
+  HtmlOptions options{outside_target};
+  std::string out;
+  for (const Item& item : items) {
+    if (item.media_type != "application/xhtml+xml" && item.media_type != "text/html") continue;
+    budget.check_time();
+    if (!zip.contains(item.path)) throw ConvertError::missing_part(item.path);
+    std::string markdown = html_to_markdown(expand_self_closing(decode_item(zip.read(item.path))), budget, options);
+    if (markdown.empty()) continue;
+    if (!out.empty()) out += '\n';
+    out += markdown;
+  }
+  return out;
+}
+
+}  // namespace quillnest::convert

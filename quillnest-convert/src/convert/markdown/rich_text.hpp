@@ -1,0 +1,51 @@
+// The inline content of one paragraph of an office document: runs of
+// text with their character formatting, line breaks and pieces of
+// Markdown already written (links, images, note references). Rendering
+// merges runs of equal formatting, keeps white space outside emphasis
+// markers and escapes the text, so that no document character becomes
+// Markdown or HTML.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillnest::convert {
+
+struct TextStyle {
+  bool bold = false;
+  bool italic = false;
+  bool strike = false;
+  bool code = false;
+
+  bool operator==(const TextStyle&) const = default;
+};
+
+class RichText {
+ public:
+  void add_text(std::string_view text, TextStyle style = {});
+  void add_break();
+  // Markdown that is already written; it counts as content.
+  void add_markup(std::string markdown);
+  bool empty() const { return pieces_.empty(); }
+
+  // The Markdown. `single_line`: breaks become spaces (headings, cells).
+  std::string render(bool single_line = false) const;
+  // The text as it stands, without formatting: breaks as line breaks, for
+  // a code block.
+  std::string plain() const;
+  // As a link's text around `target`: "[text](target)"; the text alone
+  // when the target is empty or would run script.
+  std::string render_link(std::string_view target) const;
+
+ private:
+  enum class Kind { Text, Break, Markup };
+  struct Piece {
+    Kind kind;
+    std::string text;
+    TextStyle style;
+  };
+  std::vector<Piece> pieces_;
+};
+
+}  // namespace quillnest::convert

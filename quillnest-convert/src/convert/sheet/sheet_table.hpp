@@ -1,0 +1,47 @@
+// The cells of one spreadsheet table, kept sparse as they are read, and
+// written as one pipe table over the used columns: the first row that
+// holds anything is the header, empty rows are left out. Rows, columns and
+// the cells written all count against the budget, so that a sheet whose
+// few cells lie far apart cannot make a table of billions.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "convert/limits.hpp"
+
+namespace quillnest::convert {
+
+class SheetTable {
+ public:
+  // The largest sheet the spreadsheet programs make: cells past it are
+  // not read.
+  static constexpr std::uint64_t kMaxRows = 1'048'576;
+  static constexpr std::uint64_t kMaxColumns = 16'384;
+
+  explicit SheetTable(Budget& budget) : budget_(budget) {}
+
+  // The cell's text, as the sheet shows it; rows come in ascending order.
+  void set(std::uint64_t row, std::uint64_t column, std::string text);
+  // The row just set, `count` more times below it.
+  void repeat_last_row(std::uint64_t count);
+
+  bool empty() const { return rows_.empty(); }
+  // The pipe table, ending in a line break.
+  std::string render() const;
+
+ private:
+  struct Row {
+    std::uint64_t index;
+    std::vector<std::pair<std::uint32_t, std::string>> cells;
+  };
+  Budget& budget_;
+  std::vector<Row> rows_;
+  std::uint32_t first_column_ = UINT32_MAX;
+  std::uint32_t last_column_ = 0;
+  std::uint64_t stored_ = 0;  // cells set or repeated, counted as they came
+};
+
+}  // namespace quillnest::convert

@@ -1,0 +1,46 @@
+// ZIP archives written on the spot for the converter's tests and
+// benchmark: office packages of hand-written XML parts, and the broken or
+// hostile archives the readers must refuse.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillnest::convert::testing {
+
+class ZipWriter {
+ public:
+  // `deflate` false stores the data as it is (ODF's "mimetype" must be).
+  // `encrypted` sets the entry's encryption flag without encrypting.
+  ZipWriter& add(std::string_view name, std::string_view data, bool deflate = true, bool encrypted = false);
+  // An entry of `head`, `count` copies of `unit` and `tail`, deflated as it
+  // is produced, so that a bomb never exists uncompressed.
+  ZipWriter& add_repeated(std::string_view name, std::string_view head, std::string_view unit, std::uint64_t count,
+                          std::string_view tail);
+  // The archive: the entries, their central directory and its end record.
+  std::string finish() const;
+
+ private:
+  struct Entry {
+    std::string name;
+    std::uint16_t flags, method;
+    std::uint32_t crc, compressed, size, offset;
+  };
+  void append(std::string name, std::uint16_t flags, std::uint16_t method, std::uint32_t crc, std::uint64_t size,
+              const std::string& data);
+
+  std::string body_;
+  std::vector<Entry> entries_;
+};
+
+struct Part {
+  std::string name;
+  std::string data;
+};
+
+// A deflated archive of the parts, in order.
+std::string zip_of(const std::vector<Part>& parts);
+
+}  // namespace quillnest::convert::testing

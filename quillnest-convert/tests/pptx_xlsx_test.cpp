@@ -1,0 +1,153 @@
+// Presentations and workbooks: golden conversions of packages written
+// from XML here, and the number formats of cells.
+#include <gtest/gtest.h>
+
+#include "convert/convert.hpp"
+#include "convert/ooxml/number_format.hpp"
+#include "office_fixtures.hpp"
+
+namespace quillnest::convert {
+namespace {
+
+using testing::Slide;
+using testing::SheetXml;
+
+std::string shape(const std::string& placeholder, const std::string& paragraphs) {
+  return "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"s\"/><p:cNvSpPr/><p:nvPr>" + placeholder +
+         "</p:nvPr></p:nvSpPr><p:spPr/><p:txBody><a:bodyPr/>" + paragraphs + "</p:txBody></p:sp>";
+}
+std::string ap(const std::string& runs, const std::string& props = "") {
+  return "<a:p>" + props + runs + "<a:endParaRPr lang=\"en-US\"/></a:p>";
+}
+std::string ar(const std::string& text, const std::string& attributes = "", const std::string& children = "") {
+  return "<a:r><a:rPr lang=\"en-US\"" + attributes + ">" + children + "</a:rPr><a:t>" + text + "</a:t></a:r>";
+}
+
+TEST(Pptx, SlidesInOrderWithTitlesListsTablesAndNotes) {
+  std::string table =
+      "<p:graphicFrame><a:graphic><a:graphicData><a:tbl>"
+      "<a:tr><a:tc><a:txBody>" + ap(ar("区域")) + "</a:txBody></a:tc><a:tc><a:txBody>" + ap(ar("收入")) +
+      "</a:txBody></a:tc></a:tr><a:tr><a:tc><a:txBody>" + ap(ar("华东")) + "</a:txBody></a:tc><a:tc><a:txBody>" +
+      ap(ar("12")) + "</a:txBody></a:tc></a:tr></a:tbl></a:graphicData></a:graphic></p:graphicFrame>";
+  std::vector<Slide> slides = {
+      {shape("<p:ph type=\"body\" idx=\"1\"/>", ap(ar("Point")) + ap(ar("Detail", " b=\"1\""), "<a:pPr lvl=\"1\"/>") +
+                                                    ap(ar("Plain"), "<a:pPr><a:buNone/></a:pPr>")) +
+           shape("<p:ph type=\"ctrTitle\"/>", ap(ar("Quarterly ") + ar("review", " i=\"1\""))) +
+           shape("<p:ph type=\"sldNum\" idx=\"12\"/>", ap(ar("1"))),
+       "",
+       shape("<p:ph type=\"body\" idx=\"1\"/>", ap(ar("Speaker notes here.")) + ap(ar("Second line.")))},
+      {shape("", ap(ar("A text box &lt;b&gt;")) +
+                     ap(ar("one"), "<a:pPr><a:buAutoNum type=\"arabicPeriod\"/></a:pPr>") +
+                     ap(ar("two"), "<a:pPr><a:buAutoNum type=\"arabicPeriod\"/></a:pPr>")) +
+           "<p:grpSp>" + shape("", ap(ar("In a group"))) + "</p:grpSp>" + table +
+           "<p:pic><p:nvPicPr><p:cNvPr id=\"9\" name=\"Picture\" descr=\"A chart\"/></p:nvPicPr></p:pic>",
+       "", ""},
+      {shape("<p:ph type=\"title\"/>", ap(ar("Links"))) +
+           shape("<p:ph idx=\"1\"/>",
+                 ap(ar("site", "", "<a:hlinkClick r:id=\"rId5\"/>") + ar(" and ") +
+                    ar("code", "", "<a:latin typeface=\"Courier New\"/>"))),
+       "<Relationship Id=\"rId5\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink\" "
+       "Target=\"https://example.com/\" TargetMode=\"External\"/>", ""},
+  };
+  std::string expected =
+      "## Quarterly *review*\n\n- Point\n  - **Detail**\n\nPlain\n\n> Speaker notes here.\n>\n> Second line.\n\n"
+      "---\n\nA text box \\<b\\>\n\n1. one\n2. two\n\nIn a group\n\n| 区域 | 收入 |\n| --- | --- |\n| 华东 | 12 |\n\n"
+      "A chart\n\n"
+      "---\n\n## Links\n\n- [site](https://example.com/) and `code`\n";
+  for (Format f : {Format::Pptx, Format::Pptm, Format::Ppsx, Format::Ppsm})
+    EXPECT_EQ(convert_document(testing::pptx(slides), f), expected);
+}
+
+TEST(Xlsx, SheetsAsTablesWithSharedStringsAndNumberFormats) {
+  std::string styles =
+      std::string("<styleSheet ") + testing::kSheetNamespaces +
+      "><numFmts><numFmt numFmtId=\"164\" formatCode=\"&quot;¥&quot;#,##0.00\"/>"
+      "<numFmt numFmtId=\"165\" formatCode=\"yyyy&quot;年&quot;m&quot;月&quot;d&quot;日&quot;\"/></numFmts>"
+      "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/><xf numFmtId=\"14\"/><xf numFmtId=\"10\"/>"
+      "<xf numFmtId=\"165\"/><xf numFmtId=\"22\"/></cellXfs></styleSheet>";
+  std::vector<SheetXml> sheets = {
+      {"销售",
+       "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c><c r=\"C1\" t=\"s\"><v>2</v></c>"
+       "<c r=\"D1\" t=\"inlineStr\"><is><t>增长</t></is></c></row>"
+       "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>3</v></c><c r=\"B2\" s=\"1\"><v>1234567.891</v></c>"
+       "<c r=\"C2\" s=\"2\"><v>45292</v></c><c r=\"D2\" s=\"3\"><v>0.1234</v></c></row>"
+       "<row r=\"4\"><c r=\"A4\" t=\"str\"><f>A2&amp;\"!\"</f><v>a|b!</v></c><c r=\"B4\" t=\"b\"><v>1</v></c>"
+       "<c r=\"C4\" s=\"4\"><v>45292.5</v></c><c r=\"D4\" t=\"e\"><v>#DIV/0!</v></c><c r=\"F4\"><v>0.30000000000000004</v></c></row>"},
+      {"Hidden", "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>", "hidden"},
+      {"Empty", ""},
+      {"Sparse", "<row r=\"3\"><c r=\"C3\"><v>1</v></c></row><row r=\"5\"><c r=\"E5\" s=\"5\"><v>45292.75</v></c></row>"},
+  };
+  std::string book = testing::xlsx(sheets, {"区域", "收入", "日期", "华东 &lt;script&gt;"}, styles);
+  std::string expected =
+      "## 销售\n\n"
+      "| 区域 | 收入 | 日期 | 增长 |  |  |\n| --- | --- | --- | --- | --- | --- |\n"
+      "| 华东 \\<script\\> | ¥1,234,567.89 | 2024-01-01 | 12.34% |  |  |\n"
+      "| a\\|b! | TRUE | 2024年1月1日 | \\#DIV/0! |  | 0.3 |\n\n"
+      "## Sparse\n\n| 1 |  |  |\n| --- | --- | --- |\n|  |  | 2024-01-01 18:00 |\n";
+  EXPECT_EQ(convert_document(book, Format::Xlsx), expected);
+  EXPECT_EQ(convert_document(book, Format::Xlsm), expected);
+}
+
+TEST(Xlsx, CellCapCountsTheWrittenTable) {
+  // Two cells far apart would make a table of 16,384 columns.
+  std::string book = testing::xlsx({{"S", "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"XFD1\"><v>2</v></c></row>"}});
+  Limits limits;
+  limits.max_items = 10'000;
+  try {
+    convert_document(book, Format::Xlsx, limits);
+    FAIL();
+  } catch (const ConvertError& e) {
+    EXPECT_STREQ(e.what(), "resource limit exceeded (items): 16384, at most 10000");
+  }
+}
+
+TEST(NumberFormats, Table) {
+  struct Case {
+    double value;
+    const char* code;
+    const char* shown;
+  } cases[] = {
+      {1234.5, "General", "1234.5"},
+      {0.1 + 0.2, "General", "0.3"},
+      {1e20, "General", "1E+20"},
+      {-3, "General", "-3"},
+      {1234.567, "0", "1235"},
+      {1234.567, "0.00", "1234.57"},
+      {1234.567, "#,##0.00", "1,234.57"},
+      {-1234.567, "#,##0.00", "-1,234.57"},
+      {-1234.567, "#,##0.00;(#,##0.00)", "(1,234.57)"},
+      {0, "#,##0;-#,##0;\"-\"", "-"},
+      {0.5, "0%", "50%"},
+      {0.12345, "0.0#%", "12.35%"},
+      {0.1, "0.0#", "0.1"},
+      {12345.678, "0.00E+00", "1.23E+04"},
+      {0.000123, "0.0E+00", "1.2E-04"},
+      {1500000, "#,##0,,\"M\"", "2M"},
+      {42, "[$€-407] #,##0", "€ 42"},
+      {42, "[Red]0.0", "42.0"},
+      {7, "\"Qty: \"0", "Qty: 7"},
+      {45292, "yyyy-mm-dd", "2024-01-01"},
+      {45292, "d-mmm-yy", "1-Jan-24"},
+      {45292, "dddd, mmmm d", "Monday, January 1"},
+      {45292.75, "h:mm AM/PM", "6:00 PM"},
+      {45292.75, "hh:mm:ss", "18:00:00"},
+      {0.0625, "[h]:mm", "1:30"},
+      {1.5, "[h]:mm:ss", "36:00:00"},
+      {45292.5, "上午/下午h\"时\"mm\"分\"", "下午12时00分"},
+      {60, "yyyy-mm-dd", "1900-02-29"},
+      {61, "yyyy-mm-dd", "1900-03-01"},
+      {1, "yyyy-mm-dd", "1900-01-01"},
+      {0.000694444, "mm:ss.0", "01:00.0"},
+      {5, "@", "5"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(format_number(c.value, c.code), c.shown) << c.code << " " << c.value;
+  EXPECT_EQ(format_number(0, "yyyy-mm-dd", true), "1904-01-01");
+  EXPECT_TRUE(is_date_format(builtin_number_format(14)));
+  EXPECT_TRUE(is_date_format("[h]:mm"));
+  EXPECT_FALSE(is_date_format("#,##0.00"));
+  EXPECT_FALSE(is_date_format("General"));
+  EXPECT_FALSE(is_date_format("\"d\"0"));
+}
+
+}  // namespace
+}  // namespace quillnest::convert
