@@ -162,6 +162,9 @@ describe('the live preview', () => {
     const b = app.browser;
     // Every drawn block is marked; an element that survives keeps its mark.
     await b.execute(() => document.querySelectorAll('.preview .md-block').forEach((el, i) => (el.dataset.mark = String(i))));
+    // The link above scrolled the editor along; the paragraph is near the top.
+    await b.execute(() => (document.querySelector('.cm-scroller').scrollTop = 0));
+    await painted(b);
     const line = await b.$('div.cm-line*=中文正文');
     await line.click();
     await pressKeys(app.display, 'End');
