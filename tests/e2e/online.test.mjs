@@ -6,6 +6,12 @@ import { after, before, describe, it } from 'node:test';
 import { startFakeOnline } from './fake_online.mjs';
 import { launch, sandboxHome, screenshotDir } from './harness.mjs';
 
+// The page once its last change has been drawn.
+async function screenshot(app, name) {
+  await sleep(500);
+  await app.browser.saveScreenshot(path.join(screenshotDir, name));
+}
+
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const BADGE = 'button=新版本 0.4.0';
 const STATS_SWITCH = 'button[aria-label="开启 / 关闭匿名统计"]';
@@ -30,10 +36,12 @@ async function closeAndTime(app) {
   return { ms: at - start, code };
 }
 
-async function openTerms(b) {
+async function openTerms(b, screenshot) {
   await b.$('button[title="系统设置"]').click();
   await b.$('.settings .foot').$('button=关于').click();
   await b.$('[aria-label="关于 QuillNest"]').waitForDisplayed();
+  await until('the version', async () => (await b.$('.about .version').getText()) === 'v0.3.9');
+  if (screenshot) await screenshot();
   await b.$('button=用户协议及隐私声明').click();
   await b.$(STATS_SWITCH).waitForDisplayed();
 }
@@ -59,7 +67,9 @@ describe('update check and usage statistics against a fake server', () => {
       assert.equal(await b.$('.badge').getAttribute('title'), '发现新版本 0.4.0：更快的预览');
       const check = online.requests.find((r) => r.url === '/latest.json');
       assert.equal(check.headers['user-agent'], 'QuillNest-update-check');
-      await b.saveScreenshot(path.join(screenshotDir, 'online-update-badge.png'));
+      // The status bar's parts fade while the pointer is over the writing area.
+      await b.$('footer.statusbar').moveTo();
+      await screenshot(app, 'online-update-badge.png');
       await b.$('button[title="暂不提醒"]').click();
       await until('the badge to go', async () => !(await badge.isExisting()));
 
@@ -69,10 +79,10 @@ describe('update check and usage statistics against a fake server', () => {
       assert.equal(launchEvent.version, '0.3.9');
       assert.match(launchEvent.anonId, /^[0-9a-f]{64}$/);
 
-      await openTerms(b);
+      await openTerms(b, () => screenshot(app, 'online-about.png'));
       assert.equal(await b.$(STATS_SWITCH).getAttribute('aria-checked'), 'true');
       assert.equal(await b.$('iframe[title="用户协议及隐私声明"]').isDisplayed(), true);
-      await b.saveScreenshot(path.join(screenshotDir, 'online-about-terms.png'));
+      await screenshot(app, 'online-about-terms.png');
       await b.$(STATS_SWITCH).click();
       assert.equal(await b.$(STATS_SWITCH).getAttribute('aria-checked'), 'false');
       assert.equal(await b.execute(() => localStorage.getItem('quillnest-anon-stats')), '0');
@@ -101,8 +111,15 @@ describe('update check and usage statistics against a fake server', () => {
       try {
         const b = app.browser;
         await b.$(BADGE).waitForDisplayed({ timeout: 15000 });
+        // The about dialog's manual check, once the server offers the running version.
+        online.setManifest({ version: '0.3.9' });
+        await openTerms(b, async () => {
+          await b.$('.about').$('button=检查更新').click();
+          const toast = () => b.execute(() => document.querySelector('.toast')?.textContent ?? '');
+          await until('the toast', async () => (await toast()) === '已是最新版本');
+          assert.equal(await b.$(BADGE).isExisting(), false);
+        });
         // Switching them on during the run starts nothing before the next start.
-        await openTerms(b);
         assert.equal(await b.$(STATS_SWITCH).getAttribute('aria-checked'), 'false');
         await b.$(STATS_SWITCH).click();
         assert.equal(await b.$(STATS_SWITCH).getAttribute('aria-checked'), 'true');
