@@ -172,6 +172,20 @@ TEST_F(OnlineTest, ReportEventAnswersNullWhateverBecomesOfThePost) {
   EXPECT_EQ(server.requests().size(), 2u);
 }
 
+TEST_F(OnlineTest, WithoutAnIdNothingIsSentAndTheNameStaysThrottled) {
+  sandbox.unset("HOME");
+  sandbox.unset("XDG_CONFIG_HOME");
+  ipc::Answer a = event("launch");
+  EXPECT_FALSE(a.ok);
+  EXPECT_EQ(a.body, "无法生成匿名标识");
+  a = event("launch");
+  EXPECT_TRUE(a.ok);
+  EXPECT_EQ(a.body, "null");
+  ASSERT_TRUE(t.invoke("set_usage_stats", R"({"enabled":true})").ok);
+  online::report_close_on_destroy(t.app());
+  EXPECT_TRUE(server.requests().empty());
+}
+
 TEST_F(OnlineTest, WithoutOriginsNothingIsSent) {
   online::set_endpoints({"", ""});
   EXPECT_EQ(event("launch").body, "null");
