@@ -162,7 +162,10 @@ describe('the live preview', () => {
     const b = app.browser;
     // Every drawn block is marked; an element that survives keeps its mark.
     await b.execute(() => document.querySelectorAll('.preview .md-block').forEach((el, i) => (el.dataset.mark = String(i))));
+    // The link test before may have scrolled the editor past this line.
+    await b.execute(() => (document.querySelector('.cm-scroller').scrollTop = 0));
     const line = await b.$('div.cm-line*=中文正文');
+    await line.waitForDisplayed({ timeout: 5000 });
     await line.click();
     await pressKeys(app.display, 'End');
     await typeText(app.display, ' plus typed words');
