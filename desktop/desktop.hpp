@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +29,8 @@ struct Desktop {
   // Page listeners of the window's close request; while there are any, a
   // close asks the page first.
   int close_listeners = 0;
+  // Runs when the main window is gone, just before the program ends.
+  std::function<void()> on_main_destroyed;
 };
 
 // The one desktop of this process (main thread only).

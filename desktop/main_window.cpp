@@ -74,6 +74,11 @@ void on_destroy(GtkWidget*, gpointer) {
   if (d.main_view) d.outbox->remove_bridge_view(d.main_view);
   d.main_view = nullptr;
   d.main_window = nullptr;
+  if (d.on_main_destroyed) {
+    // The window leaves the screen at once, whatever the listener waits for.
+    gdk_display_flush(gdk_display_get_default());
+    d.on_main_destroyed();
+  }
   gtk_main_quit();
 }
 

@@ -11,6 +11,7 @@
 #include "clip_windows.hpp"
 #include "desktop.hpp"
 #include "launcher_gio.hpp"
+#include "net/transport.hpp"
 #include "platform/folders.hpp"
 #include "platform/launcher.hpp"
 #include "platform/secret_store.hpp"
@@ -68,6 +69,9 @@ Desktop& desktop() {
 
 void run() {
   const config::AppConfig& config = build_config_on_large_stack();
+#ifdef QUILLNEST_TEST_NETWORK_HOOKS
+  net::apply_test_transport_environment();
+#endif
 
   g_set_prgname("quillnest");
   g_set_application_name(std::string(config.product_name).c_str());

@@ -1,6 +1,7 @@
 #include <exception>
 
 #include "desktop.hpp"
+#include "online/close_event.hpp"
 #include "shell/setup_app.hpp"
 
 namespace quillnest::desktop {
@@ -13,6 +14,7 @@ std::string setup_app(Desktop& d) {
                                    if (!d.main_window) throw std::runtime_error(shell::kMainWindowMissing);
                                    attach_file_drop(d.main_view, std::make_unique<import::FileDropListener>(
                                                                      d.app->host, std::move(sender)));
+                                   d.on_main_destroyed = [&d] { online::report_close_on_destroy(*d.app); };
                                  },
                              });
   } catch (const std::exception& e) {

@@ -1,13 +1,17 @@
 import { defineConfig } from 'vitest/config';
 import { svelte } from '@sveltejs/vite-plugin-svelte';
-import { cdnOrigin, privacyStatement } from './build/settings.ts';
+import { aboutSettings, cdnOrigin, privacyStatement } from './build/settings.ts';
 import { privacyPage } from './build/host-pages.ts';
 import { katexWoff2Only } from './build/katex-fonts.ts';
 
 export default defineConfig({
   // The page inserts the reading-font stylesheet itself, only while a font
   // that needs it is chosen.
-  define: { __QUILLNEST_CDN_ORIGIN__: JSON.stringify(cdnOrigin(process.env.QUILLNEST_CDN_ORIGIN)) },
+  define: {
+    __QUILLNEST_CDN_ORIGIN__: JSON.stringify(cdnOrigin(process.env.QUILLNEST_CDN_ORIGIN)),
+    __QUILLNEST_WEBSITE__: JSON.stringify(aboutSettings.website),
+    __QUILLNEST_LEGAL_NOTICE__: JSON.stringify(aboutSettings.legalNotice),
+  },
   plugins: [
     katexWoff2Only(),
     svelte(),

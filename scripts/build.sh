@@ -6,7 +6,8 @@
 # QUILLNEST_BUILD_DIR: another folder; QUILLNEST_CMAKE_ARGS: more CMake options.
 # QUILLNEST_CDN_ORIGIN: the https origin of the program's reading-font
 # stylesheet (unset: the default, empty: none). The test build's is a closed
-# loopback port, so that no test reaches past the machine.
+# loopback port, so that no test reaches past the machine; so are its update
+# and telemetry origins, which the end-to-end tests redirect to fake servers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/node.sh
@@ -24,7 +25,9 @@ case "${1:-app}" in
     ;;
   test)
     dir=build-test
-    options=(-DQUILLNEST_BUILD_TESTS=ON -DQUILLNEST_BUILD_BENCH=ON "-DQUILLNEST_CDN_ORIGIN=https://127.0.0.1:9")
+    options=(-DQUILLNEST_BUILD_TESTS=ON -DQUILLNEST_BUILD_BENCH=ON "-DQUILLNEST_CDN_ORIGIN=https://127.0.0.1:9"
+             "-DQUILLNEST_UPDATE_ORIGIN=https://127.0.0.1:9" "-DQUILLNEST_TELEMETRY_ORIGIN=https://127.0.0.1:9"
+             -DQUILLNEST_TEST_NETWORK_HOOKS=ON)
     ;;
   *)
     echo "usage: scripts/build.sh [app|test]" >&2

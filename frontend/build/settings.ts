@@ -23,3 +23,9 @@ export const privacyStatement: Record<string, string> = {
   updatedDate: '2026 年 12 月 1 日',
   rightsNotice: '© 2026 QuillNest 开发者。保留所有权利。',
 };
+
+// The about dialog's web site (empty: no "官网" link) and its legal notice.
+export const aboutSettings = {
+  website: '',
+  legalNotice: privacyStatement.rightsNotice!,
+};

@@ -227,6 +227,7 @@ TEST(Dispatcher, CommandTableMatchesTheCommandKinds) {
       {"byok_complete", K::Blocking},    {"byok_cancel", K::Inline},
       {"agent_status", K::Async},        {"agent_set_enabled", K::Async},  {"agent_import_history", K::Blocking},
       {"link_clip_probe", K::Async},
+      {"check_update", K::Blocking},     {"report_event", K::Blocking},    {"set_usage_stats", K::Synchronous},
   };
   std::map<std::string_view, K> actual;
   for (const ipc::CommandSpec& spec : ipc::command_table()) actual[spec.name] = spec.kind;

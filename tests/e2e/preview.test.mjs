@@ -166,6 +166,7 @@ describe('the live preview', () => {
     await b.execute(() => (document.querySelector('.cm-scroller').scrollTop = 0));
     await painted(b);
     const line = await b.$('div.cm-line*=中文正文');
+    await line.waitForDisplayed({ timeout: 5000 });
     await line.click();
     await pressKeys(app.display, 'End');
     await typeText(app.display, ' plus typed words');

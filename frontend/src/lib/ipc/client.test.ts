@@ -61,10 +61,7 @@ function nativeCommandTable(): Map<string, NativeCommand> {
 // Commands of subsystems whose native side comes later: the bridge rejects
 // them with "Command … not found" until then; once one lands natively its
 // keys are held against the client like every other.
-const NOT_YET_NATIVE = new Set([
-  'check_update',
-  'report_event',
-]);
+const NOT_YET_NATIVE = new Set<string>([]);
 // Native commands the front-end never sends.
 const NATIVE_ONLY = new Set(['link_clip_probe']);
 
@@ -107,6 +104,7 @@ const everyWrapper: Record<CommandName, (c: IpcClient) => Promise<unknown>> = {
   check_update: (c) => c.checkUpdate(),
   open_external: (c) => c.openExternal('https://example.org/'),
   report_event: (c) => c.reportEvent('launch', '0.3.9'),
+  set_usage_stats: (c) => c.setUsageStats(true),
 };
 
 // A command with a channel is sent once the channel is ready: a task later.
@@ -122,8 +120,8 @@ describe('ipcClient against the native command table', () => {
   const native = nativeCommandTable();
   const names = Object.keys(everyWrapper) as CommandName[];
 
-  it('names all 34 commands, each native one or listed as not yet native', () => {
-    expect(names).toHaveLength(34);
+  it('names all 35 commands, each native one or listed as not yet native', () => {
+    expect(names).toHaveLength(35);
     for (const name of names) {
       if (!NOT_YET_NATIVE.has(name)) expect(native.has(name), `${name} is not in the native table`).toBe(true);
     }

@@ -147,6 +147,8 @@ export function createIpcClient(bridge: BridgeSource = pageBridge) {
     checkUpdate: () => call('check_update', {}),
     openExternal: (raw: string) => call('open_external', { raw }),
     reportEvent: (event: string, version: string) => call('report_event', { event, version }),
+    /** Whether the native close event may be sent at exit. */
+    setUsageStats: (enabled: boolean) => call('set_usage_stats', { enabled }),
   };
 }
 

@@ -144,6 +144,7 @@ export interface Commands {
   check_update: { args: None; answer: UpdateInfo | null };
   open_external: { args: { raw: string }; answer: null };
   report_event: { args: { event: string; version: string }; answer: null };
+  set_usage_stats: { args: { enabled: boolean }; answer: null };
 }
 
 export type CommandName = keyof Commands;

@@ -5,6 +5,7 @@
 #include "byok/byok_commands.hpp"
 #include "clip/clip_commands.hpp"
 #include "documents/document_commands.hpp"
+#include "online/online_commands.hpp"
 #include "shell/shell_commands.hpp"
 #include "vault/export/export_commands.hpp"
 #include "vault/vault_commands.hpp"
@@ -18,6 +19,7 @@ std::span<const CommandModule> command_modules() {
       byok::byok_commands,
       clip::clip_commands,
       documents::document_commands,
+      online::online_commands,
       shell::shell_commands,
       vault::export_commands,
       vault::vault_commands,

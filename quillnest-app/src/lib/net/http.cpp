@@ -1,6 +1,7 @@
 #include "net/http.hpp"
 
 #include <curl/curl.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -39,6 +40,8 @@ struct RunState {
   const ResponseSink* sink;
   bool head_arrived = false;
   bool stopped = false;
+  bool follows_redirects = false;
+  bool head_has_location = false;
   long status = 0;
 };
 
@@ -46,11 +49,17 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   auto* run = static_cast<RunState*>(user);
   size_t n = size * count;
   std::string_view line(data, n);
+  if (run->follows_redirects && line.size() > 9 && strncasecmp(line.data(), "location:", 9) == 0)
+    run->head_has_location = true;
   // A blank line ends a head; interim 1xx heads are followed by the real one.
   if (line != "\r\n" && line != "\n") return n;
   long status = 0;
   curl_easy_getinfo(run->easy, CURLINFO_RESPONSE_CODE, &status);
   if (status >= 100 && status < 200) return n;
+  // So is a redirect that libcurl is about to follow.
+  const bool followed = run->follows_redirects && run->head_has_location && status >= 300 && status < 400;
+  run->head_has_location = false;
+  if (followed) return n;
   run->head_arrived = true;
   run->status = status;
   if (run->sink->on_head && !run->sink->on_head(status)) {
@@ -122,6 +131,7 @@ void Transfer::cancel() {
 TransferResult Transfer::run(const HttpRequest& request, const ResponseSink& sink) {
   CURL* easy = handles_->easy;
   RunState state{easy, &sink};
+  state.follows_redirects = request.max_redirects > 0;
 
   std::vector<std::string> headers = request.headers;
   headers.push_back("Expect:");  // no 100-continue round trip before the body
@@ -146,7 +156,13 @@ TransferResult Transfer::run(const HttpRequest& request, const ResponseSink& sin
 
   // Transport rules of every transfer.
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+  if (state.follows_redirects) {
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(request.max_redirects));
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  } else {
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+  }
   const std::string no_proxy = no_proxy_list();
   curl_easy_setopt(easy, CURLOPT_NOPROXY, no_proxy.c_str());
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);

@@ -20,6 +20,8 @@ struct HttpRequest {
   std::vector<std::string> headers;  // "name: value"
   std::string body;                  // sent with POST
   std::string user_agent;            // empty: no User-Agent header
+  // Redirects followed, zero for none; a followed redirect stays on https.
+  int max_redirects = 0;
   // Limits, zero for none: the whole transfer, and the wait for the
   // response head (status line and headers).
   std::chrono::milliseconds total_limit{0};

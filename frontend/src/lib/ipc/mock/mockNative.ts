@@ -76,6 +76,8 @@ export class MockNative implements NativeBridge {
   agentHistory: string[] = [];
   byok: ByokConfig | null = null;
   update: UpdateInfo | null = null;
+  /** What the page last told of its statistics switch. */
+  usageStats = false;
 
   private readonly listeners = new Map<string, Map<number, (e: BridgeEvent<unknown>) => void>>();
   private nextListener = 1;
@@ -333,6 +335,10 @@ export class MockNative implements NativeBridge {
     },
     report_event: (a) => {
       this.reported.push({ event: str(a, 'report_event', 'event'), version: str(a, 'report_event', 'version') });
+      return null;
+    },
+    set_usage_stats: (a) => {
+      this.usageStats = req(a, 'set_usage_stats', 'enabled') === true;
       return null;
     },
   };
