@@ -3,7 +3,8 @@ import { describe, expect, it } from 'vitest';
 import { createIpcClient } from '../ipc/client.ts';
 import type { UpdateInfo } from '../ipc/commands.ts';
 import { MockNative } from '../ipc/mock/mockNative.ts';
-import { createPrefStorage, type PrefBackend } from '../prefs/storage.ts';
+import { createPrefStorage } from '../prefs/storage.ts';
+import { MemoryStorage } from '../prefs/memoryStorage.ts';
 import { badgeTitle, versionNewer } from './update.ts';
 import { UpdateStore } from './updateStore.svelte.ts';
 import { HEARTBEAT_MS, STATS_KEY, UsageStats } from './usageStats.ts';
@@ -96,25 +97,6 @@ describe('UpdateStore', () => {
     expect(badgeTitle(release('1.0.0'))).toBe('发现新版本 1.0.0');
   });
 });
-
-class MemoryStorage implements PrefBackend {
-  readonly items = new Map<string, string>();
-  get length() {
-    return this.items.size;
-  }
-  key(i: number) {
-    return [...this.items.keys()][i] ?? null;
-  }
-  getItem(k: string) {
-    return this.items.get(k) ?? null;
-  }
-  setItem(k: string, v: string) {
-    this.items.set(k, v);
-  }
-  removeItem(k: string) {
-    this.items.delete(k);
-  }
-}
 
 function usageSetup(stored?: string) {
   const native = new MockNative();

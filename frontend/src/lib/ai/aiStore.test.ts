@@ -5,7 +5,8 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { testEditor } from '../editor/testEditor.ts';
 import { createIpcClient } from '../ipc/client.ts';
 import { MockNative } from '../ipc/mock/mockNative.ts';
-import { createPrefStorage, type PrefBackend } from '../prefs/storage.ts';
+import { createPrefStorage } from '../prefs/storage.ts';
+import { MemoryStorage } from '../prefs/memoryStorage.ts';
 import type { AiPreview, AiRequest } from './aiActions.ts';
 import {
   AiAssistStore,
@@ -17,28 +18,6 @@ import {
 } from './aiStore.svelte.ts';
 import { DemoAiBackend, NO_NATIVE_PATH, type AiBackend } from './backends.ts';
 import { confirmAssist, PRIVACY_OK_KEY, toggleAssist, verifyRowShown, verifyStatus } from './aiSettings.ts';
-
-class MemoryStorage implements PrefBackend {
-  readonly items = new Map<string, string>();
-  constructor(initial: Record<string, string> = {}) {
-    for (const [k, v] of Object.entries(initial)) this.items.set(k, v);
-  }
-  get length() {
-    return this.items.size;
-  }
-  key(i: number) {
-    return [...this.items.keys()][i] ?? null;
-  }
-  getItem(k: string) {
-    return this.items.get(k) ?? null;
-  }
-  setItem(k: string, v: string) {
-    this.items.set(k, v);
-  }
-  removeItem(k: string) {
-    this.items.delete(k);
-  }
-}
 
 /** A backend whose answer the test hands out piece by piece. */
 class ScriptedBackend implements AiBackend {

@@ -3,32 +3,9 @@ import { describe, expect, it } from 'vitest';
 
 import { loadSettings, persistSettings } from './settings.svelte.ts';
 import { createPrefStorage, OUTLINE_WIDTH, TREE_WIDTH, type PrefBackend } from './storage.ts';
+import { MemoryStorage } from './memoryStorage.ts';
 
 /** Web Storage in memory, keys in insertion order. */
-class MemoryStorage implements PrefBackend {
-  readonly items = new Map<string, string>();
-  writes: string[] = [];
-  constructor(initial: Record<string, string> = {}) {
-    for (const [k, v] of Object.entries(initial)) this.items.set(k, v);
-  }
-  get length() {
-    return this.items.size;
-  }
-  key(i: number) {
-    return [...this.items.keys()][i] ?? null;
-  }
-  getItem(k: string) {
-    return this.items.get(k) ?? null;
-  }
-  setItem(k: string, v: string) {
-    this.writes.push(k);
-    this.items.set(k, v);
-  }
-  removeItem(k: string) {
-    this.items.delete(k);
-  }
-}
-
 const throwing: PrefBackend = {
   get length(): number {
     throw new Error('SecurityError');

@@ -4,28 +4,10 @@ import { createIpcClient } from '../ipc/client.ts';
 import type { AgentStatus } from '../ipc/commands.ts';
 import { MockNative } from '../ipc/mock/mockNative.ts';
 import type { FmtMode } from '../prefs/settings.svelte.ts';
-import { createPrefStorage, type PrefBackend } from '../prefs/storage.ts';
+import { createPrefStorage } from '../prefs/storage.ts';
+import { MemoryStorage } from '../prefs/memoryStorage.ts';
 import { CaptureStore } from './captureStore.svelte.ts';
 import { fmtModeLabel, nextFmtMode, sourcesSummary, sourceTile } from './settings.ts';
-
-class MemoryStorage implements PrefBackend {
-  readonly items = new Map<string, string>();
-  get length() {
-    return this.items.size;
-  }
-  key(i: number) {
-    return [...this.items.keys()][i] ?? null;
-  }
-  getItem(k: string) {
-    return this.items.get(k) ?? null;
-  }
-  setItem(k: string, v: string) {
-    this.items.set(k, v);
-  }
-  removeItem(k: string) {
-    this.items.delete(k);
-  }
-}
 
 const sources = (...ready: [string, boolean, number][]) =>
   ready.map(([name, r, files]) => ({ key: name.toLowerCase(), name, ready: r, files }));
