@@ -180,6 +180,35 @@ describe('cursor follow and goto', () => {
     expect(pane.scrollTop).toBe(1000 * 100 - 150);
   });
 
+  it('goto keeps correcting while the blocks around the target take their real height', () => {
+    // Blocks are laid out 10 px high until they have been near the viewport,
+    // then 100 px, as the pane's skipped blocks are.
+    const real = new Set<number>();
+    const top = (i: number) => {
+      let y = 0;
+      for (let k = 0; k < i; k++) y += real.has(k) ? 100 : 10;
+      return y;
+    };
+    vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockImplementation(function (this: HTMLElement) {
+      if (this === pane) return rect(0, 400);
+      const i = [...article.children].indexOf(this);
+      return rect(top(i) - pane.scrollTop, real.has(i) ? 100 : 10);
+    });
+    const render = () => {
+      for (let i = 0; i < article.children.length; i++) {
+        if (top(i) + 100 > pane.scrollTop - 400 && top(i) < pane.scrollTop + 800) real.add(i);
+      }
+    };
+    show({ docKey: '/a.md', blocks: doc(200) });
+    controller.goto({ line: 301, seq: 1 });
+    for (let i = 0; i < 10; i++) {
+      frames.step();
+      render();
+    }
+    const box = article.children[150]!.getBoundingClientRect();
+    expect(box.top).toBe((400 - 100) / 2);
+  });
+
   it('reports the block at the middle on scroll, but not the pane’s own centring', () => {
     show({ docKey: '/a.md', blocks: doc(20) });
     controller.goto({ line: 21, seq: 1 });

@@ -44,6 +44,14 @@ export interface GotoRequest {
   seq: number;
 }
 
+/**
+ * Frames a centring keeps checking its target after scrolling. Blocks far
+ * from the viewport are laid out at an estimated height until they come
+ * near it, so the first scroll to a distant block lands beside it and the
+ * blocks drawn around it then move it; each later frame corrects for that.
+ */
+export const CENTRE_SETTLE_FRAMES = 8;
+
 /** The scroll top that centres an element in the pane. */
 export function centredScrollTop(scrollTop: number, el: DOMRect, pane: DOMRect): number {
   return Math.max(0, scrollTop + el.top - pane.top - (pane.height - el.height) / 2);
@@ -78,7 +86,12 @@ export class PreviewController {
   private echoUntil = 0;
   private handle: number | null = null;
   private dirty = false;
-  private centring: { target: () => Element | undefined; onlyIfOutside: boolean; docKey: string } | null = null;
+  private centring: {
+    target: () => Element | undefined;
+    onlyIfOutside: boolean;
+    docKey: string;
+    settle: number;
+  } | null = null;
   private syncPending = false;
 
   constructor(
@@ -195,7 +208,7 @@ export class PreviewController {
 
   private centre(target: () => Element | undefined, onlyIfOutside: boolean): void {
     this.echoUntil = this.env.now() + ECHO_GUARD_MS;
-    this.centring = { target, onlyIfOutside, docKey: this.state?.docKey ?? '' };
+    this.centring = { target, onlyIfOutside, docKey: this.state?.docKey ?? '', settle: CENTRE_SETTLE_FRAMES };
     this.schedule();
   }
 
@@ -208,19 +221,29 @@ export class PreviewController {
     if (this.dirty) this.draw();
     const centring = this.centring;
     this.centring = null;
-    if (centring && centring.docKey === this.state?.docKey) this.scrollTo(centring.target(), centring.onlyIfOutside);
+    if (centring && centring.docKey === this.state?.docKey && this.scrollTo(centring.target(), centring.onlyIfOutside)) {
+      // Check again next frame, unless something newer asked for a centring.
+      if (centring.settle > 0) {
+        this.centring ??= { ...centring, settle: centring.settle - 1 };
+        this.echoUntil = this.env.now() + ECHO_GUARD_MS;
+        this.schedule();
+      }
+    }
     if (this.syncPending) {
       this.syncPending = false;
       this.syncScroll();
     }
   }
 
-  private scrollTo(el: Element | undefined, onlyIfOutside: boolean): void {
-    if (!el?.isConnected) return;
+  /** Centres the element; true when that moved the pane. */
+  private scrollTo(el: Element | undefined, onlyIfOutside: boolean): boolean {
+    if (!el?.isConnected) return false;
     const box = el.getBoundingClientRect();
     const pane = this.pane.getBoundingClientRect();
-    if (onlyIfOutside && insideMiddle(box, pane)) return;
-    this.pane.scrollTop = centredScrollTop(this.pane.scrollTop, box, pane);
+    if (onlyIfOutside && insideMiddle(box, pane)) return false;
+    const before = this.pane.scrollTop;
+    this.pane.scrollTop = centredScrollTop(before, box, pane);
+    return Math.abs(this.pane.scrollTop - before) >= 1;
   }
 
   private syncScroll(): void {
