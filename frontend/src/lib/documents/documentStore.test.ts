@@ -115,6 +115,17 @@ describe('opening documents', () => {
     expect(h.docs.tabs.find((t) => t.path === A)!.dirty).toBe(false);
   });
 
+  it('gives the outline the headings of the document shown, not of the one the editor still holds', async () => {
+    h = harness({ files: { [A]: '# A\n\nalpha', [B]: '# B\n\n## B.1' } });
+    const headings = () => h.outline.headings.map((x) => x.text);
+    await h.until(h.docs.openDocument(A));
+    expect(headings()).toEqual(['A']);
+    await h.until(h.docs.openDocument(B));
+    expect(headings()).toEqual(['B', 'B.1']);
+    await h.until(h.docs.openDocument(A)); // from the caches
+    expect(headings()).toEqual(['A']);
+  });
+
   it('merges block updates of a document shown before into its cache', async () => {
     h = harness({ files, delay: { min: 30, max: 30 } });
     await h.until(h.docs.openDocument(A));

@@ -12,6 +12,7 @@ import { createEventSubscriptions } from '../ipc/events.ts';
 import { MockNative, type MockOptions } from '../ipc/mock/mockNative.ts';
 import { SETTING_DEFAULTS, type Settings } from '../prefs/settings.svelte.ts';
 import { createSession } from '../workspace/session.ts';
+import type { OutlineStore } from '../workspace/outline.svelte.ts';
 import type { EditorCommands, WorkspaceStore } from '../workspace/workspaceStore.svelte.ts';
 import { DocumentStore, type EditorLink } from './documentStore.svelte.ts';
 import { rawBlocks } from './rawBlocks.ts';
@@ -91,6 +92,7 @@ export interface Harness {
   mock: MockNative;
   docs: DocumentStore<Block>;
   workspace: WorkspaceStore;
+  outline: OutlineStore;
   frame: FrameStore;
   editor: FakeEditor;
   storage: Map<string, string>;
@@ -147,6 +149,7 @@ export function harness(options: MockOptions & { settings?: Partial<Settings>; s
     mock,
     docs,
     workspace,
+    outline: session.outline,
     frame,
     editor: shown,
     storage,

@@ -24,9 +24,10 @@ export class OutlineStore {
     this.timer = null;
   }
 
-  refresh(): void {
+  /** At once, from `lines` when given (a document just shown, which the editor takes up only later). */
+  refresh(lines: Iterable<string> = this.lines()): void {
     this.cancel();
-    this.headings = extractHeadingsFromLines(this.lines());
+    this.headings = extractHeadingsFromLines(lines);
   }
 
   /** After an edit batch: the scan waits until the typing pauses. */

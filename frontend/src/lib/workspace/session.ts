@@ -49,7 +49,8 @@ export function createSession<B>(o: SessionOptions<B>) {
       refreshVault: () => void workspace.refreshVault(),
       createNote: () => workspace.createNote(),
       renderTurn: o.renderTurn,
-      textChanged: (how) => (how === 'shown' ? outline.refresh() : outline.edited()),
+      // A document just shown is in the store's text; the editor still holds the one before.
+      textChanged: (how) => (how === 'shown' ? outline.refresh(docs.editorText.split('\n')) : outline.edited()),
     },
     blocks: o.blocks,
     timers: o.timers,
