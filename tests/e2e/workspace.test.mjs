@@ -77,6 +77,7 @@ describe('the workspace in the real window', () => {
       '读书笔记/三体.md': '# 三体\n\n## 第一部\n\n正文\n\n## 第二部\n',
       '读书笔记/深入/附录.md': '附录',
       'projects/plan.md': '# Plan\n',
+      'projects/长文.md': Array.from({ length: 12 }, (_, i) => `## 第${i + 1}章\n\n${'很长的一段正文。'.repeat(40)}\n`).join('\n'),
       '周报.md': '# 周报\n',
     });
     app = await launch({ home });
@@ -181,6 +182,55 @@ describe('the workspace in the real window', () => {
     await pressKeys(app.display, 'Return');
     await until(b, (s) => s.file === '三体.md' && s.current === '三体', 'the chosen note is open');
     assert.equal(await b.$('.search').isExisting(), false);
+  });
+
+  it('shows each tab with its own outline, cursor and scroll place', async () => {
+    const b = app.browser;
+    // Where the text stands: the distance of line 41 (第11章) from the top of
+    // the scroller, or of the first line when the note is shorter. (The
+    // scroll offset alone differs with the heights the editor estimates for
+    // lines it has not drawn.)
+    const place = () =>
+      b.execute(() => {
+        const view = document.querySelector('.editor-pane .cm-content').cmTile.root.view;
+        const line = view.state.doc.line(Math.min(41, view.state.doc.lines));
+        return {
+          outline: [...document.querySelectorAll('.outline .heading .text')].map((e) => e.textContent),
+          cursor: document.querySelector('.statusbar .cursor').textContent,
+          top: Math.round(view.coordsAtPos(line.from).top - view.scrollDOM.getBoundingClientRect().top),
+        };
+      });
+    await b.$('button[title="大纲"]').click();
+    await row(b, '长文').click();
+    await until(b, (s) => s.file === '长文.md', 'the long note is open');
+    await b.$('//div[contains(@class,"outline")]//button[@title="第11章"]').click();
+    await b.waitUntil(async () => (await place()).cursor === '41:1', { timeout: 3000 });
+    await sleep(800); // the smooth scroll
+    const long = await place();
+    assert.ok(long.top < 700, `line 41 shown: ${long.top}`);
+    assert.equal(long.outline.length, 12);
+
+    const scrollTop = () => b.execute(() => document.querySelector('.editor-pane .cm-scroller').scrollTop);
+    await row(b, '附录').click();
+    await until(b, (s) => s.file === '附录.md', 'a note shown for the first time');
+    await sleep(300);
+    assert.deepEqual([(await place()).cursor, await scrollTop()], ['1:1', 0]);
+    await b.$('.tab[title="三体.md"]').click();
+    await until(b, (s) => s.file === '三体.md', 'back on 三体');
+    await sleep(300);
+    const short = await place();
+    assert.deepEqual([short.outline, short.cursor], [['三体', '第一部', '第二部'], '1:1']);
+    assert.equal(await scrollTop(), 0);
+    await b.$('.tab[title="长文.md"]').click();
+    await until(b, (s) => s.file === '长文.md', 'back on the long note');
+    await sleep(300);
+    const back = await place();
+    assert.equal(back.cursor, '41:1');
+    assert.equal(back.outline.length, 12);
+    assert.ok(Math.abs(back.top - long.top) < 20, `line 41 back at ${back.top}, left at ${long.top}`);
+    await b.$('button[title="大纲"]').click();
+    await b.$('.tab[title="三体.md"]').click();
+    await until(b, (s) => s.file === '三体.md', '三体 is current again');
   });
 
   it('closes a background tab with unsaved typing and finds the typing on disk', async () => {

@@ -39,16 +39,20 @@ export interface MarkdownEditorOptions {
   onToast?: (message: string) => void;
 }
 
+/** Line and column (both from 1; the column in UTF-16 units) of the main selection's head. */
+export function cursorPosition(state: EditorState): [line: number, column: number] {
+  const { head } = state.selection.main;
+  const line = state.doc.lineAt(head);
+  return [line.number, head - line.from + 1];
+}
+
 function reportingListener(options: MarkdownEditorOptions): Extension {
   const { onEdits, onTitle, onCursor, onSelection } = options;
   return EditorView.updateListener.of((update) => {
     const { state } = update;
     if (update.selectionSet) {
       const { main } = state.selection;
-      if (onCursor) {
-        const line = state.doc.lineAt(main.head);
-        onCursor(line.number, main.head - line.from + 1);
-      }
+      if (onCursor) onCursor(...cursorPosition(state));
       if (onSelection && !main.empty) onSelection(state.sliceDoc(main.from, main.to), main.from, main.to);
     }
     if (!update.docChanged) return;
