@@ -357,7 +357,9 @@ export class AiAssistStore {
         if (this.cancelled) break;
         this.draft += piece;
       }
-      if (!this.cancelled && !withinExpansion(codePoints(request.selection), this.draft, request.action))
+      // The guard is against a model running away; the demo's answers are fixed texts.
+      const guarded = backend !== this.demo;
+      if (!this.cancelled && guarded && !withinExpansion(codePoints(request.selection), this.draft, request.action))
         this.error = EXPANSION_ERROR;
     } catch (e) {
       if (!this.cancelled) this.error = errorText(e);

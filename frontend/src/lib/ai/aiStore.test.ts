@@ -257,6 +257,14 @@ describe('requests', () => {
     native.end();
     await sending;
     expect(store.error).toBe(null);
+
+    // The demo's fixed answers are no model running away: a short passage's is shown as it is.
+    const demo = setup({ byok: { ...stored, provider: 'anthropic', apiKey: '', sendPreview: false } });
+    await demo.store.init();
+    demo.store.captureSelection('这段话需要润色一下。', 0, 10, note);
+    await demo.store.send();
+    expect(demo.store.draft).toMatch(/^【润色后】这段话需要润色一下。/);
+    expect(demo.store.error).toBe(null);
   });
 
   it('with the send preview on, the first click shows what will be sent and the second sends', async () => {
