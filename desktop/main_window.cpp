@@ -140,6 +140,9 @@ GtkWindow* create_main_window(const config::WindowConfig& wc, const config::AppC
   webkit_settings_set_enable_developer_extras(settings, std::getenv("QUILLNEST_DEVTOOLS") != nullptr);
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  // Under test the page's console goes to standard output, which the
+  // end-to-end harness keeps beside each launch's other logs.
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, d.automation);
 
   connect_bridge(view);
   watch_page_process(view);

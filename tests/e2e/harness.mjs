@@ -70,7 +70,8 @@ async function startProgram(args, env, logFd) {
   }
 }
 
-// Launches the program; resolves to { browser, home, display, program, stop }.
+// Launches the program; resolves to { browser, home, display, program, programLog, stop }
+// (`programLog`: the file of what the program prints, the page's console included).
 // A home passed in is the caller's to remove; one made here goes with the stop.
 // `onBus(env)` may start services on the launch's session bus before the
 // program starts (env carries the bus address); the processes it resolves
@@ -129,7 +130,8 @@ export async function launch({ args = [], env = {}, home, onBus } = {}) {
       connectionRetryCount: 0,
       capabilities: {},
     });
-    return { browser, home, display: xvfb.display, program: program.proc, stop: () => stop(browser) };
+    const programLog = path.join(logDir, `${name}.program.log`);
+    return { browser, home, display: xvfb.display, program: program.proc, programLog, stop: () => stop(browser) };
   } catch (e) {
     await stop(null);
     throw e;

@@ -1,5 +1,5 @@
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, rmSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
@@ -23,6 +23,18 @@ describe('the main window', () => {
     mkdirSync(screenshotDir, { recursive: true });
     await b.saveScreenshot(path.join(screenshotDir, 'main-page.png'));
     await screenshotScreen(app.display, path.join(screenshotDir, 'main-window.png'));
+  });
+
+  it('keeps the page’s console in the launch log, with no error from the start', async () => {
+    const b = app.browser;
+    await b.execute(() => console.log('console reaches the log'));
+    await b.waitUntil(() => readFileSync(app.programLog, 'utf8').includes('CONSOLE LOG console reaches the log'), {
+      timeout: 3000,
+    });
+    const errors = readFileSync(app.programLog, 'utf8')
+      .split('\n')
+      .filter((l) => /CONSOLE (JS )?(ERROR|WARN)/.test(l));
+    assert.deepEqual(errors, []);
   });
 
   it('answers through the bridge with the exact texts', async () => {
