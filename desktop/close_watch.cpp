@@ -44,7 +44,9 @@ void watch_page_process(WebKitWebView* view) {
 }
 
 void close_handed_to_page() {
-  if (overdue_timer == 0) overdue_timer = g_timeout_add_seconds(kCloseGraceSeconds, on_close_overdue, nullptr);
+  if (overdue_timer != 0) return;
+  log::info(log::kAppTarget, "关闭窗口：等页面保存后关闭");
+  overdue_timer = g_timeout_add_seconds(kCloseGraceSeconds, on_close_overdue, nullptr);
 }
 
 void save_before_exit(Desktop& d) {

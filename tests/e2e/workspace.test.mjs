@@ -348,7 +348,9 @@ describe('a page that stops answering', () => {
     try {
       const note = await noteWithUnsavedEdit(app.browser, path.join(app.home.root, 'Documents', 'quillnest'));
       await closeAndHang(app.browser);
-      await sleep(300);
+      // Kill only once the close has reached the native side, which under load can take seconds.
+      const appLog = path.join(app.home.env.XDG_DATA_HOME, 'com.quillnest.desktop/logs/quillnest.log');
+      for (let i = 0; i < 200 && !readFileSync(appLog, 'utf8').includes('关闭窗口：等页面保存后关闭'); i++) await sleep(50);
       process.kill(webProcessOf(app.home.root), 'SIGKILL');
       const after = await timeToWrite(note);
       assert.equal(readFileSync(note, 'utf8'), 'start typed');
