@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 #include "clip/clip_request.hpp"
 
@@ -120,14 +121,36 @@ void on_clip_request(WebKitURISchemeRequest* request, gpointer data) {
 
 }  // namespace
 
+WebKitWebContext* GtkProbeWindows::context() {
+  if (context_) return context_;
+  if (!extension_dir_)
+    throw std::runtime_error(std::string(kClipExtensionFolder) + "/" + kClipExtensionFile +
+                             " is missing beside the program");
+  if (!proxy_) proxy_ = std::make_unique<ClipProxy>(rules_);
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
+  WebKitNetworkProxySettings* through_proxy = webkit_network_proxy_settings_new(proxy_->uri().c_str(), nullptr);
+  webkit_website_data_manager_set_network_proxy_settings(data, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, through_proxy);
+  webkit_network_proxy_settings_free(through_proxy);
+  context_ = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+  webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  webkit_web_context_set_web_extensions_directory(context_, extension_dir_->c_str());
+  std::vector<const char*> allowed;
+  for (const std::string& a : rules_.allowed) allowed.push_back(a.c_str());
+  webkit_web_context_set_web_extensions_initialization_user_data(
+      context_, g_variant_new_strv(allowed.data(), static_cast<gssize>(allowed.size())));
+  webkit_web_context_register_uri_scheme(context_, "clip", on_clip_request, pending_, nullptr);
+  return context_;
+}
+
 std::unique_ptr<clip::ProbeWindow> GtkProbeWindows::open(const clip::ProbeWindowSpec& spec) {
-  if (!context_) throw std::runtime_error("no web context");
+  WebKitWebContext* shared = context();
   // A content manager of its own: no message handler, no bridge script, so
   // the page has no way to the application's commands; and the outbox never
   // learns of the view, so no event reaches it.
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   auto* view = WEBKIT_WEB_VIEW(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", content, nullptr));
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shared, "user-content-manager", content, nullptr));
   g_object_unref(content);
   g_object_set_data_full(G_OBJECT(view), kLabelKey, g_strdup(spec.label.c_str()), g_free);
 
@@ -155,10 +178,6 @@ void GtkProbeWindows::run_at(clip::ProbeClock::time_point at, std::function<void
         return G_SOURCE_REMOVE;
       },
       owned, +[](gpointer p) { delete static_cast<std::function<void()>*>(p); });
-}
-
-void register_clip_scheme(WebKitWebContext* context, PendingClips* pending) {
-  webkit_web_context_register_uri_scheme(context, "clip", on_clip_request, pending, nullptr);
 }
 
 }  // namespace quillnest::desktop

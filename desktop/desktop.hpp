@@ -44,6 +44,9 @@ inline constexpr const char* kPageExtensionFolder = "page-extension";
 inline constexpr const char* kPageExtensionFile = "libquillnest-page.so";
 // The folder holding it, or none when it is missing.
 std::optional<std::string> page_extension_dir();
+// The folder `folder_name` beside the executable, or none when it holds no
+// `file_name`.
+std::optional<std::string> module_dir_beside_program(const char* folder_name, const char* file_name);
 
 // Site data lives under `data_dir` across runs; without one (no usable home)
 // it is kept in memory for this run only. The web processes load the page

@@ -101,8 +101,8 @@ void run() {
   d.context =
       create_web_context(local ? std::optional(*local + "/webview") : std::nullopt, *extension_dir, d.automation);
   register_app_scheme(d.context);
-  register_clip_scheme(d.context, &app->state.pending_clips);
-  clip::set_probe_windows(new GtkProbeWindows(d.context));
+  clip::set_probe_windows(new GtkProbeWindows(&app->state.pending_clips,
+                                              module_dir_beside_program(kClipExtensionFolder, kClipExtensionFile)));
 
   if (config.app_windows.empty()) fatal("error while running the application runtime: no window configured");
   create_main_window(config.app_windows[0], config);

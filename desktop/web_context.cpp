@@ -22,15 +22,19 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 
 }  // namespace
 
-std::optional<std::string> page_extension_dir() {
+std::optional<std::string> module_dir_beside_program(const char* folder_name, const char* file_name) {
   char* exe = g_file_read_link("/proc/self/exe", nullptr);
   if (!exe) return std::nullopt;
   char* dir = g_path_get_dirname(exe);
-  std::string folder = std::string(dir) + "/" + kPageExtensionFolder;
+  std::string folder = std::string(dir) + "/" + folder_name;
   g_free(dir);
   g_free(exe);
-  if (!g_file_test((folder + "/" + kPageExtensionFile).c_str(), G_FILE_TEST_IS_REGULAR)) return std::nullopt;
+  if (!g_file_test((folder + "/" + file_name).c_str(), G_FILE_TEST_IS_REGULAR)) return std::nullopt;
   return folder;
+}
+
+std::optional<std::string> page_extension_dir() {
+  return module_dir_beside_program(kPageExtensionFolder, kPageExtensionFile);
 }
 
 WebKitWebContext* create_web_context(const std::optional<std::string>& data_dir, const std::string& extension_dir,

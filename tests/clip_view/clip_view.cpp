@@ -1,6 +1,8 @@
 // The clip probe in a real web view: fixture pages served on loopback are
-// probed through the real windows and clip scheme, and the extracted pages
-// are checked. Only this test lets the guard accept its own loopback server.
+// probed through the real windows, clip proxy, guard module and clip scheme,
+// and the extracted pages are checked. Only this test lets the guard, the
+// proxy and the module accept its own loopback server; names are looked up
+// in a table of its own, so nothing leaves the machine, not even a look-up.
 #include <gtk/gtk.h>
 
 #include <unistd.h>
@@ -58,6 +60,42 @@ const char* kBridgePage =
     "  document.getElementById('r').textContent = 'bridge=' + bridge + ' event=' + (window.gotEvent || 'none') + ' '"
     "    + 'x'.repeat(220);"
     "}, 300);</script>";
+
+// Every request the page makes to a private destination must fail without
+// leaving; the page reports each failure to the fixture server and shows
+// its text once all are reported. A refused redirect of a sub-resource gets
+// no error event in the page, so the image behind /hop.png reports nothing.
+std::string subresources_page(int port) {
+  const std::string p = std::to_string(port);
+  return "<article><p id=t>waiting</p></article><script>"
+         "let reported = 0;"
+         "function refused(name) {"
+         "  const img = new Image();"
+         "  img.onload = img.onerror = () => {"
+         "    if (++reported === 8) document.getElementById('t').textContent = 'all refused ' + 'x'.repeat(220);"
+         "  };"
+         "  img.src = '/report-' + name;"
+         "}"
+         "fetch('http://10.0.0.2:" + p + "/api').catch(() => refused('fetch'));"
+         "</script>"
+         "<img src=\"/ok.png\"><img src=\"http://fixture.test:" + p + "/pinned.png\">"
+         "<img src=\"http://10.0.0.1/lan.png\" onerror=\"refused('lan')\">"
+         "<img src=\"http://169.254.169.254/latest/meta-data\" onerror=\"refused('meta')\">"
+         "<img src=\"http://[::1]:" + p + "/v6.png\" onerror=\"refused('v6')\">"
+         "<img src=\"http://localhost:" + p + "/local.png\" onerror=\"refused('local')\">"
+         "<img src=\"http://127.0.0.2:" + p + "/other.png\" onerror=\"refused('other')\">"
+         "<img src=\"http://private.test:" + p + "/name.png\" onerror=\"refused('name')\">"
+         "<img src=\"/hop.png\">"
+         "<img src=\"file:///etc/hostname\" onerror=\"refused('file')\">";
+}
+
+// Names of the test: one for the fixture server, one that resolves to the
+// local network.
+std::vector<clip::IpAddress> table_resolver(const std::string& name) {
+  if (name == "fixture.test") return {{127, 0, 0, 1}};
+  if (name == "private.test") return {{10, 0, 0, 1}};
+  return {};
+}
 
 struct Outcome {
   bool done = false;
@@ -141,15 +179,22 @@ std::vector<std::vector<Case>> batches() {
          return std::string();
        }},
   };
-  return {first, second};
+  std::vector<Case> third = {
+      {"/subresources", [](const Outcome& o) {
+         if (auto e = expect_ok(o); !e.empty()) return e;
+         REQUIRE(field(o, "html").find("all refused") != std::string::npos, "every private request failed");
+         return std::string();
+       }},
+  };
+  return {first, second, third};
 }
 
 class Run {
  public:
-  Run(FixtureServer& server, desktop::GtkProbeWindows& windows, desktop::Outbox& outbox,
+  Run(FixtureServer& server, PendingClips& pending, desktop::GtkProbeWindows& windows, desktop::Outbox& outbox,
       runtime::ThreadPool& workers)
       : server_(server), outbox_(outbox), batches_(batches()) {
-    services_.pending = &pending_;
+    services_.pending = &pending;
     services_.windows = &windows;
     services_.on_event_loop = [&outbox](std::function<void()> task) { outbox.post_to_main(std::move(task)); };
     services_.on_worker = [&workers](std::function<void()> task) { workers.submit(std::move(task)); };
@@ -158,12 +203,10 @@ class Run {
     services_.guard = [own](std::string_view text) {
       url::Url u = url::parse(text);
       if (u.scheme == "http" && u.host && *u.host + ":" + std::to_string(u.port.value_or(80)) == own) return u;
-      return clip::check_clip_url(text);
+      return clip::check_clip_url(text, table_resolver);
     };
     services_.deadline = kDeadline;
   }
-  PendingClips& pending() { return pending_; }
-
   void start_batch() {
     if (batch_ == batches_.size()) {
       gtk_main_quit();
@@ -209,7 +252,6 @@ class Run {
 
   FixtureServer& server_;
   desktop::Outbox& outbox_;
-  PendingClips pending_;
   clip::ProbeServices services_;
   std::vector<std::vector<Case>> batches_;
   size_t batch_ = 0;
@@ -233,30 +275,32 @@ std::map<std::string, FixtureResponse> fixture_pages(int port) {
       // Frames are navigations too: the guard stops this one.
       {"/bridge", {200, "", page("桥", kBridgePage + std::string("<iframe src=\"http://localhost:") +
                                           std::to_string(port) + "/secret\"></iframe>")}},
+      {"/subresources", {200, "", page("子", subresources_page(port))}},
+      {"/hop.png", {302, "http://10.0.0.3/hop.png", ""}},
   };
 }
 
 }  // namespace
 }  // namespace clip_view
 
-// The only argument is the folder of the program's page extension, which
-// every web process of the program loads, the probe's included.
+// The only argument is the folder of the clip guard module, which the
+// probe's web processes load.
 int main(int argc, char** argv) {
   using namespace clip_view;
   gtk_init(&argc, &argv);
   if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <page extension folder>\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <clip guard module folder>\n", argv[0]);
     return 2;
   }
   auto* server = new FixtureServer();
   server->start(fixture_pages(server->port()));
+  const std::string own = "127.0.0.1:" + std::to_string(server->port());
 
-  WebKitWebContext* context = desktop::create_web_context(std::nullopt, argv[1], false);
-  auto* windows = new desktop::GtkProbeWindows(context);
+  auto* pending = new PendingClips();
+  auto* windows = new desktop::GtkProbeWindows(pending, std::string(argv[1]), {table_resolver, {own}});
   auto* outbox = new desktop::Outbox(false);
   auto* workers = new runtime::ThreadPool(2, "clip-guard");
-  auto* run = new Run(*server, *windows, *outbox, *workers);
-  desktop::register_clip_scheme(context, &run->pending());
+  auto* run = new Run(*server, *pending, *windows, *outbox, *workers);
 
   g_timeout_add(200, +[](gpointer r) -> gboolean {
     static_cast<Run*>(r)->emit_events();
@@ -271,11 +315,30 @@ int main(int argc, char** argv) {
   gtk_main();
 
   std::vector<std::string> asked = server->requested();
-  bool secret_asked = std::find(asked.begin(), asked.end(), "/secret") != asked.end();
-  if (secret_asked) {
-    std::printf("FAIL a refused redirect or frame target was requested\n");
+  auto was_asked = [&](const std::string& path) { return std::find(asked.begin(), asked.end(), path) != asked.end(); };
+  auto expect = [&](bool holds, const std::string& text) {
+    if (holds) return;
+    std::printf("FAIL %s\n", text.c_str());
     ++run->failures;
-  }
+  };
+  expect(!was_asked("/secret"), "a refused redirect or frame target was requested");
+  expect(was_asked("/ok.png"), "the page's own image was not requested");
+  expect(was_asked("/pinned.png"), "a name was not reached through the address it was judged by");
+  expect(was_asked("/hop.png"), "the redirecting image was not requested");
+  for (const char* name : {"fetch", "lan", "meta", "v6", "local", "other", "name", "file"})
+    expect(was_asked(std::string("/report-") + name), std::string("the request '") + name + "' did not fail");
+  for (const char* path : {"/local.png", "/other.png", "/name.png"})
+    expect(!was_asked(path), std::string(path) + " reached the fixture server");
+  // Literal private addresses stop in the web process; only names reach the
+  // proxy, which refuses what they resolve to.
+  const std::vector<std::string>& refused = windows->proxy()->refused();
+  auto proxy_refused = [&](const std::string& where) {
+    return std::find(refused.begin(), refused.end(), where) != refused.end();
+  };
+  expect(proxy_refused("private.test:" + std::to_string(server->port())), "the proxy let a private name through");
+  for (const char* where : {"10.0.0.1:80", "10.0.0.2", "169.254.169.254:80", "10.0.0.3:80"})
+    expect(std::none_of(refused.begin(), refused.end(), [&](const std::string& r) { return r.starts_with(where); }),
+           std::string(where) + " left the web process");
   std::printf("%d failed\n", run->failures);
   std::fflush(stdout);
   _exit(run->failures == 0 ? 0 : 1);

@@ -148,5 +148,40 @@ TEST(ClipUrlGuard, AcceptsPublicAddressesInTheirNormalisedForm) {
                                                    "xn--fsqu00a.xn--0zwm56d", "v6.example.org"}));
 }
 
+// What the clip proxy connects to: exactly the answers that were judged.
+TEST(ClipDestination, AnswersTheAddressesToConnectTo) {
+  TableResolver table;
+  EXPECT_EQ(clip_destination("example.com", 443, table.resolver()), (std::vector<IpAddress>{{93, 184, 216, 34}}));
+  EXPECT_EQ(clip_destination("EXAMPLE.com", 443, table.resolver()), (std::vector<IpAddress>{{93, 184, 216, 34}}));
+  EXPECT_EQ(clip_destination("8.8.8.8", 53, table.resolver()), (std::vector<IpAddress>{{8, 8, 8, 8}}));
+  EXPECT_EQ(clip_destination("2606:4700::1111", 443, table.resolver()).size(), 1u);
+  EXPECT_EQ(table.asked, (std::vector<std::string>{"example.com", "example.com"}));
+
+  const std::pair<const char*, Kind> refused[] = {
+      {"rebind.example.com", Kind::Private}, {"mixed.example.com", Kind::Private}, {"10.0.0.1", Kind::Private},
+      {"::1", Kind::Private},                {"[fe80::1]", Kind::Private},         {"LOCALHOST", Kind::Private},
+      {"printer.local.", Kind::Private},     {"nowhere.example.com", Kind::Invalid}, {"", Kind::Invalid},
+  };
+  for (auto [host, kind] : refused) {
+    try {
+      clip_destination(host, 80, table.resolver());
+      ADD_FAILURE() << host << " accepted";
+    } catch (const ClipUrlError& e) {
+      EXPECT_EQ(e.kind(), kind) << host;
+    }
+  }
+}
+
+TEST(ClipDestination, AllowsAListedAddressAndPortOnly) {
+  TableResolver table;
+  table.answers["fixture.test"] = {{127, 0, 0, 1}};
+  const std::vector<std::string> allowed = {"127.0.0.1:8123"};
+  EXPECT_EQ(clip_destination("127.0.0.1", 8123, table.resolver(), allowed), (std::vector<IpAddress>{{127, 0, 0, 1}}));
+  EXPECT_EQ(clip_destination("fixture.test", 8123, table.resolver(), allowed), (std::vector<IpAddress>{{127, 0, 0, 1}}));
+  EXPECT_THROW(clip_destination("127.0.0.1", 8124, table.resolver(), allowed), ClipUrlError);
+  EXPECT_THROW(clip_destination("rebind.example.com", 80, table.resolver(), allowed), ClipUrlError);
+  EXPECT_THROW(clip_destination("localhost", 8123, table.resolver(), allowed), ClipUrlError);
+}
+
 }  // namespace
 }  // namespace quillnest::clip

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "clip/address_rules.hpp"
 #include "url/url.hpp"
 
 namespace quillnest::clip {
@@ -30,17 +32,19 @@ class ClipUrlError : public std::runtime_error {
   Kind kind_;
 };
 
-// One resolved address: 4 bytes (IPv4) or 16 bytes (IPv6), network order.
-using IpAddress = std::vector<unsigned char>;
 // Looks a domain name up; an empty answer means the name does not resolve.
 using HostResolver = std::function<std::vector<IpAddress>(const std::string& name)>;
 
 // The system's resolver (getaddrinfo); blocks for the look-up.
 std::vector<IpAddress> resolve_with_system(const std::string& name);
 
-bool is_public_ipv4(const unsigned char address[4]);
-bool is_public_ipv6(const unsigned char address[16]);
-bool is_public_address(const IpAddress& address);
+// Where a clip view may connect for `host` and `port`: the address itself
+// for a literal, every answer for a name, all of them public (or listed in
+// `allowed` as "address:port", which only tests do). The caller connects to
+// these and to nothing it looks up again, so a name cannot turn private
+// between the check and the connection. Throws ClipUrlError.
+std::vector<IpAddress> clip_destination(std::string_view host, unsigned port, const HostResolver& resolve,
+                                        std::span<const std::string> allowed = {});
 
 // Answers the parsed, normalised URL, or throws ClipUrlError.
 url::Url check_clip_url(std::string_view text, const HostResolver& resolve = resolve_with_system);
