@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "assets/secure_random.hpp"
 #include "clip/socks_handshake.hpp"
 #include "log/log.hpp"
 
@@ -11,6 +12,9 @@ namespace socks = clip::socks;
 
 struct ClipProxy::State {
   ClipNetworkRules rules;
+  // The user name and password that only the clip views' connections know,
+  // so that no other program on this machine can use the proxy.
+  std::string user, password;
   std::vector<std::string> refused;
 };
 
@@ -21,6 +25,7 @@ namespace {
 constexpr guint kHandshakeSeconds = 30;
 
 enum class Then { Step, Close, Splice };
+enum class Stage { Greeting, Credentials, Request };
 
 // One client connection, from its greeting until its bytes flow or it is
 // dropped. Exactly one operation of it is under way at a time.
@@ -31,7 +36,7 @@ struct Session {
   GSocketClient* connector = nullptr;
   std::string input, output;
   char buffer[512];
-  bool greeted = false;
+  Stage stage = Stage::Greeting;
   Then then = Then::Close;
   socks::Request request;
   std::vector<clip::IpAddress> addresses;
@@ -63,6 +68,7 @@ void read_more(Session* s) {
 
 void splice(Session* s) {
   g_socket_set_timeout(g_socket_connection_get_socket(s->client), 0);
+  g_socket_set_timeout(g_socket_connection_get_socket(s->upstream), 0);
   g_io_stream_splice_async(G_IO_STREAM(s->client), G_IO_STREAM(s->upstream),
                            GIOStreamSpliceFlags(G_IO_STREAM_SPLICE_CLOSE_STREAM1 | G_IO_STREAM_SPLICE_CLOSE_STREAM2),
                            G_PRIORITY_DEFAULT, nullptr, nullptr, nullptr);
@@ -137,14 +143,30 @@ void destination_judged(GObject*, GAsyncResult*, gpointer data) {
   connect_next(s);
 }
 
+bool same_secret(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  unsigned char differ = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) differ |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return differ == 0;
+}
+
 void step(Session* s) {
-  if (!s->greeted) {
+  if (s->stage == Stage::Greeting) {
     socks::Greeting g = socks::read_greeting(s->input);
     if (g.state == socks::Parse::NeedMore) return read_more(s);
     if (g.state == socks::Parse::Bad) return end(s);
     s->input.erase(0, g.used);
-    s->greeted = true;
-    return send(s, socks::method_reply(g.no_auth), g.no_auth ? Then::Step : Then::Close);
+    s->stage = Stage::Credentials;
+    return send(s, socks::method_reply(g.password), g.password ? Then::Step : Then::Close);
+  }
+  if (s->stage == Stage::Credentials) {
+    socks::Credentials c = socks::read_credentials(s->input);
+    if (c.state == socks::Parse::NeedMore) return read_more(s);
+    if (c.state == socks::Parse::Bad) return end(s);
+    s->input.erase(0, c.used);
+    s->stage = Stage::Request;
+    bool known = same_secret(c.user, s->state->user) && same_secret(c.password, s->state->password);
+    return send(s, socks::credentials_reply(known), known ? Then::Step : Then::Close);
   }
   s->request = socks::read_request(s->input);
   if (s->request.state == socks::Parse::NeedMore) return read_more(s);
@@ -169,7 +191,8 @@ gboolean on_incoming(GSocketService*, GSocketConnection* connection, GObject*, g
 
 }  // namespace
 
-ClipProxy::ClipProxy(ClipNetworkRules rules) : state_(std::make_shared<State>(State{std::move(rules), {}})) {
+ClipProxy::ClipProxy(ClipNetworkRules rules)
+    : state_(std::make_shared<State>(State{std::move(rules), "clip", assets::secure_random_hex128(), {}})) {
   service_ = g_socket_service_new();
   GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
   GSocketAddress* wanted = g_inet_socket_address_new(loopback, 0);
@@ -199,7 +222,9 @@ ClipProxy::~ClipProxy() {
   g_object_unref(service_);
 }
 
-std::string ClipProxy::uri() const { return "socks5://127.0.0.1:" + std::to_string(port_); }
+std::string ClipProxy::uri() const {
+  return "socks5://" + state_->user + ":" + state_->password + "@127.0.0.1:" + std::to_string(port_);
+}
 
 const std::vector<std::string>& ClipProxy::refused() const { return state_->refused; }
 

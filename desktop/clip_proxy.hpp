@@ -30,7 +30,9 @@ class ClipProxy {
   ClipProxy(const ClipProxy&) = delete;
   ClipProxy& operator=(const ClipProxy&) = delete;
 
-  std::string uri() const;  // socks5://127.0.0.1:<port>
+  // socks5://<user>:<password>@127.0.0.1:<port>: only a client that knows
+  // both may use the proxy.
+  std::string uri() const;
   // The destinations refused so far, "host:port" as asked (main thread).
   const std::vector<std::string>& refused() const;
 

@@ -5,13 +5,18 @@
 // in a table of its own, so nothing leaves the machine, not even a look-up.
 #include <gtk/gtk.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "clip/clip_probe.hpp"
@@ -280,6 +285,32 @@ std::map<std::string, FixtureResponse> fixture_pages(int port) {
   };
 }
 
+// What the proxy answers a client that sends `hello`, at most `size` bytes;
+// the main loop keeps running meanwhile, since the proxy answers on it.
+std::string proxy_answer(const std::string& uri, const std::string& hello, size_t size) {
+  int port = std::stoi(uri.substr(uri.rfind(':') + 1));
+  std::atomic<bool> done = false;
+  std::string answer;
+  std::thread client([&] {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        write(fd, hello.data(), hello.size()) == static_cast<ssize_t>(hello.size())) {
+      char buffer[16];
+      ssize_t n;
+      while (answer.size() < size && (n = read(fd, buffer, sizeof buffer)) > 0) answer.append(buffer, size_t(n));
+    }
+    close(fd);
+    done = true;
+  });
+  while (!done) g_main_context_iteration(nullptr, FALSE), g_usleep(1000);
+  client.join();
+  return answer;
+}
+
 }  // namespace
 }  // namespace clip_view
 
@@ -339,6 +370,11 @@ int main(int argc, char** argv) {
   for (const char* where : {"10.0.0.1:80", "10.0.0.2", "169.254.169.254:80", "10.0.0.3:80"})
     expect(std::none_of(refused.begin(), refused.end(), [&](const std::string& r) { return r.starts_with(where); }),
            std::string(where) + " left the web process");
+  // Only the clip views know the proxy's password.
+  const std::string uri = windows->proxy()->uri();
+  expect(proxy_answer(uri, std::string("\5\1\0", 3), 3) == "\5\xff", "the proxy took a client without a password");
+  expect(proxy_answer(uri, std::string("\5\1\2\1\4clip\5guess", 15), 4) == std::string("\5\2\1\1", 4),
+         "the proxy took a wrong password");
   std::printf("%d failed\n", run->failures);
   std::fflush(stdout);
   _exit(run->failures == 0 ? 0 : 1);

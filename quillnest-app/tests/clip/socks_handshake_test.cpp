@@ -16,16 +16,32 @@ std::string bytes(std::initializer_list<int> list) {
 TEST(SocksHandshake, ReadsTheGreeting) {
   EXPECT_EQ(read_greeting("").state, Parse::NeedMore);
   EXPECT_EQ(read_greeting(bytes({5, 2, 0})).state, Parse::NeedMore);
-  Greeting g = read_greeting(bytes({5, 2, 2, 0, 9}));
+  Greeting g = read_greeting(bytes({5, 2, 0, 2, 9}));
   EXPECT_EQ(g.state, Parse::Done);
   EXPECT_EQ(g.used, 4u);
-  EXPECT_TRUE(g.no_auth);
-  Greeting password_only = read_greeting(bytes({5, 1, 2}));
-  EXPECT_EQ(password_only.state, Parse::Done);
-  EXPECT_FALSE(password_only.no_auth);
-  EXPECT_EQ(read_greeting(bytes({4, 1, 0})).state, Parse::Bad);
-  EXPECT_EQ(method_reply(true), bytes({5, 0}));
+  EXPECT_TRUE(g.password);
+  Greeting no_auth_only = read_greeting(bytes({5, 1, 0}));
+  EXPECT_EQ(no_auth_only.state, Parse::Done);
+  EXPECT_FALSE(no_auth_only.password);
+  EXPECT_EQ(read_greeting(bytes({4, 1, 2})).state, Parse::Bad);
+  EXPECT_EQ(method_reply(true), bytes({5, 2}));
   EXPECT_EQ(method_reply(false), bytes({5, 0xFF}));
+}
+
+TEST(SocksHandshake, ReadsTheCredentials) {
+  const std::string whole = bytes({1, 4}) + "clip" + bytes({6}) + "secret";
+  for (std::size_t n = 0; n < whole.size(); ++n) EXPECT_EQ(read_credentials(whole.substr(0, n)).state, Parse::NeedMore) << n;
+  Credentials c = read_credentials(whole + "x");
+  EXPECT_EQ(c.state, Parse::Done);
+  EXPECT_EQ(c.used, whole.size());
+  EXPECT_EQ(c.user, "clip");
+  EXPECT_EQ(c.password, "secret");
+  Credentials empty = read_credentials(bytes({1, 0, 0}));
+  EXPECT_EQ(empty.state, Parse::Done);
+  EXPECT_EQ(empty.password, "");
+  EXPECT_EQ(read_credentials(bytes({5, 4})).state, Parse::Bad);
+  EXPECT_EQ(credentials_reply(true), bytes({1, 0}));
+  EXPECT_EQ(credentials_reply(false), bytes({1, 1}));
 }
 
 TEST(SocksHandshake, ReadsTheConnectRequest) {

@@ -3,6 +3,7 @@
 #include <sys/random.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <system_error>
 
 namespace quillnest::assets {
@@ -20,6 +21,13 @@ std::uint64_t secure_random_u64() {
     filled += static_cast<std::size_t>(n);
   }
   return value;
+}
+
+std::string secure_random_hex128() {
+  char out[33];
+  std::snprintf(out, sizeof out, "%016llx%016llx", static_cast<unsigned long long>(secure_random_u64()),
+                static_cast<unsigned long long>(secure_random_u64()));
+  return out;
 }
 
 }  // namespace quillnest::assets

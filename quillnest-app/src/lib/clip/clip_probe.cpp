@@ -1,7 +1,6 @@
 #include "clip/clip_probe.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -17,15 +16,6 @@ namespace {
 // Time the script keeps for itself before the deadline: extracting, encoding
 // and the navigation that carries the result.
 constexpr std::chrono::milliseconds kScriptMargin{2500};
-
-// The slot key's secret part: a page that guesses another probe's id still
-// cannot name its slot.
-std::string random_token() {
-  char out[33];
-  std::snprintf(out, sizeof out, "%016llx%016llx", static_cast<unsigned long long>(assets::secure_random_u64()),
-                static_cast<unsigned long long>(assets::secure_random_u64()));
-  return out;
-}
 
 // Moved out under the lock, dropped after it: dropping a slot wakes its probe.
 void remove_slot(PendingClips& pending, const std::string& key) {
@@ -145,7 +135,9 @@ void start_clip_probe(const ProbeServices& services, std::string_view url_text, 
   }
   std::string token;
   try {
-    token = random_token();
+    // The slot key's secret part: a page that guesses another probe's id
+    // still cannot name its slot.
+    token = assets::secure_random_hex128();
   } catch (...) {
     pending.running.fetch_sub(1);
     throw;

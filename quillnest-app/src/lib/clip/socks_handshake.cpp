@@ -7,8 +7,9 @@ namespace quillnest::clip::socks {
 namespace {
 
 constexpr unsigned char kVersion = 5;
-constexpr unsigned char kNoAuth = 0x00;
+constexpr unsigned char kPasswordMethod = 0x02;
 constexpr unsigned char kNoAcceptable = 0xFF;
+constexpr unsigned char kPasswordVersion = 0x01;
 constexpr unsigned char kConnect = 0x01;
 constexpr unsigned char kIpv4 = 0x01, kDomain = 0x03, kIpv6 = 0x04;
 
@@ -33,14 +34,37 @@ Greeting read_greeting(std::string_view in) {
   const std::size_t count = at(in, 1);
   if (in.size() < 2 + count) return g;
   for (std::size_t i = 0; i < count; ++i)
-    if (at(in, 2 + i) == kNoAuth) g.no_auth = true;
+    if (at(in, 2 + i) == kPasswordMethod) g.password = true;
   g.state = Parse::Done;
   g.used = 2 + count;
   return g;
 }
 
 std::string method_reply(bool accepted) {
-  return {static_cast<char>(kVersion), static_cast<char>(accepted ? kNoAuth : kNoAcceptable)};
+  return {static_cast<char>(kVersion), static_cast<char>(accepted ? kPasswordMethod : kNoAcceptable)};
+}
+
+Credentials read_credentials(std::string_view in) {
+  Credentials c;
+  if (in.size() < 2) return c;
+  if (at(in, 0) != kPasswordVersion) {
+    c.state = Parse::Bad;
+    return c;
+  }
+  const std::size_t user_size = at(in, 1);
+  if (in.size() < 3 + user_size) return c;
+  const std::size_t password_size = at(in, 2 + user_size);
+  const std::size_t end = 3 + user_size + password_size;
+  if (in.size() < end) return c;
+  c.user.assign(in.substr(2, user_size));
+  c.password.assign(in.substr(3 + user_size, password_size));
+  c.state = Parse::Done;
+  c.used = end;
+  return c;
+}
+
+std::string credentials_reply(bool accepted) {
+  return {static_cast<char>(kPasswordVersion), static_cast<char>(accepted ? 0 : 1)};
 }
 
 Request read_request(std::string_view in) {

@@ -1,4 +1,4 @@
-// The server side of the SOCKS 5 handshake (no authentication, CONNECT
+// The server side of the SOCKS 5 handshake (user name and password, CONNECT
 // only) that the clip views' connections go through: the bytes a client
 // sends, read into what it asks for, and the replies.
 #pragma once
@@ -13,12 +13,21 @@ enum class Parse { NeedMore, Done, Bad };
 // The greeting: version 5 and the methods the client offers.
 struct Greeting {
   Parse state = Parse::NeedMore;
-  std::size_t used = 0;      // bytes of the input it took
-  bool no_auth = false;      // the client offers "no authentication"
+  std::size_t used = 0;    // bytes of the input it took
+  bool password = false;   // the client offers "user name and password"
 };
 Greeting read_greeting(std::string_view input);
-// The method chosen: "no authentication", or none acceptable.
+// The method chosen: "user name and password", or none acceptable.
 std::string method_reply(bool accepted);
+
+// The user name and password that follow the greeting.
+struct Credentials {
+  Parse state = Parse::NeedMore;
+  std::size_t used = 0;
+  std::string user, password;
+};
+Credentials read_credentials(std::string_view input);
+std::string credentials_reply(bool accepted);
 
 // Reply codes of the request.
 enum class Reply : unsigned char {
