@@ -2,9 +2,11 @@
 
 #include <memory>
 
+#include "call_buffer.hpp"
 #include "desktop.hpp"
 #include "embedded_scripts.hpp"
 #include "ipc/envelope.hpp"
+#include "page_calls.hpp"
 
 namespace quillnest::desktop {
 
@@ -15,6 +17,20 @@ constexpr const char* kHandlerName = "quillnest";
 // true} the last answer, again as the event "automation://replay", so that a
 // benchmark can time the road to the page with nothing else on it.
 constexpr std::string_view kReplayCommand = "automation:replay";
+
+CallBuffer& call_buffer() {
+  static CallBuffer* buffer = new CallBuffer();
+  return *buffer;
+}
+
+// The call's envelope; one that lies in the shared memory is copied out
+// first.
+ipc::Envelope parse_call(WebKitWebView* view, std::string_view text) {
+  if (!calls::is_staged(text)) return ipc::parse_envelope(text);
+  std::optional<std::string> staged = call_buffer().take(view, text);
+  if (!staged) throw ipc::CommandError("invalid IPC message: no such call in the shared memory");
+  return ipc::parse_envelope(*staged);
+}
 
 void replay(Desktop& d, const ipc::Envelope& envelope, ipc::Responder& responder) {
   const json::Value* answer = envelope.args.find("answer");
@@ -41,7 +57,7 @@ void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoin
   });
   ipc::Request request{"", std::nullopt, responder, "main", true};
   try {
-    ipc::Envelope envelope = ipc::parse_envelope(call->envelope);
+    ipc::Envelope envelope = parse_call(view, call->envelope);
     if (d.automation && envelope.command == kReplayCommand) return replay(d, envelope, responder);
     request.command = std::move(envelope.command);
     request.args = std::move(envelope.args);
@@ -50,6 +66,17 @@ void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoin
     return;
   }
   ipc::handle_request(*d.app, *d.builtins, std::move(request));
+}
+
+// The web process asks for the memory of its large calls; only the main
+// view's own pages get it.
+gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpointer) {
+  if (g_strcmp0(webkit_user_message_get_name(message), calls::kBufferRequest) != 0) return FALSE;
+  if (view == desktop().main_view && shows_app_page(view))
+    call_buffer().give(message);
+  else
+    webkit_user_message_send_reply(message, webkit_user_message_new(calls::kBufferRequest, nullptr));
+  return TRUE;
 }
 
 }  // namespace
@@ -73,6 +100,7 @@ WebKitUserContentManager* create_bridge_content_manager() {
 void connect_bridge(WebKitWebView* view) {
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
   g_signal_connect(content, "script-message-received::quillnest", G_CALLBACK(on_message), view);
+  g_signal_connect(view, "user-message-received", G_CALLBACK(on_user_message), nullptr);
 }
 
 }  // namespace quillnest::desktop

@@ -14,6 +14,14 @@
   // of this view cannot settle a call of this one.
   let nextCallId = Math.floor(Math.random() * 2 ** 40) + 1;
   const errorText = (e) => String(e && e.message ? e.message : e);
+  // A call this long is written by the page extension into memory shared with
+  // the native side, and its message says only where it lies: WebKit's own
+  // road copies a long message many times over. Shorter calls are quicker in
+  // the message itself. The extension's function is taken away from the
+  // page's own scripts.
+  const STAGE_FROM = 1 << 16;
+  const stage = typeof window.__quillnestStage === 'function' ? window.__quillnestStage : null;
+  delete window.__quillnestStage;
 
   function invoke(cmd, args = {}) {
     let body;
@@ -26,7 +34,8 @@
     return new Promise((resolve, reject) => {
       pending.set(id, { resolve, reject });
       try {
-        handler.postMessage(id + ' ' + body);
+        const staged = stage && body.length >= STAGE_FROM ? stage(body) : null;
+        handler.postMessage(id + ' ' + (staged ?? body));
       } catch (e) {
         pending.delete(id);
         reject(errorText(e));

@@ -19,29 +19,12 @@ namespace quillnest::desktop {
 
 namespace {
 
-// Address space for texts in flight. Pages are only backed once written, and
-// beyond kResident they are handed back whenever nothing is in flight, so a
-// rare huge answer does not stay resident.
+// Address space for texts in flight (see SharedSpace).
 constexpr std::size_t kCapacity = std::size_t{64} << 20;
 constexpr std::size_t kResident = std::size_t{16} << 20;
 // A text longer than this gets memory of its own, so that the buffer stays
 // free for the texts around it.
 constexpr std::size_t kLargestShared = kCapacity / 2;
-
-// Memory that neither side can resize: the web process maps it, and a file
-// shrunk under the program's own mapping would crash the program.
-int sealed_memory(const char* name, std::size_t size) {
-  int fd = memfd_create(name, MFD_CLOEXEC | MFD_ALLOW_SEALING);
-  if (fd < 0) return -1;
-  if (ftruncate(fd, static_cast<off_t>(size)) != 0 ||
-      fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0) {
-    const int error = errno;
-    close(fd);
-    errno = error;
-    return -1;
-  }
-  return fd;
-}
 
 std::string errno_text(int e) { return std::string(std::strerror(e)) + " (os error " + std::to_string(e) + ")"; }
 
@@ -85,6 +68,19 @@ int text_of_its_own(const PageText& page) {
   return fd;
 }
 
+// The long-lived buffer of the texts to the page; the process cannot go on
+// without it.
+SharedSpace page_buffer() {
+  const int fd = sealed_memory("quillnest-page", kCapacity);
+  void* base = fd < 0 ? MAP_FAILED : mmap(nullptr, kCapacity, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (base == MAP_FAILED) {
+    std::fprintf(stderr, "cannot create the memory shared with the page: %s\n", errno_text(errno).c_str());
+    std::fflush(stderr);
+    _exit(101);
+  }
+  return SharedSpace(fd, static_cast<char*>(base), kCapacity, kResident);
+}
+
 }  // namespace
 
 struct PageChannel::InFlight {
@@ -93,25 +89,15 @@ struct PageChannel::InFlight {
   std::size_t offset;
 };
 
-PageChannel::PageChannel() : space_(kCapacity) {
-  fd_ = sealed_memory("quillnest-page", kCapacity);
-  void* base = fd_ < 0 ? MAP_FAILED : mmap(nullptr, kCapacity, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
-  if (base == MAP_FAILED) {
-    std::fprintf(stderr, "cannot create the memory shared with the page: %s\n", errno_text(errno).c_str());
-    std::fflush(stderr);
-    _exit(101);
-  }
-  base_ = static_cast<char*>(base);
-}
+PageChannel::PageChannel() : space_(page_buffer()) {}
 
 void PageChannel::deliver(WebKitWebView* view, delivery::Kind kind, std::string_view event, std::uint64_t id,
                           std::string_view text) {
   const PageText page = page_text(kind, text);
   std::optional<std::size_t> at = page.size <= kLargestShared ? space_.take(page.size) : std::nullopt;
-  int fd = fd_;
+  int fd = space_.fd();
   if (at) {
-    write_text(base_ + *at, page);
-    touched_ = std::max(touched_, *at + page.size);
+    write_text(space_.base() + *at, page);
   } else {
     fd = text_of_its_own(page);
     if (fd < 0) {
@@ -141,16 +127,8 @@ void PageChannel::on_taken(GObject* view, GAsyncResult* result, gpointer data) {
   if (WebKitUserMessage* reply =
           webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(view), result, nullptr))
     g_object_unref(reply);
-  if (in_flight->shared) in_flight->channel->give_back(in_flight->offset);
+  if (in_flight->shared) in_flight->channel->space_.give_back(in_flight->offset);
   delete in_flight;
-}
-
-void PageChannel::give_back(std::size_t offset) {
-  space_.give_back(offset);
-  if (space_.empty() && touched_ > kResident) {
-    fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, kResident, static_cast<off_t>(touched_ - kResident));
-    touched_ = kResident;
-  }
 }
 
 }  // namespace quillnest::desktop

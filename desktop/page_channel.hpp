@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "page_delivery.hpp"
-#include "ring_space.hpp"
+#include "shared_space.hpp"
 
 namespace quillnest::desktop {
 
@@ -32,12 +32,8 @@ class PageChannel {
  private:
   struct InFlight;
   static void on_taken(GObject* view, GAsyncResult* result, gpointer in_flight);
-  void give_back(std::size_t offset);
 
-  int fd_ = -1;
-  char* base_ = nullptr;
-  RingSpace space_;
-  std::size_t touched_ = 0;  // bytes of the buffer written since it was last trimmed
+  SharedSpace space_;
 };
 
 }  // namespace quillnest::desktop

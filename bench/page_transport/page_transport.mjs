@@ -8,6 +8,14 @@
 // so that the difference is the native work of reading, rendering and
 // highlighting.
 //
+//
+// The other way, page to native: calls of 1 MB and 10 MiB of the same
+// Markdown, from the call in the page to the event the native side emits
+// once it has parsed and handled the call. The bridge sends a call that long
+// through the memory shared with the native side; the baseline of the same
+// run is the same call as a script message alone, the road every call took
+// before. JSON.stringify of the call alone is the page's own share of both.
+//
 // Usage: node page_transport.mjs [repetitions scale, default 1]
 // QUILLNEST_BINARY: the program to drive.
 import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
@@ -143,6 +151,44 @@ async function measureInPage(kind, file, offset, reps, done) {
   }
 }
 
+// Runs in the page: each call through the bridge is followed by the same
+// call as a bare script message (its answer, for a call number the bridge
+// never gave out, is dropped) and by the stringify alone.
+async function measureCalls(text, reps, done) {
+  const bridge = window.__QUILLNEST__;
+  const handler = window.webkit.messageHandlers.quillnest;
+  const frame = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+  let arrived = null;
+  const unlisten = await bridge.listen('bench://call', () => arrived?.(performance.now()));
+  const next = () => new Promise((resolve) => (arrived = resolve));
+  const call = { cmd: 'plugin:event|emit', args: { event: 'bench://call', payload: null, text } };
+  const out = { bridge: [], message: [], stringify: [], bytes: new TextEncoder().encode(JSON.stringify(call)).length };
+  try {
+    for (let i = 0; i < reps; i++) {
+      let handled = next();
+      let t0 = performance.now();
+      const answer = bridge.invoke(call.cmd, call.args);
+      out.bridge.push((await handled) - t0);
+      await answer;
+      await frame();
+      handled = next();
+      t0 = performance.now();
+      handler.postMessage('0 ' + JSON.stringify(call));
+      out.message.push((await handled) - t0);
+      await frame();
+      t0 = performance.now();
+      JSON.stringify(call);
+      out.stringify.push(performance.now() - t0);
+      await frame();
+    }
+    done(out);
+  } catch (e) {
+    done({ error: String(e) });
+  } finally {
+    unlisten();
+  }
+}
+
 const stats = (times) => {
   const t = [...times].sort((a, b) => a - b);
   const at = (q) => t[Math.min(t.length - 1, Math.floor(q * t.length))];
@@ -196,6 +242,21 @@ try {
       console.log(`      replay   ${fmt(rp)}   measured/replay: median ${ratio(m.median, rp.median)}, p95 ${ratio(m.p95, rp.p95)}`);
       console.log(`      parse    ${fmt(p)}   measured/parse:  median ${ratio(m.median, p.median)}`);
     }
+  }
+  console.log('page to native: from the call in the page to the event of the native side having handled it;');
+  console.log('bridge: through the shared memory; message: the same call as a bare script message; stringify: alone');
+  for (const size of [
+    { label: '1MB', bytes: 1_000_000, reps: 9 },
+    { label: '10MiB', bytes: 10 << 20, reps: 5 },
+  ]) {
+    const reps = Math.max(3, Math.round(size.reps * scale));
+    const r = await b.executeAsync(measureCalls, note(corpus.text, size.bytes), reps);
+    if (r.error) throw new Error(`${size.label} call: ${r.error}`);
+    const [br, m, st] = [stats(r.bridge), stats(r.message), stats(r.stringify)];
+    console.log(`${size.label.padEnd(5)} call      ${(r.bytes / 1e6).toFixed(2)} MB of JSON, ${reps} runs`);
+    console.log(`      bridge   ${fmt(br)}   bridge/message: median ${ratio(br.median, m.median)}, p95 ${ratio(br.p95, m.p95)}`);
+    console.log(`      message  ${fmt(m)}`);
+    console.log(`      stringify ${fmt(st)}  bridge/stringify: median ${ratio(br.median, st.median)}`);
   }
   console.log(`load after: ${os.loadavg().map((l) => l.toFixed(1)).join(' ')}`);
 } catch (e) {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "call_staging.hpp"
 #include "page_delivery.hpp"
 
 namespace {
@@ -118,16 +119,20 @@ gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpoint
 // The page's context, kept anew each time its main frame gets a new window.
 void on_window_object_cleared(WebKitScriptWorld*, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
   if (!webkit_frame_is_main_frame(frame)) return;
-  g_object_set_data_full(G_OBJECT(page), kContextKey, webkit_frame_get_js_context(frame), g_object_unref);
+  JSCContext* context = webkit_frame_get_js_context(frame);
+  g_object_set_data_full(G_OBJECT(page), kContextKey, context, g_object_unref);
+  install_call_staging(page, context);
 }
 
 void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
   g_signal_connect(page, "user-message-received", G_CALLBACK(on_user_message), nullptr);
+  watch_call_staging(page);
 }
 
 }  // namespace
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
+  start_call_staging(extension);
   g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(on_window_object_cleared),
                    nullptr);

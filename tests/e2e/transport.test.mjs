@@ -1,5 +1,5 @@
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
@@ -11,11 +11,20 @@ const ESCAPES =
   Array.from({ length: 0x20 }, (_, i) => String.fromCharCode(i)).join('') +
   '"\\/\u007f\u2028\u2029\ud83d\ude00\ufeff中文';
 
+// Calls at least this long travel through the memory shared with the native
+// side (the bridge's threshold is 64 Ki UTF-16 units of JSON).
+const STAGED = 1 << 17;
+
 describe('answers and events on their way to the page', () => {
   let app;
   let dir;
+  // How many calls the native side has taken out of the shared memory so far.
+  const stagedCalls = () =>
+    readFileSync(path.join(app.home.env.XDG_DATA_HOME, 'com.quillnest.desktop/logs/quillnest.log'), 'utf8').split(
+      ' bytes from the page in shared memory',
+    ).length - 1;
   before(async () => {
-    app = await launch();
+    app = await launch({ env: { QUILLNEST_LOG: 'quillnest_app_lib=debug' } });
     dir = path.join(app.home.root, 'Documents', 'quillnest');
     mkdirSync(dir, { recursive: true });
   });
@@ -99,13 +108,29 @@ describe('answers and events on their way to the page', () => {
         .catch((e) => done(String(e)));
     }, { text: ESCAPES, [ESCAPES]: [ESCAPES] });
     assert.deepEqual(echoed, { text: ESCAPES, [ESCAPES]: [ESCAPES] });
+
+    // The same characters in a call long enough for the shared memory, in a
+    // key and in a value; the listen built-in answers with its handler.
+    const before = stagedCalls();
+    const long = ESCAPES.repeat(Math.ceil(STAGED / ESCAPES.length));
+    const handler = { [long]: long, short: ESCAPES };
+    const answered = await invoke(app.browser, 'plugin:event|listen', { event: 'test://none', handler });
+    assert.equal(answered.ok, true, answered.text);
+    assert.deepEqual(answered.value, handler);
+    assert.equal(stagedCalls(), before + 1, 'the call went through the shared memory');
   });
 
   it('refuses lone surrogates natively, with the reader\'s text', async () => {
     const refused = await app.browser.executeAsync((done) => {
       const bridge = window.__QUILLNEST__;
       Promise.all(
-        [{ path: 'a\ud800.md' }, { path: '\udc00' }].map((args) =>
+        // The last two long enough for the shared memory.
+        [
+          { path: 'a\ud800.md' },
+          { path: '\udc00' },
+          { path: 'a\ud800.md', pad: 'x'.repeat(1 << 17) },
+          { pad: 'x'.repeat(1 << 17), path: '\udc00' },
+        ].map((args) =>
           bridge.invoke('doc_open', args).then(
             () => 'answered',
             (e) => String(e),
@@ -115,10 +140,40 @@ describe('answers and events on their way to the page', () => {
     });
     assert.match(refused[0], /^invalid IPC message: lone leading surrogate in hex escape at line 1 column \d+$/);
     assert.match(refused[1], /^invalid IPC message: lone trailing surrogate in hex escape at line 1 column \d+$/);
+    assert.match(refused[2], /^invalid IPC message: lone leading surrogate in hex escape at line 1 column \d+$/);
+    assert.match(refused[3], /^invalid IPC message: lone trailing surrogate in hex escape at line 1 column \d+$/);
   });
 
-  it('carries strings of 10 MB intact both ways, and one longer than the shared buffer takes', async () => {
+  it('keeps the order of calls when a long one goes through the shared memory', async () => {
+    const note = path.join(dir, 'order.md');
+    writeFileSync(note, 'abc\n');
+    assert.equal((await invoke(app.browser, 'doc_open', { path: note })).ok, true);
+    const before = stagedCalls();
+    // Sent at once: a short edit, a long one after it, a short one after that.
+    // Each edit's offsets hold only once the one before it has been applied.
+    const answers = await app.browser.executeAsync((note, done) => {
+      const bridge = window.__QUILLNEST__;
+      const long = '长😀\n"'.repeat(1 << 16); // 320 Ki UTF-16 units
+      const edit = (start, insert) => bridge.invoke('doc_edit', { path: note, edits: [{ start, end: start, insert }] });
+      const log = [];
+      Promise.all(
+        [edit(0, 'A'), edit(1, long), edit(1 + long.length, 'B')].map((p, i) =>
+          p.then(
+            () => log.push(i),
+            (e) => log.push(`${i}: ${e}`),
+          ),
+        ),
+      ).then(() => done(log));
+    }, note);
+    assert.deepEqual(answers, [0, 1, 2]);
+    assert.equal(stagedCalls(), before + 1);
+    const opened = await invoke(app.browser, 'doc_open', { path: note });
+    assert.equal(opened.value.text, `A${'长😀\n"'.repeat(1 << 16)}Babc\n`);
+  });
+
+  it('carries strings of 10 MiB and 33 MB intact both ways', async () => {
     await app.browser.setTimeout({ script: 180000 });
+    const before = stagedCalls();
     const result = await app.browser.executeAsync((done) => {
       const bridge = window.__QUILLNEST__;
       const text10 = 'a中😀"\\\n\u2028'.repeat(Math.ceil((10 << 20) / 14)); // 10 MiB of UTF-8
@@ -136,12 +191,16 @@ describe('answers and events on their way to the page', () => {
         .then(() => bridge.invoke('plugin:event|listen', { event: 'test://none', handler: text10 }))
         .then((answer) => checks.push(answer === text10))
         .then(() => bridge.invoke('plugin:event|emit', { event: 'test://large', payload: text33 }))
+        .then(() => bridge.invoke('plugin:event|listen', { event: 'test://none', handler: text33 }))
+        .then((answer) => checks.push(answer === text33))
         .then(() => {
           unlisten();
           done(checks);
         })
         .catch((e) => done([String(e)]));
     });
-    assert.deepEqual(result, [true, true, true]);
+    assert.deepEqual(result, [true, true, true, true]);
+    // Every call of the page's here went through the shared memory: two of 10 MiB, two of 33 MB.
+    assert.equal(stagedCalls(), before + 4);
   });
 });

@@ -237,9 +237,30 @@ class Parser {
     return v;
   }
 
+  // Where the string that starts at `at` ends at the latest: its closing
+  // quote, or the end of the text. Eight bytes at a time, like the plain runs.
+  size_t raw_string_end(size_t at) const {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+    auto zero_byte = [&](std::uint64_t x) { return (x - ones) & ~x & highs; };
+    for (;;) {
+      while (at + 8 <= s_.size()) {
+        std::uint64_t w;
+        std::memcpy(&w, s_.data() + at, 8);
+        if ((zero_byte(w ^ (0x22 * ones)) | zero_byte(w ^ (0x5C * ones))) != 0) break;
+        at += 8;
+      }
+      while (at < s_.size() && s_[at] != '"' && s_[at] != '\\') ++at;
+      if (at + 2 >= s_.size() || s_[at] == '"') return std::min(at, s_.size());
+      at += 2;  // an escape and the character it escapes
+    }
+  }
+
   std::string parse_string() {
     ++pos_;  // opening quote
     std::string out;
+    // Sized once: growing a long string step by step copies it over and over
+    // into fresh memory.
+    out.reserve(raw_string_end(pos_) - pos_);
     for (;;) {
       // Copy the run of plain bytes in one go: strings dominate large payloads.
       size_t run = skip_plain_bytes(pos_);
