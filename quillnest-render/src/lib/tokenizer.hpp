@@ -44,6 +44,8 @@ class Tokenizer {
   void reset();
   // The scopes of a line tokenized without the grammar's rules.
   const ScopeList* root_scopes();
+  // The limits' time budget is spent.
+  bool budget_spent() { return search_.budget_spent(); }
 
  private:
   struct Frame;
