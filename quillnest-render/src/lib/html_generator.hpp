@@ -33,7 +33,7 @@ class ClassedHtmlGenerator {
   void feed_lines(std::string_view text);
   // Closes every open span.
   void finish();
-  // The time budget ran out: the lines fed since were written plain.
+  // The time budget ran out: what was fed since was written plain.
   bool ran_out_of_time() const { return out_of_time_; }
 
  private:
