@@ -3,11 +3,12 @@
 //   per language, against vscode-textmate + vscode-oniguruma with the same
 //   grammars on the same files in the same run;
 // - the worst single block over a set of pathological lines, with the
-//   default time budget;
+//   default time budget, in three runs, and large blocks past the budget;
 // - peak memory while highlighting a 10 MB block, in a child process.
 //
-// Usage: bench_highlight [--reps N] [--no-reference] [--speed-only] [language ...]
+// Usage: bench_highlight [--reps N] [--no-reference] [--speed-only | --blocks-only] [language ...]
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -249,29 +250,94 @@ std::vector<testing::PathologicalCase> minified_files() {
   return out;
 }
 
+double thread_processor_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+struct BlockTime {
+  double wall_ms = 0;
+  double processor_ms = 0;
+  double preparation_ms = 0;  // one-time setup on the way, which the budget leaves out
+};
+
+// One block on a fresh worker thread, with the default budget.
+BlockTime time_block(const SyntaxSet& syntaxes, const std::string& html) {
+  return on_worker([&] {
+    const auto prepared = PreparationTimer::total();
+    const double processor = thread_processor_ms();
+    const auto start = Clock::now();
+    highlight_code_block(syntaxes, html);
+    return BlockTime{millis_since(start), thread_processor_ms() - processor,
+                     std::chrono::duration<double, std::milli>(PreparationTimer::total() - prepared).count()};
+  });
+}
+
+// A million short lines of C, as one code block, or the first `bytes` of it.
+std::string large_c_block(std::size_t bytes = kLargeBlockBytes) {
+  std::string code;
+  for (int i = 0; code.size() < bytes; ++i) {
+    switch (i % 4) {
+      case 0: code += "int v" + std::to_string(i) + " = f(" + std::to_string(i % 100) + ");\n"; break;
+      case 1: code += "if (v > 2) {\n"; break;
+      case 2: code += "  s += \"x\"; // n\n"; break;
+      default: code += "}\n"; break;
+    }
+  }
+  return escaped_block("c", code);
+}
+
+// Each block first as the first of its language in the process would run
+// (linking the grammar, then compiling the patterns the line needs: one-time
+// setup that the budget leaves out), then kRuns times more, each on a fresh
+// worker thread.
 void report_pathological(const SyntaxSet& syntaxes) {
+  constexpr int kRuns = 3;
   std::vector<testing::PathologicalCase> cases = testing::pathological_cases();
   for (auto& c : minified_files())
     cases.push_back(std::move(c));
-  std::printf("pathological lines, one block each, default time budget (%lld ms of tokenizing)\n",
+  std::printf("pathological lines, one block each on a fresh worker thread, default time budget (%lld ms of\n"
+              "processor time); wall ms (processor ms). \"first\": the block's first run, after linking its grammar\n"
+              "(\"link\", when this process had not yet) and with the patterns it needs compiled on the way (\"compile\")\n",
               static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(kDefaultBlockBudget).count()));
-  double worst = 0;
-  std::string worst_name;
+  std::printf("  %-22s %-11s %6s %7s %8s %16s", "block", "language", "bytes", "link", "compile", "first");
+  for (int run = 1; run <= kRuns; ++run)
+    std::printf("  %14s %d", "run", run);
+  std::printf("\n");
+  std::vector<std::pair<double, std::string>> worst(kRuns);
+  auto print = [](const BlockTime& t) { std::printf("  %7.1f (%6.1f)", t.wall_ms, t.processor_ms); };
   for (const auto& c : cases) {
     const std::string html = escaped_block(c.language, c.code);
-    const double ms = on_worker([&] {
+    const double link_ms = on_worker([&] {
       const auto start = Clock::now();
-      highlight_code_block(syntaxes, html);
+      syntaxes.grammar(*syntaxes.find_by_token(c.language));
       return millis_since(start);
     });
-    std::printf("  %-24s %-12s %6zu bytes %9.2f ms\n", c.name.c_str(), c.language.c_str(), c.code.size(), ms);
-    if (ms > worst) {
-      worst = ms;
-      worst_name = c.name;
+    const BlockTime first = time_block(syntaxes, html);
+    std::printf("  %-22s %-11s %6zu %7.1f %8.1f", c.name.c_str(), c.language.c_str(), c.code.size(), link_ms,
+                first.preparation_ms);
+    print(first);
+    for (int run = 0; run < kRuns; ++run) {
+      const BlockTime t = time_block(syntaxes, html);
+      print(t);
+      if (t.wall_ms > worst[run].first)
+        worst[run] = {t.wall_ms, c.name};
     }
+    std::printf("\n");
   }
-  std::printf("worst single block: %.2f ms (%s; goal: none over %.0f ms)\n\n", worst, worst_name.c_str(),
-              kBlockGoalMs);
+  for (int run = 0; run < kRuns; ++run)
+    std::printf("worst single block of run %d: %.2f ms (%s; goal: none over %.0f ms)\n", run + 1, worst[run].first,
+                worst[run].second.c_str(), kBlockGoalMs);
+  // Past the budget a large block is written plain; what remains is copying it.
+  for (const std::size_t bytes : {kLargeBlockBytes / 10, kLargeBlockBytes}) {
+    const std::string html = large_c_block(bytes);
+    std::printf("a %zu MB block of C, default budget, the rest plain:", bytes / 1'000'000);
+    for (int run = 0; run < kRuns; ++run)
+      print(time_block(syntaxes, html));
+    std::printf("\n");
+  }
+  std::printf("\n");
 }
 
 long status_kib(const char* field) {
@@ -281,20 +347,6 @@ long status_kib(const char* field) {
     if (line.starts_with(field))
       return std::atol(line.c_str() + std::strlen(field));
   return 0;
-}
-
-// A million short lines of C, as one code block.
-std::string large_c_block() {
-  std::string code;
-  for (int i = 0; code.size() < kLargeBlockBytes; ++i) {
-    switch (i % 4) {
-      case 0: code += "int v" + std::to_string(i) + " = f(" + std::to_string(i % 100) + ");\n"; break;
-      case 1: code += "if (v > 2) {\n"; break;
-      case 2: code += "  s += \"x\"; // n\n"; break;
-      default: code += "}\n"; break;
-    }
-  }
-  return escaped_block("c", code);
 }
 
 // In a child process, so that the peak is the block's alone.
@@ -347,6 +399,7 @@ int main(int argc, char** argv) {
   int reps = 5;
   bool with_reference = true;
   bool speed_only = false;
+  bool blocks_only = false;
   std::vector<std::string> only;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -356,15 +409,19 @@ int main(int argc, char** argv) {
       with_reference = false;
     else if (arg == "--speed-only")
       speed_only = true;
+    else if (arg == "--blocks-only")
+      blocks_only = true;
     else
       only.push_back(arg);
   }
   report_cold_start();
   const auto syntaxes = load_syntax_set();
-  const auto corpus = bench::find_corpus(
-      *syntaxes, {{"/usr"}, kBytesPerLanguage, kMaxFileBytes,
-                  kMaxHighlightedLineBytes, only});
-  report_corpus_and_speed(*syntaxes, corpus, reps, with_reference);
+  if (!blocks_only) {
+    const auto corpus = bench::find_corpus(
+        *syntaxes, {{"/usr"}, kBytesPerLanguage, kMaxFileBytes,
+                    kMaxHighlightedLineBytes, only});
+    report_corpus_and_speed(*syntaxes, corpus, reps, with_reference);
+  }
   if (speed_only)
     return 0;
   report_pathological(*syntaxes);

@@ -111,6 +111,21 @@ TEST(WorkBoundsTest, OnceTheBudgetIsSpentTheRestOfTheBlockIsPlain) {
   EXPECT_EQ(text_of(out.html), code);
 }
 
+TEST(WorkBoundsTest, WritingTheHtmlStopsAtTheBudgetToo) {
+  // Writing a deeply nested line can cost more than tokenizing it. Plain
+  // text takes no search, so here only the writer can find the budget spent.
+  const auto syntaxes = load_syntax_set();
+  const std::string code = testing::repeated("a < b && \"c\"\n", 2'000);
+  std::string html;
+  ClassedHtmlGenerator generator(*syntaxes, syntaxes->plain_text(), "tok-", html, SearchLimits{.budget = 0ns});
+  generator.feed_lines(code);
+  generator.finish();
+  EXPECT_TRUE(generator.ran_out_of_time());
+  std::string plain = "<span class=\"tok-text tok-plain\">";
+  append_escaped(plain, code);
+  EXPECT_EQ(html, plain + "</span>");
+}
+
 TEST(WorkBoundsTest, WaitingForAProcessorDoesNotSpendTheBudget) {
   // As when other programs keep every core busy: only the block's own work counts.
   const std::string code = "int a; /* open\nint b; */\n";

@@ -38,7 +38,7 @@ std::string highlight_code_block(const SyntaxSet& syntaxes, std::string_view htm
     if (!is_valid_utf8(code))
       throw std::runtime_error("code is not valid UTF-8");
     ClassedHtmlGenerator generator(syntaxes, syntax, kClassPrefix, out, SearchLimits{.budget = budget});
-    for_each_line(code, [&](std::string_view line) { generator.feed_line(line); });
+    generator.feed_lines(code);
     generator.finish();
   } catch (const std::runtime_error&) {
     out = "<pre><code>";

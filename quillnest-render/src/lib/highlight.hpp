@@ -15,8 +15,9 @@ namespace quillnest::render {
 // Class prefix of every token class and style sheet selector.
 inline constexpr std::string_view kClassPrefix = "tok-";
 
-// Tokenizing time a code block may take; the rest of a block that needs
-// more is written plain, so that no block holds up the document queue.
+// Processor time a code block's highlighting may take, its tokenizing and
+// the writing of its HTML; the rest of a block that needs more is written
+// plain, so that no block holds up the document queue.
 inline constexpr std::chrono::milliseconds kDefaultBlockBudget{50};
 
 // The built-in syntax set, loaded by the first caller while later callers

@@ -28,19 +28,27 @@ class ClassedHtmlGenerator {
   // Feeds one line with its line feed (the last line may lack one). Throws
   // std::runtime_error when a grammar pattern is invalid.
   void feed_line(std::string_view line);
+  // Feeds text of any number of lines; once the budget is spent, the rest
+  // is written plain in one piece.
+  void feed_lines(std::string_view text);
   // Closes every open span.
   void finish();
-  // The time budget ran out: the lines fed since were written plain.
+  // The time budget ran out: what was fed since was written plain.
   bool ran_out_of_time() const { return out_of_time_; }
 
  private:
   void write_tokens(std::string_view line);
+  // Text with the root scopes alone, the grammar starting afresh after it.
+  void write_plain(std::string_view text);
+  void write_token(const ScopeList* scopes, std::string_view text);
+  bool writing_spent_the_budget();
   void open_span(std::string_view scope);
 
   Tokenizer tokenizer_;
   std::string prefix_;
   std::string& html_;
   bool out_of_time_ = false;
+  std::size_t next_budget_check_;
   std::vector<Token> tokens_;
   // The scopes of the spans open, outermost first: the last token's scopes.
   std::vector<const ScopeList*> open_;

@@ -133,22 +133,38 @@ SearchContext::SearchContext(const SearchLimits& limits)
 
 SearchContext::~SearchContext() { onig_free_match_param(param_); }
 
-void SearchContext::before_search(bool cut_short) {
-  if (deadline_ == Clock::time_point::max())
-    return;
+void SearchContext::leave_out_preparation() {
   const auto prepared = PreparationTimer::total();
   if (prepared != preparation_seen_) {
     deadline_ += std::chrono::duration_cast<Clock::duration>(prepared - preparation_seen_);
     preparation_seen_ = prepared;
   }
+}
+
+bool SearchContext::renew_deadline(Clock::time_point now) {
+  const auto spent = thread_processor_time() - processor_time_at_start_ -
+                     (PreparationTimer::processor_total() - processor_preparation_at_start_);
+  if (spent >= budget_)
+    return false;
+  deadline_ = now + std::chrono::duration_cast<Clock::duration>(budget_ - spent);
+  return true;
+}
+
+bool SearchContext::budget_spent() {
+  if (deadline_ == Clock::time_point::max())
+    return false;
+  leave_out_preparation();
   const auto now = Clock::now();
-  if (cut_short || now >= deadline_) {
-    const auto spent = thread_processor_time() - processor_time_at_start_ -
-                       (PreparationTimer::processor_total() - processor_preparation_at_start_);
-    if (spent >= budget_)
-      throw SearchBoundHit{true};
-    deadline_ = now + std::chrono::duration_cast<Clock::duration>(budget_ - spent);
-  }
+  return now >= deadline_ && !renew_deadline(now);
+}
+
+void SearchContext::before_search(bool cut_short) {
+  if (deadline_ == Clock::time_point::max())
+    return;
+  leave_out_preparation();
+  const auto now = Clock::now();
+  if ((cut_short || now >= deadline_) && !renew_deadline(now))
+    throw SearchBoundHit{true};
   const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline_ - now).count();
   onig_set_retry_limit_in_search_of_match_param(param_,
                                                 static_cast<unsigned long>(std::max<std::int64_t>(1, left / kNanosecondsPerRetry)));

@@ -100,6 +100,10 @@ class SearchContext {
   SearchContext(const SearchContext&) = delete;
   SearchContext& operator=(const SearchContext&) = delete;
 
+  // The budget is spent, for work between searches (writing the HTML) to
+  // stop at it too. Cheap while the wall clock says there is time left.
+  bool budget_spent();
+
  private:
   friend class RegexSet;
   using Clock = std::chrono::steady_clock;
@@ -108,6 +112,10 @@ class SearchContext {
   // coming search's retries by the time that is left. `cut_short`: the last
   // search ran into that bound.
   void before_search(bool cut_short);
+  // Moves the deadline to what the processor time truly leaves; false once
+  // nothing is left.
+  bool renew_deadline(Clock::time_point now);
+  void leave_out_preparation();
 
   OnigMatchParamStruct* param_ = nullptr;
   // The budget counts this thread's own work, preparation aside. The wall

@@ -211,11 +211,33 @@ const Frame* place_frame(std::deque<Frame>& frames, const Frame& frame, const Gr
 
 const Tokenizer::Frame* Tokenizer::new_frame(const Frame& frame) { return place_frame(arena_.frames, frame, grammar_); }
 
-// Copies the state stack, with the scopes and filled-in patterns it refers
-// to, into a fresh arena and drops everything else the lines made.
+// Drops what the lines made beyond the state stack, now and then.
 void Tokenizer::release_line_state() {
   if (arena_.size() < release_at_)
     return;
+  // The state stack's frames and its innermost scopes, which hold about
+  // all the others: when they are most of the arena, as after a deeply
+  // nested line, copying them would cost much and free little.
+  std::size_t live = stack_ ? static_cast<std::size_t>(stack_->content_scopes->depth) : 0;
+  for (const Frame* f = stack_; f; f = f->parent)
+    ++live;
+  if (2 * live < arena_.size()) {
+    keep_only_the_state_stack();
+    release_at_ = std::max(kReleaseLineStateAt, 2 * arena_.size());
+  } else {
+    release_at_ = 2 * arena_.size();
+  }
+  last_resolved_ = {};
+  if (resolved_scanners_.size() > kMaxResolvedScanners) {
+    own_sets_.clear();
+    resolved_scanners_.clear();
+    own_regexes_.clear();
+  }
+}
+
+// Copies the state stack, with the scopes and filled-in patterns it refers
+// to, into a fresh arena and drops everything else the lines made.
+void Tokenizer::keep_only_the_state_stack() {
   Arena kept;
   std::unordered_map<const ScopeList*, const ScopeList*> scopes;
   std::unordered_map<const std::string*, const std::string*> strings;
@@ -255,13 +277,6 @@ void Tokenizer::release_line_state() {
   // The previous line's scopes stay until the next release: the HTML
   // writer still holds them as its open spans.
   previous_arena_ = std::exchange(arena_, std::move(kept));
-  release_at_ = std::max(kReleaseLineStateAt, 2 * arena_.size());
-  last_resolved_ = {};
-  if (resolved_scanners_.size() > kMaxResolvedScanners) {
-    own_sets_.clear();
-    resolved_scanners_.clear();
-    own_regexes_.clear();
-  }
 }
 
 const Scanner& Tokenizer::resolved_scanner(const Scanner& scanner, int rule_id, bool is_while, std::size_t variant,

@@ -44,6 +44,8 @@ class Tokenizer {
   void reset();
   // The scopes of a line tokenized without the grammar's rules.
   const ScopeList* root_scopes();
+  // The limits' time budget is spent.
+  bool budget_spent() { return search_.budget_spent(); }
 
  private:
   struct Frame;
@@ -62,6 +64,7 @@ class Tokenizer {
   };
 
   void release_line_state();
+  void keep_only_the_state_stack();
   const ScopeList* push_scopes(const ScopeList* base, std::string_view scope_path, bool owned);
   std::string_view expand(const ScopeTemplate& name, const LineText& text, const MatchGroups& groups, bool& owned);
   const Frame* new_frame(const Frame& frame);
