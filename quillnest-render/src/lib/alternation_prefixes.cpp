@@ -155,7 +155,7 @@ std::string emit(const std::vector<Suffix>& suffixes, bool in_place) {
 
 class Rewriter {
  public:
-  explicit Rewriter(std::string_view pattern) : p_(pattern) {}
+  Rewriter(std::string_view pattern, bool ascii_text) : p_(pattern), ascii_text_(ascii_text) {}
 
   std::string run() {
     std::string out;
@@ -337,7 +337,8 @@ class Rewriter {
       at_ += spelling.size();
       const char key = flags.ignore_case ? lower(character) : character;
       Word& word = words.back();
-      if (flags.ignore_case && !word.empty() && !word.back().opaque && folds_as_pair(word.back().key.back(), key)) {
+      if (flags.ignore_case && !ascii_text_ && !word.empty() && !word.back().opaque &&
+          folds_as_pair(word.back().key.back(), key)) {
         word.back().spelling += spelling;
         word.back().key += key;
       } else {
@@ -428,11 +429,15 @@ class Rewriter {
   }
 
   std::string_view p_;
+  // Searched on ASCII text only, where no pair of letters folds together.
+  bool ascii_text_ = false;
   std::size_t at_ = 0;
 };
 
 }  // namespace
 
-std::string factor_word_alternations(std::string_view pattern) { return Rewriter(pattern).run(); }
+std::string factor_word_alternations(std::string_view pattern, bool ascii_text) {
+  return Rewriter(pattern, ascii_text).run();
+}
 
 }  // namespace quillnest::render

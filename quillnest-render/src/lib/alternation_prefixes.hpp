@@ -13,6 +13,9 @@ namespace quillnest::render {
 
 // The pattern with every group (and the pattern itself) whose content is an
 // alternation of plain words factored; other text is copied unchanged.
-std::string factor_word_alternations(std::string_view pattern);
+// `ascii_text`: for a pattern only ever searched on ASCII text, where no
+// pair of letters ignoring case can match a single character ("ss" as "ß"),
+// so every letter may be shared on its own.
+std::string factor_word_alternations(std::string_view pattern, bool ascii_text = false);
 
 }  // namespace quillnest::render

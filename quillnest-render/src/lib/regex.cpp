@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "alternation_prefixes.hpp"
+#include "case_classes.hpp"
 
 namespace quillnest::render {
 namespace {
@@ -62,14 +63,21 @@ KeptResult& shared_result(std::uint32_t slot) {
 Regex::Regex(std::string_view pattern, RegexLifetime lifetime) {
   initialise_oniguruma();
   OnigErrorInfo info{};
-  // The factored form means the same; should Oniguruma ever refuse it, the
-  // pattern as written decides.
   const std::string factored = factor_word_alternations(pattern);
-  if (factored == pattern || compile(&regex_, factored, &info) != ONIG_NORMAL) {
-    const int status = compile(&regex_, pattern, &info);
-    if (status != ONIG_NORMAL) {
-      regex_ = nullptr;
-      throw std::runtime_error("invalid pattern: " + error_text(status, &info));
+  if (const std::optional<std::string> classes = ascii_case_form(factor_word_alternations(pattern, true));
+      classes && compile(&ascii_form_, *classes, &info) == ONIG_NORMAL) {
+    // Most texts never need the pattern as written.
+    written_sources_ = {factored, std::string(pattern)};
+  } else {
+    ascii_form_ = nullptr;
+    // The factored form means the same; should Oniguruma ever refuse it, the
+    // pattern as written decides.
+    if (factored == pattern || compile(&regex_, factored, &info) != ONIG_NORMAL) {
+      const int status = compile(&regex_, pattern, &info);
+      if (status != ONIG_NORMAL) {
+        regex_ = nullptr;
+        throw std::runtime_error("invalid pattern: " + error_text(status, &info));
+      }
     }
   }
   depends_on_start_ = pattern.find("\\G") != std::string_view::npos;
@@ -84,6 +92,36 @@ Regex::Regex(std::string_view pattern, RegexLifetime lifetime) {
 Regex::~Regex() {
   if (regex_)
     onig_free(regex_);
+  if (ascii_form_)
+    onig_free(ascii_form_);
+}
+
+re_pattern_buffer* Regex::written() const {
+  std::call_once(written_once_, [this] {
+    const PreparationTimer timer;
+    OnigErrorInfo info{};
+    for (const std::string& source : written_sources_) {
+      if (compile(&regex_, source, &info) == ONIG_NORMAL)
+        return;
+      regex_ = nullptr;
+    }
+    // The classes compiled, so this is not expected; should it happen, they
+    // serve every text.
+  });
+  return regex_ ? regex_ : ascii_form_;
+}
+
+re_pattern_buffer* Regex::for_text(std::string_view text, std::uint64_t text_id) const {
+  if (!ascii_form_)
+    return regex_;
+  // One look at each text on this thread, however many searches it takes.
+  thread_local std::uint64_t last_text = 0;
+  thread_local bool last_is_ascii = false;
+  if (text_id != last_text) {
+    last_text = text_id;
+    last_is_ascii = is_ascii(text);
+  }
+  return last_is_ascii ? ascii_form_ : written();
 }
 
 namespace {
@@ -192,7 +230,8 @@ RegexSet::RegexSet(const std::vector<const Regex*>& regexes) {
 
 RegexSet::~RegexSet() = default;
 
-void RegexSet::run(SearchContext& context, const Slot& slot, std::string_view text, int from) {
+void RegexSet::run(SearchContext& context, const Slot& slot, std::string_view text, std::uint64_t text_id,
+                   int from) {
   KeptResult& kept = *slot.kept;
   // No byte before the first possible start begins a match, so the search
   // may start there, unless \G ties the pattern to where it is asked.
@@ -205,7 +244,7 @@ void RegexSet::run(SearchContext& context, const Slot& slot, std::string_view te
   for (bool cut_short = false;; cut_short = true) {
     context.before_search(cut_short);
     // The whole rest of the text stays in range: a lookahead may read past the match.
-    found = onig_search_with_param(slot.regex->raw(), begin, end, begin + start, end, kept.region, ONIG_OPTION_NONE,
+    found = onig_search_with_param(slot.regex->for_text(text, text_id), begin, end, begin + start, end, kept.region, ONIG_OPTION_NONE,
                                    context.param_);
     if (found != ONIGERR_RETRY_LIMIT_IN_SEARCH_OVER)
       break;
@@ -243,7 +282,7 @@ int RegexSet::search(SearchContext& context, std::string_view text, std::uint64_
     KeptResult& kept = *slots_[i].kept;
     if (kept.searched || kept.start > best_start || (kept.start == best_start && static_cast<int>(i) > best))
       continue;
-    run(context, slots_[i], text, from);
+    run(context, slots_[i], text, text_id, from);
     if (kept.start >= 0 && (kept.start < best_start || (kept.start == best_start && static_cast<int>(i) < best))) {
       best = static_cast<int>(i);
       best_start = kept.start;

@@ -3,9 +3,11 @@
 // share, lists of patterns searched for the leftmost match, and the
 // per-thread search context that carries the work bounds.
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,7 +49,9 @@ class Regex {
   Regex(const Regex&) = delete;
   Regex& operator=(const Regex&) = delete;
 
-  re_pattern_buffer* raw() const { return regex_; }
+  // The compiled form to search `text` with: for ASCII text, the form that
+  // spells out ignored case when there is one; else the pattern as written.
+  re_pattern_buffer* for_text(std::string_view text, std::uint64_t text_id) const;
   // \G matches where the search starts, so a result holds for that start only.
   bool depends_on_start() const { return depends_on_start_; }
   const ByteSet& first_bytes() const { return first_bytes_; }
@@ -57,7 +61,15 @@ class Regex {
   std::uint32_t shared_slot() const { return shared_slot_; }
 
  private:
-  re_pattern_buffer* regex_ = nullptr;
+  re_pattern_buffer* written() const;
+
+  // The pattern as written, or nothing until a text needs it.
+  mutable re_pattern_buffer* regex_ = nullptr;
+  re_pattern_buffer* ascii_form_ = nullptr;
+  // The pattern as written (factored, else verbatim) is compiled on the
+  // first text that needs it.
+  std::array<std::string, 2> written_sources_;
+  mutable std::once_flag written_once_;
   bool depends_on_start_ = false;
   ByteSet first_bytes_;
   bool starts_anywhere_ = true;
@@ -172,7 +184,7 @@ class RegexSet {
     KeptResult* kept;
   };
 
-  void run(SearchContext& context, const Slot& slot, std::string_view text, int from);
+  void run(SearchContext& context, const Slot& slot, std::string_view text, std::uint64_t text_id, int from);
 
   std::vector<Slot> slots_;
   std::deque<KeptResult> own_results_;
