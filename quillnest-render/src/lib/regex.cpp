@@ -244,8 +244,8 @@ void RegexSet::run(SearchContext& context, const Slot& slot, std::string_view te
   for (bool cut_short = false;; cut_short = true) {
     context.before_search(cut_short);
     // The whole rest of the text stays in range: a lookahead may read past the match.
-    found = onig_search_with_param(slot.regex->for_text(text, text_id), begin, end, begin + start, end, kept.region, ONIG_OPTION_NONE,
-                                   context.param_);
+    found = onig_search_with_param(slot.regex->for_text(text, text_id), begin, end, begin + start, end, kept.region,
+                                   ONIG_OPTION_NONE, context.param_);
     if (found != ONIGERR_RETRY_LIMIT_IN_SEARCH_OVER)
       break;
   }
