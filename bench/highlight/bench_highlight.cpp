@@ -20,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <malloc.h>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -78,22 +79,11 @@ std::size_t tokenize_file(const CompiledGrammar& grammar, const bench::CorpusFil
   return count;
 }
 
-// The fastest of `reps` passes over a language's files, after one pass that
-// compiles the patterns.
-double our_tokenize_ms(const SyntaxSet& syntaxes, const bench::LanguageCorpus& corpus, int reps) {
-  const CompiledGrammar& grammar = syntaxes.grammar(*syntaxes.find_by_token(corpus.language));
-  auto pass = [&] {
-    for (const auto& file : corpus.files)
-      tokenize_file(grammar, file);
-  };
-  pass();
-  double best = 1e300;
-  for (int i = 0; i < reps; ++i) {
-    const auto start = Clock::now();
-    pass();
-    best = std::min(best, millis_since(start));
-  }
-  return best;
+double our_tokenize_pass_ms(const CompiledGrammar& grammar, const bench::LanguageCorpus& corpus) {
+  const auto start = Clock::now();
+  for (const auto& file : corpus.files)
+    tokenize_file(grammar, file);
+  return millis_since(start);
 }
 
 double our_html_ms(const SyntaxSet& syntaxes, const bench::LanguageCorpus& corpus) {
@@ -111,17 +101,6 @@ double our_html_ms(const SyntaxSet& syntaxes, const bench::LanguageCorpus& corpu
   return millis_since(start);
 }
 
-std::string run_command(const std::string& command) {
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe)
-    return {};
-  std::string output;
-  char buffer[4096];
-  while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe))
-    output.append(buffer, n);
-  return pclose(pipe) == 0 ? output : std::string();
-}
-
 // The corpus's file list, for the reference side (and for a look at what was taken).
 std::string write_manifest(const std::vector<bench::LanguageCorpus>& corpus) {
   nlohmann::json manifest = nlohmann::json::object();
@@ -136,11 +115,74 @@ std::string write_manifest(const std::vector<bench::LanguageCorpus>& corpus) {
   return path;
 }
 
-nlohmann::json run_reference(const std::string& manifest_path, int reps) {
-  const std::string output = run_command(std::string(QUILLNEST_NODE) + " " + QUILLNEST_REFERENCE_BENCH + " " +
-                                         QUILLNEST_RENDER_TOOLS + " " + manifest_path + " " + std::to_string(reps));
-  return output.empty() ? nlohmann::json() : nlohmann::json::parse(output, nullptr, false);
-}
+// The reference engine in a child process, asked for one pass at a time.
+class ReferenceProcess {
+ public:
+  explicit ReferenceProcess(const std::string& manifest_path) {
+    int to_child[2];
+    int from_child[2];
+    if (pipe(to_child) != 0)
+      return;
+    if (pipe(from_child) != 0) {
+      close(to_child[0]);
+      close(to_child[1]);
+      return;
+    }
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(to_child[0], STDIN_FILENO);
+      dup2(from_child[1], STDOUT_FILENO);
+      for (int fd : {to_child[0], to_child[1], from_child[0], from_child[1]})
+        close(fd);
+      execl(QUILLNEST_NODE, QUILLNEST_NODE, QUILLNEST_REFERENCE_BENCH, QUILLNEST_RENDER_TOOLS, manifest_path.c_str(),
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(to_child[0]);
+    close(from_child[1]);
+    requests_ = to_child[1];
+    answers_ = fdopen(from_child[0], "r");
+    ready_ = pid_ > 0 && answers_ && read_line() == "ready";
+  }
+
+  ~ReferenceProcess() {
+    if (requests_ >= 0)
+      close(requests_);
+    if (answers_)
+      std::fclose(answers_);
+    if (pid_ > 0)
+      waitpid(pid_, nullptr, 0);
+  }
+
+  bool ready() const { return ready_; }
+
+  // One pass over the language's files, in ms; 0 once the reference has failed.
+  double pass(const std::string& language) {
+    const std::string request = language + "\n";
+    if (!ready_ || write(requests_, request.data(), request.size()) != static_cast<ssize_t>(request.size()))
+      return ready_ = false;
+    const double ms = std::atof(read_line().c_str());
+    if (ms <= 0)
+      ready_ = false;
+    return ms;
+  }
+
+ private:
+  std::string read_line() {
+    char buffer[256];
+    if (!std::fgets(buffer, sizeof buffer, answers_))
+      return {};
+    std::string line = buffer;
+    if (!line.empty() && line.back() == '\n')
+      line.pop_back();
+    return line;
+  }
+
+  pid_t pid_ = -1;
+  int requests_ = -1;
+  std::FILE* answers_ = nullptr;
+  bool ready_ = false;
+};
 
 void report_cold_start() {
   auto start = Clock::now();
@@ -173,21 +215,38 @@ void report_corpus_and_speed(const SyntaxSet& syntaxes, const std::vector<bench:
   const std::string manifest_path = write_manifest(corpus);
   std::printf("file list: %s\n\n", manifest_path.c_str());
 
-  struct Ours {
-    double tokenize_ms = 0;
+  struct Timing {
+    double ours_ms = 1e300;
+    double reference_ms = 1e300;
     double html_ms = 0;
   };
-  const auto ours = on_worker([&] {
-    std::map<std::string, Ours> out;
-    for (const auto& language : corpus)
-      out[language.language] = {our_tokenize_ms(syntaxes, language, reps), our_html_ms(syntaxes, language)};
+  std::optional<ReferenceProcess> reference;
+  if (with_reference) {
+    reference.emplace(manifest_path);
+    if (!reference->ready())
+      std::printf("the reference engine did not run (npm ci in quillnest-render/tools?): ours only\n\n");
+  }
+  // Ours and the reference take turns pass by pass, so that a change of
+  // load on the machine weighs on both alike.
+  const auto timings = on_worker([&] {
+    std::map<std::string, Timing> out;
+    for (const auto& language : corpus) {
+      Timing& t = out[language.language];
+      const CompiledGrammar& grammar = syntaxes.grammar(*syntaxes.find_by_token(language.language));
+      our_tokenize_pass_ms(grammar, language);  // compiles the patterns
+      for (int i = 0; i < reps; ++i) {
+        t.ours_ms = std::min(t.ours_ms, our_tokenize_pass_ms(grammar, language));
+        if (reference && reference->ready())
+          t.reference_ms = std::min(t.reference_ms, reference->pass(language.language));
+      }
+      if (!reference || !reference->ready())
+        t.reference_ms = 0;
+      t.html_ms = our_html_ms(syntaxes, language);
+    }
     return out;
   });
-  const nlohmann::json reference = with_reference ? run_reference(manifest_path, reps) : nlohmann::json();
-  if (with_reference && !reference.is_object())
-    std::printf("the reference engine did not run (npm ci in quillnest-render/tools?): ours only\n\n");
 
-  std::printf("tokenizing, fastest of %d passes (ours on a worker thread)\n", reps);
+  std::printf("tokenizing, fastest of %d passes, ours (on a worker thread) and the reference taking turns\n", reps);
   std::printf("%-12s %9s %10s %10s %8s %12s\n", "language", "KB", "ours MB/s", "ref MB/s", "ratio", "HTML MB/s");
   double log_sum = 0;
   int rated = 0;
@@ -195,14 +254,12 @@ void report_corpus_and_speed(const SyntaxSet& syntaxes, const std::vector<bench:
   double worst = 1e300;
   std::string worst_language;
   for (const auto& language : corpus) {
-    const Ours& o = ours.at(language.language);
+    const Timing& o = timings.at(language.language);
     const double mb = language.bytes / 1e6;
-    const double ref_ms = reference.is_object() && reference.contains(language.language)
-                              ? reference[language.language].get<double>()
-                              : 0;
-    const double ratio = ref_ms > 0 ? ref_ms / o.tokenize_ms : 0;
+    const double ref_ms = o.reference_ms;
+    const double ratio = ref_ms > 0 ? ref_ms / o.ours_ms : 0;
     std::printf("%-12s %9.1f %10.2f %10.2f %7.2fx %12.2f\n", language.language.c_str(), language.bytes / 1024.0,
-                mb / (o.tokenize_ms / 1e3), ref_ms > 0 ? mb / (ref_ms / 1e3) : 0, ratio, mb / (o.html_ms / 1e3));
+                mb / (o.ours_ms / 1e3), ref_ms > 0 ? mb / (ref_ms / 1e3) : 0, ratio, mb / (o.html_ms / 1e3));
     if (ratio > 0) {
       log_sum += std::log(ratio);
       ++rated;

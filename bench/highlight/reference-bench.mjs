@@ -1,16 +1,19 @@
 // The reference side of bench_highlight: vscode-textmate + vscode-oniguruma
-// tokenize the same files, each from the initial state as one code block,
-// grammars loaded and patterns compiled by a first pass.
+// tokenize the same files, each from the initial state as one code block.
+// It answers one pass at a time, so that the benchmark can take turns with
+// its own passes and both sides run under the same load.
 //
-// Usage: node reference-bench.mjs <tools dir> <corpus.json> <passes>
+// Usage: node reference-bench.mjs <tools dir> <corpus.json>
 // corpus.json: { "<language>": ["<file>", ...], ... }
-// Prints JSON: { "<language>": fastest pass in ms, ... }
+// Reads language names, one a line; for each, tokenizes that language's
+// files once (after a first pass that compiles the patterns, the first time
+// the language is asked for) and writes the pass's time in ms on a line.
 import fs from 'node:fs'
 import path from 'node:path'
+import readline from 'node:readline'
 import { pathToFileURL } from 'node:url'
 
-const [toolsDir, manifestPath, passesText] = process.argv.slice(2)
-const passes = Number(passesText ?? 5)
+const [toolsDir, manifestPath] = process.argv.slice(2)
 const { loadReferenceGrammars } = await import(pathToFileURL(path.join(toolsDir, 'reference-tokens.mjs')))
 const vsctm = (await import(pathToFileURL(path.join(toolsDir, 'node_modules', 'vscode-textmate', 'release', 'main.js')))).default
 
@@ -27,23 +30,26 @@ function tokenizeFile(grammar, lines) {
 
 const grammars = await loadReferenceGrammars()
 const manifest = JSON.parse(fs.readFileSync(manifestPath, 'utf8'))
-const result = {}
-for (const [name, files] of Object.entries(manifest)) {
+const warmed = new Set()
+process.stdout.write('ready\n')
+for await (const name of readline.createInterface({ input: process.stdin })) {
   const grammar = grammars.get(name)
-  const texts = files.map((f) => {
+  if (!grammar || !manifest[name]) {
+    process.stdout.write('0\n')
+    continue
+  }
+  const texts = manifest[name].map((f) => {
     const lines = fs.readFileSync(f, 'utf8').split('\n')
     if (lines.at(-1) === '')
       lines.pop()
     return lines
   })
   const pass = () => { for (const lines of texts) tokenizeFile(grammar, lines) }
-  pass()
-  let best = Infinity
-  for (let i = 0; i < passes; ++i) {
-    const start = process.hrtime.bigint()
+  if (!warmed.has(name)) {
     pass()
-    best = Math.min(best, Number(process.hrtime.bigint() - start) / 1e6)
+    warmed.add(name)
   }
-  result[name] = best
+  const start = process.hrtime.bigint()
+  pass()
+  process.stdout.write(`${Number(process.hrtime.bigint() - start) / 1e6}\n`)
 }
-process.stdout.write(JSON.stringify(result))
