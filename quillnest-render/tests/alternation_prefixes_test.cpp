@@ -34,6 +34,10 @@ TEST(AlternationPrefixesTest, FactorsWordsAndKeepsWhatCannotBeShared) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(factor_word_alternations(c.pattern), c.factored) << c.pattern;
+  // Ignoring case, "ss" may be one character ("ß") and stays whole, except
+  // for a pattern searched on ASCII text alone.
+  EXPECT_EQ(factor_word_alternations("(?i:class|clash|clasp|cast)"), "(?i:c(?:la(?:ss|sh|sp)|ast))");
+  EXPECT_EQ(factor_word_alternations("(?i:class|clash|clasp|cast)", true), "(?i:c(?:las(?:s|h|p)|ast))");
 }
 
 }  // namespace
