@@ -60,10 +60,9 @@ export function katexRules(rules: ArrayLike<RuleLike>): { faces: FontFace[]; sty
 /** The KaTeX families in use by the math of `article`. */
 export function usedKatexFamilies(article: Element): Set<string> {
   const used = new Set<string>();
-  const elements = article.querySelectorAll('.katex, .katex *');
-  const n = Math.min(elements.length, MAX_MATH_ELEMENTS);
-  for (let i = 0; i < n; i++) {
-    for (const name of getComputedStyle(elements[i]).fontFamily.split(',')) {
+  const elements = Array.from(article.querySelectorAll('.katex, .katex *')).slice(0, MAX_MATH_ELEMENTS);
+  for (const el of elements) {
+    for (const name of getComputedStyle(el).fontFamily.split(',')) {
       const family = unquote(name);
       if (family.startsWith(KATEX_FAMILY)) used.add(family);
     }

@@ -39,7 +39,7 @@ const STYLE_CLASS = /^pv-([a-z0-9-]+)$/;
 export function selectorVerdict(selector: string, styleId: string): Verdict {
   const s = selector.trim();
   if (!s || DARK_THEME.test(s) || ID_SELECTOR.test(s) || SCROLLBAR.test(s) || PAGE_ELEMENT.test(s)) return 'drop';
-  for (const [, name] of s.matchAll(CLASS_TOKEN)) {
+  for (const [, name = ''] of s.matchAll(CLASS_TOKEN)) {
     if (PERMITTED_CLASSES.has(name)) continue;
     const style = STYLE_CLASS.exec(name);
     if (style) {
