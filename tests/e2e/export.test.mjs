@@ -21,25 +21,32 @@ const menu = (b, action) => invoke(b, 'plugin:event|emit', { event: 'quillnest:/
 
 // What a reader sees of the text, read alike in the preview and in the
 // exported page: colours, type, the math fonts in use and the image.
-const SIGNATURE = `(() => {
+function signature() {
   const a = document.querySelector('article.measure');
   const cs = (s) => getComputedStyle(a.querySelector(s));
-  const math = [...new Set([...document.fonts].filter((f) => f.family.includes('KaTeX_') && f.status === 'loaded').map((f) => f.family.replace(/"/g, '')))].sort();
+  const faces = [...document.fonts].filter((f) => f.family.includes('KaTeX_') && f.status === 'loaded');
+  const math = [...new Set(faces.map((f) => f.family.replace(/"/g, '')))].sort();
   const img = a.querySelector('img');
   return [cs('h1').color, cs('h1').fontFamily, cs('p').color, cs('p').fontSize, cs('pre .tok-keyword, pre .tok-storage').color,
     getComputedStyle(a).backgroundColor, math.join(' '), img && img.complete ? img.naturalWidth : 'no image'].join(' | ');
-})()`;
+}
 
+let lastToast = '';
 async function exportFromPopover(b, form) {
-  await b.execute(() => document.querySelector('.toast')?.remove());
   await menu(b, 'export');
   const popover = b.$('.export.popover');
   await popover.waitForExist({ timeout: 3000 });
-  await b.$(`.export.popover button.chip=${form}`).click();
-  await b.$('.export.popover button.primary=导出').click();
-  const toast = b.$('.toast*=已导出');
-  await toast.waitForExist({ timeout: 20000, timeoutMsg: `no toast after exporting the ${form}` });
-  const text = await toast.getText();
+  await popover.$(`button*=${form}`).click();
+  await popover.$('button.primary').click();
+  let text = '';
+  await b.waitUntil(
+    async () => {
+      text = await b.execute(() => document.querySelector('.toast')?.textContent ?? '');
+      return text.startsWith('已导出') && text !== lastToast;
+    },
+    { timeout: 20000, interval: 50, timeoutMsg: `no toast after exporting the ${form}` },
+  );
+  lastToast = text;
   return text.slice(text.indexOf('：') + 1, text.indexOf(' · '));
 }
 
@@ -48,7 +55,9 @@ async function viewExported(display, file, png, script, expect) {
   if (!look) return null;
   const args = [file, png, ...(script ? [script, expect] : [])];
   try {
-    await promisify(execFile)(look, args, { env: { ...process.env, DISPLAY: display, GDK_BACKEND: 'x11', NO_AT_BRIDGE: '1' }, timeout: 60000 });
+    // On a session bus of its own, like the program's, so nothing outlives the run.
+    const bus = ['--config-file', path.join(here, '..', 'session-bus.conf'), '--', look, ...args];
+    await promisify(execFile)('dbus-run-session', bus, { env: { ...process.env, DISPLAY: display, GDK_BACKEND: 'x11', NO_AT_BRIDGE: '1' }, timeout: 60000 });
     return null;
   } catch (e) {
     return `${e.stdout ?? ''}${e.stderr ?? ''}`;
@@ -81,7 +90,7 @@ describe('export from the window', () => {
     const b = app.browser;
     await pickStyle(b, '深色科技感', 'glass');
     await painted(b);
-    const preview = await b.execute((s) => (0, eval)(s), SIGNATURE);
+    const preview = await b.execute(signature);
     await b.$('.preview-slot').saveScreenshot(path.join(shots, 'page-preview.png'));
     const file = await exportFromPopover(b, '网页');
     assert.equal(file, path.join(dir, 'exports', 'tour.html'));
@@ -89,7 +98,7 @@ describe('export from the window', () => {
     assert.match(html, /<article class="measure pv-glass">/);
     assert.match(html, /font\/woff2;base64,/);
     assert.doesNotMatch(html, /url\((?!["']?data:)/, 'every url() of the page is inside the file');
-    const failed = await viewExported(app.display, file, path.join(shots, 'page-export.png'), SIGNATURE, preview);
+    const failed = await viewExported(app.display, file, path.join(shots, 'page-export.png'), `(${signature})()`, preview);
     assert.equal(failed, null, failed ?? '');
   });
 
