@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { beforeEach, describe, expect, it } from 'vitest';
-import { buildExportPayload, PREVIEW_NOT_READY } from './buildExportPayload.ts';
+import { buildExportPayload, imagesSettled, PREVIEW_NOT_READY } from './buildExportPayload.ts';
 
 describe('buildExportPayload', () => {
   beforeEach(() => {
@@ -16,6 +16,22 @@ describe('buildExportPayload', () => {
     expect(payload.pageCss).toContain('article.measure p');
     expect(payload.pageCss).not.toContain('#app');
     expect(payload.pageCss.endsWith('\n')).toBe(true);
+  });
+
+  it('waits for a workspace image the preview is still reading, but not for ever', async () => {
+    document.body.innerHTML =
+      '<article class="measure"><div class="md-block"><img class="is-loading" src="images/a.png"></div><div class="md-block"><img class="is-loading" src="https://example.test/b.png"></div></article>';
+    const img = document.querySelector('img')!;
+    setTimeout(() => {
+      img.src = 'data:image/png;base64,AA==';
+      img.classList.remove('is-loading');
+    }, 50);
+    const payload = await buildExportPayload('');
+    expect(payload.blocks[0]?.html).toContain('data:image/png');
+    img.classList.add('is-loading');
+    const started = Date.now();
+    await imagesSettled(document.querySelector('article')!, 100);
+    expect(Date.now() - started).toBeGreaterThanOrEqual(90);
   });
 
   it.each([
