@@ -1,6 +1,6 @@
-// Export from the real window: a page in a preview style and a slide deck
-// from the export popover, each opened in a fresh web view that has nothing
-// but the file (snapshots under build*/screenshots/export/), and an export
+// Export from the real window: a page in every preview style and a slide
+// deck from the export popover, opened in a fresh web view that has nothing
+// but the files (snapshots under build*/screenshots/export/), and an export
 // right after opening a long note.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
@@ -16,27 +16,73 @@ import { invoke, launch, screenshotDir } from './harness.mjs';
 const here = path.dirname(fileURLToPath(import.meta.url));
 const look = process.env.QUILLNEST_EXPORT_LOOK;
 const shots = path.join(screenshotDir, 'export');
-const painted = (b) => b.executeAsync((done) => requestAnimationFrame(() => requestAnimationFrame(() => done())));
 const menu = (b, action) => invoke(b, 'plugin:event|emit', { event: 'quillnest://menu-action', payload: action });
 
 // What a reader sees of the text, read alike in the preview and in the
-// exported page: colours, type, the math fonts in use and the image.
+// exported page: colours, type, spacing and boxes of the kinds of blocks, the
+// gaps between blocks, the math fonts in use and the image.
 function signature() {
   const a = document.querySelector('article.measure');
-  const cs = (s) => getComputedStyle(a.querySelector(s));
+  const read = (s, props) => {
+    const el = s ? a.querySelector(s) : a;
+    if (!el) return `${s}: none`;
+    const cs = getComputedStyle(el);
+    return `${s || 'article'}: ${props.map((p) => cs.getPropertyValue(p)).join(' ')}`;
+  };
+  const box = ['margin-top', 'margin-bottom', 'padding-top', 'padding-left', 'border-left', 'border-bottom', 'border-radius', 'background-color', 'box-shadow'];
+  const type = ['color', 'font-family', 'font-size', 'font-weight', 'line-height', 'letter-spacing', 'text-align'];
+  const divs = [...a.querySelectorAll(':scope > div')];
+  const blocks = divs.map((d) => d.getBoundingClientRect());
+  const gaps = blocks.slice(1).map((r, i) => Math.round(r.top - blocks[i].bottom));
+  // How far each block's first leaf sits below the block's top: what the
+  // margins and paddings inside the block add, whatever the width does to
+  // its lines.
+  const insets = divs.map((d, i) => {
+    let leaf = d;
+    while (leaf.firstElementChild) leaf = leaf.firstElementChild;
+    return Math.round(leaf.getBoundingClientRect().top - blocks[i].top);
+  });
   const faces = [...document.fonts].filter((f) => f.family.includes('KaTeX_') && f.status === 'loaded');
   const math = [...new Set(faces.map((f) => f.family.replace(/"/g, '')))].sort();
   const img = a.querySelector('img');
-  return [cs('h1').color, cs('h1').fontFamily, cs('p').color, cs('p').fontSize, cs('pre .tok-keyword, pre .tok-storage').color,
-    getComputedStyle(a).backgroundColor, math.join(' '), img && img.complete ? img.naturalWidth : 'no image'].join(' | ');
+  return [
+    read('', [...type, ...box, 'padding-bottom']),
+    ...['h1', 'h2', 'h3', 'h4', 'p', 'a', 'strong', 'p code', 'pre', 'blockquote', 'ul', 'li', 'th', 'td', 'hr', 'img', '.katex-display']
+      .map((s) => read(s, [...type, ...box])),
+    read('pre .tok-keyword, pre .tok-storage', ['color']),
+    `gaps: ${gaps.join(' ')}`,
+    `insets: ${insets.join(' ')}`,
+    `math: ${math.join(' ')}`,
+    `image: ${img && img.complete ? img.naturalWidth : 'none'}`,
+  ].join('\n');
 }
+
+// The preview read as it shows each block on screen (blocks far off screen
+// skip their layout until they come near it), once two frames apart it
+// reads the same.
+const readPreview = (b) =>
+  b.executeAsync(`const done = arguments[arguments.length - 1];
+    const parts = document.querySelectorAll('.preview .md-block > *');
+    parts.forEach((e) => e.style.setProperty('content-visibility', 'visible'));
+    let last = '';
+    const read = (tries) => requestAnimationFrame(() => requestAnimationFrame(() => {
+      const reading = (${signature})();
+      if (reading !== last && tries > 0) {
+        last = reading;
+        read(tries - 1);
+        return;
+      }
+      parts.forEach((e) => e.style.removeProperty('content-visibility'));
+      done(reading);
+    }));
+    read(20);`);
 
 let lastToast = '';
 async function exportFromPopover(b, form) {
   await menu(b, 'export');
   const popover = b.$('.export.popover');
   await popover.waitForExist({ timeout: 3000 });
-  await popover.$(`button*=${form}`).click();
+  if (form) await popover.$(`button*=${form}`).click();
   await popover.$('button.primary').click();
   let text = '';
   await b.waitUntil(
@@ -50,19 +96,22 @@ async function exportFromPopover(b, form) {
   return text.slice(text.indexOf('：') + 1, text.indexOf(' · '));
 }
 
-// Opens a file in the fresh view; with a script, its reading must equal `expect`.
-async function viewExported(display, file, png, script, expect) {
+// Opens files in one fresh view: `pages` holds, for each, the file, its
+// snapshot (or "-") and what `script` must read from it ("" checks nothing).
+async function viewExported(display, script, pages) {
   if (!look) return null;
-  const args = [file, png, ...(script ? [script, expect] : [])];
   try {
     // On a session bus of its own, like the program's, so nothing outlives the run.
-    const bus = ['--config-file', path.join(here, '..', 'session-bus.conf'), '--', look, ...args];
-    await promisify(execFile)('dbus-run-session', bus, { env: { ...process.env, DISPLAY: display, GDK_BACKEND: 'x11', NO_AT_BRIDGE: '1' }, timeout: 60000 });
+    const bus = ['--config-file', path.join(here, '..', 'session-bus.conf'), '--', look, script, ...pages.flat()];
+    await promisify(execFile)('dbus-run-session', bus, { env: { ...process.env, DISPLAY: display, GDK_BACKEND: 'x11', NO_AT_BRIDGE: '1' }, timeout: 120000 });
     return null;
   } catch (e) {
     return `${e.stdout ?? ''}${e.stderr ?? ''}`;
   }
 }
+
+// Styles whose preview and exported page are saved as snapshots.
+const SNAPSHOTS = new Set(['classic', 'github', 'wechat', 'glass', 'brutal', 'magazine', 'handcraft', 'developer']);
 
 describe('export from the window', () => {
   let app;
@@ -86,28 +135,34 @@ describe('export from the window', () => {
     await app?.stop();
   });
 
-  it('exports a page in a dark preview style that reads like the preview, offline', async () => {
+  it('exports a page in every preview style that reads like the preview, offline', async () => {
     const b = app.browser;
-    await pickStyle(b, '深色科技感', 'glass');
-    await painted(b);
-    const preview = await b.execute(signature);
-    await b.$('.preview-slot').saveScreenshot(path.join(shots, 'page-preview.png'));
-    const file = await exportFromPopover(b, '网页');
-    assert.equal(file, path.join(dir, 'exports', 'tour.html'));
-    const html = readFileSync(file, 'utf8');
-    assert.match(html, /<article class="measure pv-glass">/);
-    assert.match(html, /font\/woff2;base64,/);
-    assert.doesNotMatch(html, /url\((?!["']?data:)/, 'every url() of the page is inside the file');
-    const failed = await viewExported(app.display, file, path.join(shots, 'page-export.png'), `(${signature})()`, preview);
+    const pages = [];
+    for (const desc of await styleLabels(b)) {
+      const id = await pickStyle(b, desc);
+      const reading = await readPreview(b);
+      const snapshot = SNAPSHOTS.has(id);
+      if (snapshot) await b.$('.preview-slot').saveScreenshot(path.join(shots, `preview-${id}.png`));
+      // The form chosen stays for the next export.
+      const file = await exportFromPopover(b, pages.length === 0 ? '网页' : null);
+      assert.equal(path.dirname(file), path.join(dir, 'exports'));
+      const html = readFileSync(file, 'utf8');
+      assert.ok(html.includes(`<article class="measure pv-${id}">`), `${id}: the article carries the style`);
+      assert.match(html, /font\/woff2;base64,/);
+      assert.doesNotMatch(html, /url\((?!["']?data:)/, `${id}: every url() of the page is inside the file`);
+      pages.push([file, snapshot ? path.join(shots, `page-${id}.png`) : '-', reading]);
+    }
+    assert.equal(pages.length, 26);
+    const failed = await viewExported(app.display, `(${signature})()`, pages);
     assert.equal(failed, null, failed ?? '');
   });
 
   it('exports a slide deck with its math fonts, offline', async () => {
     const b = app.browser;
     const file = await exportFromPopover(b, '幻灯片');
-    assert.equal(file, path.join(dir, 'exports', 'tour-2.html'));
+    assert.equal(file, path.join(dir, 'exports', 'tour-27.html'));
     assert.match(readFileSync(file, 'utf8'), /font\/woff2;base64,/);
-    const failed = await viewExported(app.display, file, path.join(shots, 'deck-export.png'));
+    const failed = await viewExported(app.display, '', [[file, path.join(shots, 'deck-export.png'), '']]);
     assert.equal(failed, null, failed ?? '');
   });
 
@@ -125,8 +180,9 @@ describe('export from the window', () => {
   });
 });
 
-// The preview-style picker, as the pointer reaches it.
-async function pickStyle(b, desc, id) {
+// The preview-style picker, as the pointer reaches it; its list opened
+// with every group shown.
+async function openStyleList(b) {
   const pointTo = async (selector, dx = 0.5, dy = 0.5) => {
     const r = await b.execute((s) => document.querySelector(s).getBoundingClientRect().toJSON(), selector);
     await b
@@ -142,20 +198,35 @@ async function pickStyle(b, desc, id) {
   await button.moveTo();
   const list = b.$('[role=listbox][aria-label="预览格式"]');
   await list.waitForExist({ timeout: 2000 });
-  for (const label of ['文档', '视觉', '行业']) {
-    const group = b.$(`button.group*=${label}`);
-    if ((await group.getAttribute('class')).split(' ').includes('closed')) await group.click();
-  }
-  await b.$(`button.pick[aria-label="${desc}"]`).click();
+  const closed = await b.execute(() => [...document.querySelectorAll('.style-picker button.group.closed .label')].map((e) => e.textContent));
+  for (const label of closed) await b.$(`button.group*=${label}`).click();
+}
+
+/** The labels of every style, in the picker's order. */
+async function styleLabels(b) {
+  await openStyleList(b);
+  const labels = await b.execute(() => [...new Set([...document.querySelectorAll('.style-picker button.pick')].map((e) => e.ariaLabel))]);
   await b.keys('Escape');
+  return labels;
+}
+
+/** Picks the style labelled `desc` and answers its id once the preview shows it. */
+async function pickStyle(b, desc) {
+  await openStyleList(b);
+  await b.$(`button.pick[aria-label="${desc}"]`).click();
+  await b.$(`.entry[aria-selected="true"] button.pick[aria-label="${desc}"]`).waitForExist({ timeout: 2000 });
+  await b.keys('Escape');
+  let id = '';
   await b.waitUntil(
-    () =>
-      b.execute(
-        (id) =>
-          document.querySelector('.preview article')?.classList.contains(`pv-${id}`) &&
-          [...document.styleSheets].some((s) => s.href?.includes('preview-styles')),
-        id,
-      ),
-    { timeout: 3000 },
+    async () => {
+      id = await b.execute(() => {
+        const cls = [...(document.querySelector('.preview article')?.classList ?? [])].find((c) => c.startsWith('pv-'));
+        const sheet = [...document.styleSheets].some((s) => s.href?.includes('preview-styles'));
+        return cls && (sheet || cls === 'pv-classic') ? cls.slice(3) : '';
+      });
+      return id !== '' && (await b.execute(() => !document.querySelector('[role=listbox][aria-label="预览格式"]')));
+    },
+    { timeout: 3000, timeoutMsg: `the preview did not take the style ${desc}` },
   );
+  return id;
 }
