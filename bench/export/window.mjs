@@ -2,7 +2,9 @@
 // real window, for a note of 1,000 blocks with math, against doc_export alone
 // with the same request sent through the same bridge. The difference is the
 // front-end's share: flushing the preview, the rendering turn, reading the
-// blocks, filtering the style sheets and embedding the math fonts.
+// blocks, filtering the style sheets and embedding the math fonts. The same
+// request sent to a command that does not exist shows what carrying it from
+// the page costs.
 //
 //   QUILLNEST_BINARY=build-test/desktop/quillnest node bench/export/window.mjs
 import assert from 'node:assert/strict';
@@ -94,16 +96,31 @@ try {
     );
   }
   assert.ok(native.every((t) => typeof t === 'number'), `doc_export alone failed: ${native}`);
+  // The same request to a command that does not exist: what carrying it from
+  // the page to the native side and back costs, without the export.
+  const carried = [];
+  for (let i = 0; i < ROUNDS; i++) {
+    carried.push(
+      await b.executeAsync((request, done) => {
+        const t = performance.now();
+        const end = () => done(performance.now() - t);
+        window.__QUILLNEST__.invoke('bench_no_such_command', request).then(end, end);
+      }, request),
+    );
+  }
   const blocks = request.blocks.length;
   const css = request.pageCss.length;
   const w = stats(whole);
   const n = stats(native);
+  const c = stats(carried);
+  const bytes = JSON.stringify(request).length;
   const f = { median: w.median - n.median };
   const ms = (x) => `${x.toFixed(1)} ms`;
   console.log(`note: ${blocks} blocks, page CSS ${(css / 1024).toFixed(0)} KiB; ${ROUNDS} rounds; load ${os.loadavg()[0].toFixed(2)}`);
   console.log(`click to written file   median ${ms(w.median)} (min ${ms(w.min)}, max ${ms(w.max)})`);
   console.log(`  front-end part        median ${ms(f.median)} (the difference of the medians)`);
   console.log(`doc_export alone        median ${ms(n.median)} (min ${ms(n.min)}, max ${ms(n.max)})`);
+  console.log(`  request carried alone median ${ms(c.median)} (min ${ms(c.min)}, max ${ms(c.max)}; ${(bytes / 1048576).toFixed(2)} MiB of JSON to a command that does not exist)`);
   console.log(`front-end share ${((100 * f.median) / w.median).toFixed(0)} %; whole / doc_export alone ${(w.median / n.median).toFixed(2)}`);
 } finally {
   await app.stop();

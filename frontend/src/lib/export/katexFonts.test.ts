@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { describe, expect, it } from 'vitest';
 import { CSSFontFaceRule, CSSMediaRule, CSSStyleRule, foreignSheet, sheet } from './fakeSheets.ts';
-import { embedFace, inlineKatexFonts, toBase64, woff2Url } from './katexFonts.ts';
+import { embedFace, inlineKatexFonts, toBase64, usedKatexFamilies, woff2Url } from './katexFonts.ts';
 
 const face = (family: string, file: string, weight = 'normal') =>
   new CSSFontFaceRule(`font-family: ${family}; src: url(fonts/${file}) format("woff2"), url(fonts/x.woff) format("woff"); font-weight: ${weight}`);
@@ -55,11 +55,41 @@ describe('inlineKatexFonts', () => {
     expect(css).toContain('.katex {');
   });
 
+  it('reads each font once, and one that failed again on the next export', async () => {
+    const loaded: string[] = [];
+    const load = async (url: string) => {
+      loaded.push(url.slice(url.lastIndexOf('/') + 1));
+      if (url.includes('Bold') && loaded.length < 4) throw new Error('busy');
+      return new Uint8Array([1]).buffer;
+    };
+    const first = await inlineKatexFonts(mathArticle(), [katexSheet], load);
+    const second = await inlineKatexFonts(mathArticle(), [katexSheet], load);
+    expect(loaded).toEqual(['KaTeX_Main-Regular.woff2', 'KaTeX_Main-Bold.woff2', 'KaTeX_Math-Italic.woff2', 'KaTeX_Main-Bold.woff2']);
+    expect(first.match(/@font-face/g)).toHaveLength(2);
+    expect(second.match(/@font-face/g)).toHaveLength(3);
+  });
+
   it('gives nothing for a note without math or a page without KaTeX', async () => {
     const plain = document.createElement('article');
     plain.innerHTML = '<p>x</p>';
     expect(await inlineKatexFonts(plain, [katexSheet])).toBe('');
     expect(await inlineKatexFonts(mathArticle(), [sheet([new CSSStyleRule('p', 'margin: 0;')])])).toBe('');
+  });
+});
+
+describe('usedKatexFamilies', () => {
+  it('tells apart elements alike in class whose parents or inherited fonts differ', () => {
+    const style = document.createElement('style');
+    style.textContent =
+      '.katex{font-family:KaTeX_Main}.katex .mathnormal{font-family:KaTeX_Math}.katex .delim-size1>span{font-family:KaTeX_Size1}.katex .mathcal{font-family:KaTeX_Caligraphic}';
+    document.head.append(style);
+    const article = document.createElement('article');
+    article.innerHTML =
+      '<p><span class="katex"><span class="base"><span>a</span></span><span class="delim-size1"><span>(</span></span></span></p>' +
+      '<p><span class="katex"><span class="base"><span class="mathcal"><span>b</span></span></span></span></p>' +
+      '<p>no math <span>c</span></p>';
+    document.body.append(article);
+    expect([...usedKatexFamilies(article)].sort()).toEqual(['KaTeX_Caligraphic', 'KaTeX_Main', 'KaTeX_Size1']);
   });
 });
 

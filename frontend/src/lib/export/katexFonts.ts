@@ -57,15 +57,40 @@ export function katexRules(rules: ArrayLike<RuleLike>): { faces: FontFace[]; sty
   return { faces, styles: filterRules(rules, (s) => /katex/i.test(s)) };
 }
 
-/** The KaTeX families in use by the math of `article`. */
+/**
+ * The KaTeX families in use by the math of `article`: the fonts of its first
+ * elements that are, or lie inside, a formula. KaTeX picks a font by the
+ * classes of an element and of its parent, and the rest is inherited; so an
+ * element whose tag and classes, parent's classes and parent's font match one
+ * already asked has that one's font, and only the first of each kind (and
+ * each formula) costs a computed style.
+ */
 export function usedKatexFamilies(article: Element): Set<string> {
   const used = new Set<string>();
-  const elements = Array.from(article.querySelectorAll('.katex, .katex *')).slice(0, MAX_MATH_ELEMENTS);
-  for (const el of elements) {
-    for (const name of getComputedStyle(el).fontFamily.split(',')) {
-      const family = unquote(name);
-      if (family.startsWith(KATEX_FAMILY)) used.add(family);
+  const fonts = new Set<string>();
+  const byKind = new Map<string, string>();
+  let budget = MAX_MATH_ELEMENTS;
+  const visit = (el: Element, font: string): void => {
+    if (!fonts.has(font)) {
+      fonts.add(font);
+      for (const name of font.split(',')) {
+        const family = unquote(name);
+        if (family.startsWith(KATEX_FAMILY)) used.add(family);
+      }
     }
+    const classes = el.getAttribute('class') ?? '';
+    for (let child = el.firstElementChild; child && budget > 0; child = child.nextElementSibling) {
+      budget--;
+      const kind = `${font}\n${classes}\n${child.localName}.${child.getAttribute('class') ?? ''}`;
+      let childFont = byKind.get(kind);
+      if (childFont === undefined) byKind.set(kind, (childFont = getComputedStyle(child).fontFamily));
+      visit(child, childFont);
+    }
+  };
+  for (const formula of Array.from(article.getElementsByClassName('katex'))) {
+    if (budget <= 0) break;
+    budget--;
+    visit(formula, getComputedStyle(formula).fontFamily);
   }
   return used;
 }
@@ -90,6 +115,23 @@ const fetchBytes: LoadBytes = async (url) => {
   return res.arrayBuffer();
 };
 
+// The fonts are the page's own hashed assets and never change: each is read
+// and encoded once per loader; one that failed is tried again next time.
+const encoded = new WeakMap<LoadBytes, Map<string, Promise<string>>>();
+
+function base64Font(url: string, load: LoadBytes): Promise<string> {
+  let byUrl = encoded.get(load);
+  if (!byUrl) encoded.set(load, (byUrl = new Map()));
+  let data = byUrl.get(url);
+  if (!data) {
+    const fonts = byUrl;
+    data = load(url).then(toBase64);
+    data.catch(() => fonts.delete(url));
+    fonts.set(url, data);
+  }
+  return data;
+}
+
 export async function inlineKatexFonts(
   article: Element,
   sheets: ArrayLike<SheetLike> = document.styleSheets,
@@ -105,8 +147,8 @@ export async function inlineKatexFonts(
     faces
       .filter((f) => used.has(f.family))
       .map((f) =>
-        load(new URL(f.url, base).href).then(
-          (bytes) => embedFace(f.text, toBase64(bytes)),
+        base64Font(new URL(f.url, base).href, load).then(
+          (data) => embedFace(f.text, data),
           () => '',
         ),
       ),

@@ -52,6 +52,18 @@ describe('filterAppCss', () => {
   it('drops every preview-style rule for slides', () => {
     expect(filterAppCss('', [appSheet])).not.toContain('pv-');
   });
+
+  it('reads the sheets again when one arrives, goes or gains rules', () => {
+    const rules = [new CSSStyleRule('p', 'color: blue;')];
+    const own = sheet(rules);
+    expect(filterAppCss('github', [own])).toBe('p { color: blue; }');
+    rules.push(new CSSStyleRule('h1', 'color: red;'));
+    expect(filterAppCss('github', [own])).toBe('p { color: blue; }\nh1 { color: red; }');
+    const styles = sheet([new CSSStyleRule('.measure.pv-github p', 'margin: 0;')]);
+    expect(filterAppCss('github', [own, styles])).toContain('.pv-github p');
+    expect(filterAppCss('notion', [own, styles])).not.toContain('.pv-github p');
+    expect(filterAppCss('github', [own])).not.toContain('.pv-github p');
+  });
 });
 
 describe('page colours and text size', () => {

@@ -7,8 +7,31 @@ import { selectorVerdict } from './selectors.ts';
 /** Below this length the page's sheets were evidently not readable. */
 export const SHORT_PAGE_CSS = 4000;
 
+// The page's sheets change rarely (a style's sheet or the reading font
+// arrives, a scheme is installed): the kept rules are remembered per style
+// for as long as the same sheets, with the same number of rules, are there.
+const sheetIds = new WeakMap<object, number>();
+let lastSheetId = 0;
+let kept = { sheets: '', byStyle: new Map<string, string>() };
+
+function sheetsKey(sheets: ArrayLike<SheetLike>): string {
+  return Array.from(sheets, (sheet) => {
+    let id = sheetIds.get(sheet);
+    if (id === undefined) sheetIds.set(sheet, (id = ++lastSheetId));
+    return `${id}${sheet.disabled ? '-' : '+'}${readableRules(sheet)?.length ?? 'x'}`;
+  }).join(' ');
+}
+
 /** The kept rules of the page's live style sheets, joined with line breaks. */
 export function filterAppCss(styleId: string, sheets: ArrayLike<SheetLike> = document.styleSheets): string {
+  const key = sheetsKey(sheets);
+  if (kept.sheets !== key) kept = { sheets: key, byStyle: new Map() };
+  let css = kept.byStyle.get(styleId);
+  if (css === undefined) kept.byStyle.set(styleId, (css = keptRules(styleId, sheets)));
+  return css;
+}
+
+function keptRules(styleId: string, sheets: ArrayLike<SheetLike>): string {
   const out: string[] = [];
   for (const sheet of Array.from(sheets)) {
     if (sheet.disabled || isSchemeStyle(sheet.ownerNode)) continue;
