@@ -11,7 +11,7 @@ import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 
 import { gradientPng } from './fixtures/png.mjs';
-import { invoke, launch, screenshotDir } from './harness.mjs';
+import { invoke, launch, pressKeysInDialog, screenshotDir } from './harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const look = process.env.QUILLNEST_EXPORT_LOOK;
@@ -164,6 +164,36 @@ describe('export from the window', () => {
     assert.match(readFileSync(file, 'utf8'), /font\/woff2;base64,/);
     const failed = await viewExported(app.display, '', [[file, path.join(shots, 'deck-export.png'), '']]);
     assert.equal(failed, null, failed ?? '');
+  });
+
+  it('exports into the folder chosen with "更换…" in the native folder dialog', async () => {
+    const b = app.browser;
+    const chosen = path.join(app.home.root, 'Documents', 'elsewhere');
+    mkdirSync(chosen, { recursive: true });
+    await menu(b, 'export');
+    const popover = b.$('.export.popover');
+    await popover.waitForExist({ timeout: 3000 });
+    await popover.$('button=更换…').click();
+    // The location field takes the folder typed, as a person would, once the
+    // chooser has left its list of recent files for a folder.
+    const names = { '/': 'slash', '-': 'minus', '.': 'period', _: 'underscore' };
+    await pressKeysInDialog(app.display, 'alt+Home');
+    await new Promise((r) => setTimeout(r, 500));
+    await pressKeysInDialog(app.display, 'ctrl+l', ...[...chosen].map((c) => names[c] ?? c), 'Return');
+    await b.waitUntil(async () => (await b.execute(() => document.querySelector('.export.popover .folder')?.textContent)) === chosen, {
+      timeout: 10000,
+      timeoutMsg: 'the popover did not show the chosen folder',
+    });
+    await popover.$('button*=网页').click();
+    await popover.$('button.primary').click();
+    await b.waitUntil(async () => (await b.execute(() => document.querySelector('.toast')?.textContent ?? '')).includes(chosen), {
+      timeout: 20000,
+      timeoutMsg: 'no toast naming the chosen folder',
+    });
+    const text = await b.execute(() => document.querySelector('.toast').textContent);
+    lastToast = text;
+    assert.equal(text.slice(text.indexOf('：') + 1, text.indexOf(' · ')), path.join(chosen, 'tour.html'));
+    assert.ok(readFileSync(path.join(chosen, 'tour.html'), 'utf8').includes('class="blk"'));
   });
 
   it('holds every block of a long note exported right after it opens', async () => {
