@@ -101,9 +101,10 @@ async function exportFromPopover(b, form) {
 async function viewExported(display, script, pages) {
   if (!look) return null;
   try {
-    // On a session bus of its own, like the program's, so nothing outlives the run.
+    // On a session bus of its own, like the program's, so nothing outlives the
+    // run; the time allowed covers every page failing its checks.
     const bus = ['--config-file', path.join(here, '..', 'session-bus.conf'), '--', look, script, ...pages.flat()];
-    await promisify(execFile)('dbus-run-session', bus, { env: { ...process.env, DISPLAY: display, GDK_BACKEND: 'x11', NO_AT_BRIDGE: '1' }, timeout: 120000 });
+    await promisify(execFile)('dbus-run-session', bus, { env: { ...process.env, DISPLAY: display, GDK_BACKEND: 'x11', NO_AT_BRIDGE: '1' }, timeout: 300000 });
     return null;
   } catch (e) {
     return `${e.stdout ?? ''}${e.stderr ?? ''}`;
