@@ -138,9 +138,11 @@ describe('the frame', () => {
     await popover.waitForExist({ timeout: 3000 });
     assert.match(await b.execute(() => document.querySelector('[role=dialog][aria-label="导出"]').textContent), /导出「周记\.md」[\s\S]*存放位置[\s\S]*quillnest\/exports/);
     await shot(b, 'export-popover.png');
-    // The preview is not built into the frame yet: its payload builder says so.
     await b.$('button=导出').click();
-    await b.waitUntil(async () => (await look(b)).banner === '预览尚未就绪，稍后再试', { timeout: 3000 });
+    await b.waitUntil(() => b.execute(() => document.querySelector('.toast')?.textContent.includes('/exports/周记.html')), {
+      timeout: 10000,
+      timeoutMsg: 'no toast with the exported file',
+    });
     assert.equal(await popover.isExisting(), false);
   });
 

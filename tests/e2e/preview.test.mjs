@@ -7,8 +7,8 @@ import { copyFileSync, mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { deflateSync } from 'node:zlib';
 
+import { gradientPng } from './fixtures/png.mjs';
 import { invoke, launch, pressKeys, screenshotDir, typeText } from './harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -23,47 +23,6 @@ const STYLES = ['classic', 'github', 'typora', 'notion', 'gdocs', 'wechat', 'gla
 const DESCS = ['原生排版', '工程标准', '松弛柔和', '暖灰块状', '公文气质', '中文当红', '深色科技感', '克制专业', '高对比硬派', 'Serif 排版',
   '温暖衬线', '极简留白', '金黑反差', '手绘虚线', '清洁安全', '有机柔和', '深蓝金色', '明快圆角', '深色代码风', '学术报告感', '霓虹赛博',
   '深棕复古', '天空蓝海', '温暖理性', '大圆角软阴影', '自然绿秩序感'];
-
-// A 240 × 120 gradient as a PNG file, made here so the fixture needs no binary.
-function gradientPng(w = 240, h = 120) {
-  const crcTable = Array.from({ length: 256 }, (_, n) => {
-    let c = n;
-    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-    return c >>> 0;
-  });
-  const crc = (buf) => {
-    let c = 0xffffffff;
-    for (const b of buf) c = crcTable[(c ^ b) & 0xff] ^ (c >>> 8);
-    return (c ^ 0xffffffff) >>> 0;
-  };
-  const chunk = (type, data) => {
-    const out = Buffer.alloc(12 + data.length);
-    out.writeUInt32BE(data.length, 0);
-    out.write(type, 4, 'latin1');
-    data.copy(out, 8);
-    out.writeUInt32BE(crc(out.subarray(4, 8 + data.length)), 8 + data.length);
-    return out;
-  };
-  const rows = Buffer.alloc((w * 3 + 1) * h);
-  for (let y = 0; y < h; y++) {
-    for (let x = 0; x < w; x++) {
-      const o = y * (w * 3 + 1) + 1 + x * 3;
-      rows[o] = 124 - Math.round((19 * y) / h);
-      rows[o + 1] = 92 + Math.round((139 * y) / h);
-      rows[o + 2] = 255;
-    }
-  }
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(w, 0);
-  header.writeUInt32BE(h, 4);
-  header.set([8, 2, 0, 0, 0], 8);
-  return Buffer.concat([
-    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
-    chunk('IHDR', header),
-    chunk('IDAT', deflateSync(rows)),
-    chunk('IEND', Buffer.alloc(0)),
-  ]);
-}
 
 // What the preview shows, as a person would check it.
 const look = (b) =>
