@@ -3,7 +3,7 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
-import { invoke, launch, pressKeys, screenshotDir } from './harness.mjs';
+import { invoke, launch, pressKeys, screenshotDir, typeText } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -142,6 +142,21 @@ describe('the frame', () => {
     await b.$('button=导出').click();
     await b.waitUntil(async () => (await look(b)).banner === '预览尚未就绪，稍后再试', { timeout: 3000 });
     assert.equal(await popover.isExisting(), false);
+  });
+
+  it('counts the characters of the note as it is typed', async () => {
+    const b = app.browser;
+    const chars = () => b.execute(() => document.querySelector('.statusbar .chars')?.textContent);
+    assert.equal(await chars(), '5 字');
+    await b.execute(() => {
+      const view = document.querySelector('.editor-pane .cm-content').cmTile.root.view;
+      view.dispatch({ selection: { anchor: view.state.doc.length } });
+      view.focus();
+    });
+    await typeText(app.display, 'abc');
+    await b.waitUntil(async () => (await chars()) === '8 字', { timeout: 3000, timeoutMsg: 'the count did not follow the typing' });
+    await pressKeys(app.display, 'BackSpace');
+    await b.waitUntil(async () => (await chars()) === '7 字', { timeout: 3000, timeoutMsg: 'the count did not follow a deletion' });
   });
 
   it('cycles the reading fonts, with the outside stylesheet only for the one that needs it', async () => {
