@@ -159,6 +159,21 @@ describe('the frame', () => {
     await b.waitUntil(async () => (await chars()) === '7 字', { timeout: 3000, timeoutMsg: 'the count did not follow a deletion' });
   });
 
+  it('shows whole tab names while the strip has room, each with its name as tooltip', async () => {
+    const b = app.browser;
+    const tabs = await b.execute(() =>
+      [...document.querySelectorAll('.tab')].map((t) => {
+        const name = t.querySelector('.name');
+        return { title: t.title, text: name.textContent, cut: name.scrollWidth > name.clientWidth };
+      }),
+    );
+    assert.deepEqual(tabs, [
+      { title: '你好，写作者.md', text: '你好，写作者.md', cut: false },
+      { title: '周记.md', text: '周记.md', cut: false },
+    ]);
+    await shot(b, 'tab-strip.png');
+  });
+
   it('cycles the reading fonts, with the outside stylesheet only for the one that needs it', async () => {
     const b = app.browser;
     const seen = [];
