@@ -4,11 +4,12 @@
 // web view. Typed with real key presses on the program's display.
 //
 //   QUILLNEST_BINARY=build/desktop/quillnest node bench/editor_typing/run.mjs
-import { mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { invoke, launch, typeText } from '../../tests/e2e/harness.mjs';
+import { markdownFiles } from '../preview_latency/notes.mjs';
 import { buildPages } from './bundle.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -19,17 +20,10 @@ const WARMUP = 20;
 // Real Markdown, not filler: the read-me and change-log files of the
 // front-end's packages, in path order, cut at a line end near 1 MB.
 function realMarkdown() {
-  const files = [];
-  const walk = (dir) => {
-    for (const name of readdirSync(dir).sort()) {
-      const full = path.join(dir, name);
-      const st = statSync(full, { throwIfNoEntry: false });
-      if (st?.isDirectory()) walk(full);
-      else if (st?.isFile() && /\.md$/i.test(name)) files.push(full);
-    }
-  };
-  walk(path.resolve(here, '../../frontend/node_modules'));
-  walk(path.resolve(here, '../../tests/e2e/node_modules'));
+  const files = markdownFiles([
+    path.resolve(here, '../../frontend/node_modules'),
+    path.resolve(here, '../../tests/e2e/node_modules'),
+  ]);
   let text = '';
   for (const f of files) {
     text += readFileSync(f, 'utf8').replace(/\r\n?/g, '\n') + '\n\n';

@@ -6,7 +6,8 @@
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import path from 'node:path';
 
-function markdownFiles(dirs) {
+/** The Markdown files below the given folders, in path order. */
+export function markdownFiles(dirs) {
   const files = [];
   const walk = (dir) => {
     for (const name of readdirSync(dir).sort()) {

@@ -27,7 +27,8 @@ describe('the page dialogs', () => {
       await new Promise((r) => setTimeout(r, 300));
       if (expected) await screenshotScreen(app.display, path.join(screenshotDir, 'confirm-dialog.png'));
       await pressKeysInDialog(app.display, key);
-      await b.waitUntil(async () => (await b.execute(() => window.__answer)) !== undefined, { timeout: 5000 });
+      // WebDriver hands an undefined result back as null.
+      await b.waitUntil(async () => (await b.execute(() => window.__answer)) != null, { timeout: 5000 });
       assert.equal(await b.execute(() => window.__answer), expected);
     });
   }

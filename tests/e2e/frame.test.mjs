@@ -3,7 +3,7 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
-import { invoke, launch, pressKeys, screenshotDir } from './harness.mjs';
+import { invoke, launch, pressKeys, screenshotDir, typeText } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -144,6 +144,36 @@ describe('the frame', () => {
       timeoutMsg: 'no toast with the exported file',
     });
     assert.equal(await popover.isExisting(), false);
+  });
+
+  it('counts the characters of the note as it is typed', async () => {
+    const b = app.browser;
+    const chars = () => b.execute(() => document.querySelector('.statusbar .chars')?.textContent);
+    assert.equal(await chars(), '5 字');
+    await b.execute(() => {
+      const view = document.querySelector('.editor-pane .cm-content').cmTile.root.view;
+      view.dispatch({ selection: { anchor: view.state.doc.length } });
+      view.focus();
+    });
+    await typeText(app.display, 'abc');
+    await b.waitUntil(async () => (await chars()) === '8 字', { timeout: 3000, timeoutMsg: 'the count did not follow the typing' });
+    await pressKeys(app.display, 'BackSpace');
+    await b.waitUntil(async () => (await chars()) === '7 字', { timeout: 3000, timeoutMsg: 'the count did not follow a deletion' });
+  });
+
+  it('shows whole tab names while the strip has room, each with its name as tooltip', async () => {
+    const b = app.browser;
+    const tabs = await b.execute(() =>
+      [...document.querySelectorAll('.tab')].map((t) => {
+        const name = t.querySelector('.name');
+        return { title: t.title, text: name.textContent, cut: name.scrollWidth > name.clientWidth };
+      }),
+    );
+    assert.deepEqual(tabs, [
+      { title: '你好，写作者.md', text: '你好，写作者.md', cut: false },
+      { title: '周记.md', text: '周记.md', cut: false },
+    ]);
+    await shot(b, 'tab-strip.png');
   });
 
   it('cycles the reading fonts, with the outside stylesheet only for the one that needs it', async () => {

@@ -175,7 +175,7 @@ describe('the workspace in the real window', () => {
     await b.$('.search input').waitForExist({ timeout: 3000 });
     await paste(app.display, '读书');
     await b.$('.search .result').waitForExist({ timeout: 3000 });
-    const results = await b.execute(() => [...document.querySelectorAll('.search .result .rel')].map((e) => e.textContent));
+    const results = await b.execute(() => [...document.querySelectorAll('.search .result .name')].map((e) => e.textContent));
     assert.deepEqual(results, ['读书笔记', '读书笔记/三体.md', '读书笔记/深入', '读书笔记/深入/附录.md']);
     await pressKeys(app.display, 'Down');
     await shot(b, 'workspace-search.png');

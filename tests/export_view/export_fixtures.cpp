@@ -26,6 +26,13 @@ std::string paragraph(int section, int n) {
   return text + "</p>";
 }
 
+// More items than one slide holds.
+std::string long_list(const std::string& word) {
+  std::string html = "<ul>";
+  for (int i = 1; i <= 12; ++i) html += "<li>" + word + " " + std::to_string(i) + "：一行足够长的说明文字</li>";
+  return html + "</ul>";
+}
+
 // Removes what an earlier run left, so that the export takes the plain name.
 std::string fresh(const std::string& folder, const std::string& stem) {
   std::filesystem::create_directories(folder);
@@ -59,6 +66,9 @@ std::string write_deck(const std::string& folder) {
       {"<p>QuillNest 导出的幻灯片：方向键翻页，打印时每页一张。</p>"},
       {"<h2>目标</h2>"},
       {"<ul><li>一个文件，离线可看</li><li>键盘翻页</li><li>打印一页一张</li></ul>"},
+      {"<h2>清单</h2>"},
+      {long_list("要点")},
+      {long_list("待办")},
       {"<hr>"},
       {"<h2>代码</h2>"},
       {"<pre><code>int main() {\n  return 0;\n}</code></pre>"},

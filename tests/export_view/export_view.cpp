@@ -83,22 +83,42 @@ std::vector<Step> page_steps(const std::string& page, const std::string& shots) 
   };
 }
 
+// Slide 2's list sits as far from the header as from the footer.
+const std::string kCentred =
+    "(() => { const b = document.querySelector('#s2 .sl-body').getBoundingClientRect();"
+    " const first = document.querySelector('#s2 .sl-body > :first-child').getBoundingClientRect();"
+    " const last = document.querySelector('#s2 .sl-body > :last-child').getBoundingClientRect();"
+    " return String(first.top - b.top > 40 && Math.abs((first.top - b.top) - (b.bottom - last.bottom)) < 3); })()";
+
+// Slide 3's heading lies below the header line, and the rest scrolls inside
+// the body, which ends above the footer line.
+const std::string kLongSlide =
+    "(() => { const s = document.getElementById('s3'), body = s.querySelector('.sl-body');"
+    " const head = s.querySelector('.sl-top').getBoundingClientRect();"
+    " const foot = s.querySelector('.sl-bot').getBoundingClientRect();"
+    " const b = body.getBoundingClientRect(), h = body.querySelector('h2').getBoundingClientRect();"
+    " return [h.top >= head.bottom, body.scrollHeight > body.clientHeight + 20, b.bottom <= foot.top].join(); })()";
+
 std::vector<Step> deck_steps(const std::string& deck, const std::string& shots) {
   const unsigned glide = 1200;
   return {
       load("file://" + deck),
-      check("five slides, the first one the cover",
+      check("six slides, the first one the cover",
             "[...document.querySelectorAll('.slide')].map(s => s.id + (s.classList.contains('cover') ? '*' : ''))"
             ".join()",
-            "s1*,s2,s3,s4,s5"),
+            "s1*,s2,s3,s4,s5,s6"),
       snapshot(shots + "/deck-cover.png"),
       key(GDK_KEY_Right),
       wait(glide),
       check("the right arrow moves to slide 2", deck_position(2), "#s2 0"),
+      check("a slide that fits keeps its content centred", kCentred, "true"),
       snapshot(shots + "/deck-slide-2.png"),
       key(GDK_KEY_Page_Down),
       wait(glide),
       check("page down moves to slide 3", deck_position(3), "#s3 0"),
+      check("a slide too long for its body starts under the header and scrolls within the slide", kLongSlide,
+            "true,true,true"),
+      snapshot(shots + "/deck-long-slide.png"),
       key(GDK_KEY_Left),
       wait(glide),
       check("the left arrow moves back to slide 2", deck_position(2), "#s2 0"),
@@ -111,16 +131,18 @@ std::vector<Step> deck_steps(const std::string& deck, const std::string& shots) 
       wait(glide),
       key(GDK_KEY_space),
       wait(glide),
-      check("the space bar reaches the last slide", "location.hash", "#s5"),
+      key(GDK_KEY_space),
+      wait(glide),
+      check("the space bar reaches the last slide", "location.hash", "#s6"),
       key(GDK_KEY_space),
       wait(glide),
       check("the space bar on the last slide stays there", "location.hash + ' ' + (innerHeight + scrollY >= "
-            "document.documentElement.scrollHeight - 4)", "#s5 true"),
+            "document.documentElement.scrollHeight - 4)", "#s6 true"),
       snapshot(shots + "/deck-last.png"),
       key(GDK_KEY_Page_Up),
       wait(glide),
-      check("page up from the last slide moves to slide 4", deck_position(4), "#s4 0"),
-      print_to_pdf(shots + "/deck.pdf", "5"),
+      check("page up from the last slide moves to slide 5", deck_position(5), "#s5 0"),
+      print_to_pdf(shots + "/deck.pdf", "6"),
   };
 }
 

@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "log/log.hpp"
+#include "text/ascii.hpp"
 #include "vault/atomic_write.hpp"
 #include "vault/file_io.hpp"
 #include "vault/guard.hpp"
@@ -37,13 +38,6 @@ void civil_from_days(std::int64_t days, std::int64_t& year, unsigned& month, uns
   year = static_cast<std::int64_t>(yoe) + era * 400 + (month <= 2);
 }
 
-std::string lower_ascii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 std::string image_write_failure(int error) { return "图片写入失败: " + io_error_text(error); }
 
 }  // namespace
@@ -58,7 +52,7 @@ std::optional<std::string_view> extension_for_mime(std::string_view mime) {
 }
 
 std::optional<std::string_view> mime_for_extension(std::string_view extension) {
-  std::string e = lower_ascii(extension);
+  std::string e = text::lower_ascii(extension);
   if (e == "png") return "image/png";
   if (e == "jpg" || e == "jpeg") return "image/jpeg";
   if (e == "gif") return "image/gif";
@@ -73,7 +67,7 @@ bool sniff_image_header(std::string_view bytes, std::string_view extension) {
   if (extension == "gif") return bytes.starts_with("GIF8");
   if (extension == "webp") return bytes.size() >= 12 && bytes.starts_with("RIFF") && bytes.substr(8, 4) == "WEBP";
   // "<svg" is ASCII: decoding the head as UTF-8 cannot make or hide it.
-  if (extension == "svg") return lower_ascii(bytes.substr(0, 1024)).find("<svg") != std::string::npos;
+  if (extension == "svg") return text::lower_ascii(bytes.substr(0, 1024)).find("<svg") != std::string::npos;
   return false;
 }
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "doc/brackets.hpp"
+
 namespace quillnest::md {
 namespace {
 
@@ -178,18 +180,7 @@ LabelSet defined_labels(std::string_view text) {
 
 LabelSet referenced_labels(std::string_view text) {
   LabelSet set;
-  std::size_t open = std::string_view::npos;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\\') {
-      ++i;
-    } else if (c == '[') {
-      open = i;
-    } else if (c == ']' && open != std::string_view::npos) {
-      set.add(text.substr(open + 1, i - open - 1));
-      open = std::string_view::npos;
-    }
-  }
+  for_each_bracketed(text, [&](std::string_view label) { set.add(label); });
   return set;
 }
 

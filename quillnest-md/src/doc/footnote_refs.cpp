@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "doc/brackets.hpp"
+
 namespace quillnest::md {
 namespace {
 
@@ -28,18 +30,9 @@ void collect(std::string_view html, std::vector<Reference>& out) {
 // The text of every innermost pair of brackets that begins with "^", in order.
 std::vector<std::string_view> footnote_labels(std::string_view text) {
   std::vector<std::string_view> labels;
-  std::size_t open = std::string_view::npos;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\\') {
-      ++i;
-    } else if (c == '[') {
-      open = i;
-    } else if (c == ']' && open != std::string_view::npos) {
-      if (i > open + 1 && text[open + 1] == '^') labels.push_back(text.substr(open + 1, i - open - 1));
-      open = std::string_view::npos;
-    }
-  }
+  for_each_bracketed(text, [&](std::string_view label) {
+    if (label.starts_with('^')) labels.push_back(label);
+  });
   return labels;
 }
 

@@ -8,7 +8,7 @@ import type { Block, BlocksUpdated, Edit, OpenPayload } from '../ipc/commands.ts
 import { isArchived, type DocumentStatus, type SaveState } from '../frame/frame.ts';
 import type { Timers } from '../frame/frameStore.svelte.ts';
 import { DocumentQueues } from './documentQueues.ts';
-import { clockTime, countCodePoints, formatCount, levelOneTitle } from './documentText.ts';
+import { clockTime, countNoteChars, formatCount, levelOneTitle } from './documentText.ts';
 import { fileNameOf, isUnder, movedPath, noteName } from './paths.ts';
 
 export const SAVE_DELAY_MS = 800;
@@ -29,6 +29,8 @@ export interface EditorLink {
   text(): string;
   /** The text's lines, without building the whole text. */
   lines(): Iterable<string>;
+  /** The text's code points, kept by the editor as it changes. */
+  codePoints(): number;
   /** Puts a text into the editor without an edit batch and without undo history. */
   load(text: string): void;
 }
@@ -145,6 +147,11 @@ export class DocumentStore<B> implements DocumentStatus {
     return this.editor ? this.editor.text() : this.editorText;
   }
 
+  /** The status bar's count follows the current text: the editor keeps it per change. */
+  private countChars(): void {
+    this.chars = formatCount(this.editor ? this.editor.codePoints() : countNoteChars(this.editorText));
+  }
+
   currentLines(): Iterable<string> {
     return this.editor ? this.editor.lines() : this.editorText.split('\n');
   }
@@ -209,7 +216,7 @@ export class DocumentStore<B> implements DocumentStatus {
     this.path = path;
     this.editorText = text;
     this.shownBlocks = blocks;
-    this.chars = formatCount(countCodePoints(text));
+    this.chars = formatCount(countNoteChars(text));
     this.typedWithoutDocument = false;
     if (!this.tabs.some((t) => t.path === path)) {
       this.tabs.push({ path, name: fileNameOf(path), dirty: this.isDirty(path) });
@@ -242,6 +249,7 @@ export class DocumentStore<B> implements DocumentStatus {
   /** One edit batch of the editor. */
   edited(edits: Edit[]): void {
     const path = this.path;
+    this.countChars();
     if (path === null) {
       this.typedWithoutDocument = this.currentText() !== '';
       void this.startUntitledNote();
@@ -289,7 +297,7 @@ export class DocumentStore<B> implements DocumentStatus {
     try {
       await this.saveDocument(path);
       if (this.editSeq !== n) return;
-      this.chars = formatCount(countCodePoints(this.currentText()));
+      this.countChars();
       this.savedAt = clockTime(new Date(this.now()));
       this.saveState = 'saved';
     } catch (e) {
@@ -351,6 +359,7 @@ export class DocumentStore<B> implements DocumentStatus {
       const path = this.path;
       if (this.editor && this.editor.text() !== typed) this.editor.load(typed);
       this.editorText = typed;
+      this.countChars();
       this.textCache.set(path, typed);
       if (typed !== '') this.send(path, [{ start: 0, end: 0, insert: typed }]);
       this.host.textChanged('shown');

@@ -67,6 +67,19 @@ describe('edit pipeline', () => {
     await h.wait(2000);
     expect(fileText(h, A)).toBe('# A\n\nalpha1234');
   });
+
+  it('counts the characters as they are typed, before any save, CR LF as one', async () => {
+    h = harness({ files: { ...files, [C]: '一\r\n二😀' } });
+    await h.until(h.docs.openDocument(C));
+    expect(h.docs.chars).toBe('4');
+    h.editor.load('一\n二😀');
+    h.editor.cursor = h.editor.doc.length;
+    h.editor.type('三四');
+    expect(h.docs.chars).toBe('6');
+    h.editor.replace(0, 2, '');
+    expect(h.docs.chars).toBe('4');
+    expect(h.mock.callsOf('doc_save')).toHaveLength(0);
+  });
 });
 
 describe('opening documents', () => {

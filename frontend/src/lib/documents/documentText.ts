@@ -17,6 +17,13 @@ export function countCodePoints(text: string): number {
   return text.length - pairs;
 }
 
+/** Code points of a note's text as the editor holds it: a CR LF or a lone CR is one line break. */
+export function countNoteChars(text: string): number {
+  const n = countCodePoints(text);
+  if (!text.includes('\r')) return n;
+  return n - (text.match(/\r\n/g)?.length ?? 0);
+}
+
 /** The character count as the status bar shows it: the locale's digit grouping. */
 export function formatCount(n: number): string {
   return n.toLocaleString();

@@ -2,6 +2,7 @@
 
 import { redo, undo } from '@codemirror/commands';
 import type { EditorView } from '@codemirror/view';
+import { codePointCount } from '../editor/codePointCount.ts';
 import { loadDocText } from '../editor/documentLoad.ts';
 import { insertImageLink } from '../editor/navigation.ts';
 import type { EditorCommands } from '../workspace/workspaceStore.svelte.ts';
@@ -11,6 +12,7 @@ export function editorLink(view: EditorView): EditorLink & EditorCommands {
   return {
     text: () => view.state.doc.toString(),
     lines: () => view.state.doc.iterLines(),
+    codePoints: () => view.state.field(codePointCount),
     load: (text) => loadDocText(view, text),
     undo: () => void undo(view),
     redo: () => void redo(view),

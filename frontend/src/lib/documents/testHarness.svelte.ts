@@ -15,6 +15,7 @@ import { createSession } from '../workspace/session.ts';
 import type { OutlineStore } from '../workspace/outline.svelte.ts';
 import type { EditorCommands, WorkspaceStore } from '../workspace/workspaceStore.svelte.ts';
 import { DocumentStore, type EditorLink } from './documentStore.svelte.ts';
+import { countCodePoints } from './documentText.ts';
 import { rawBlocks } from './rawBlocks.ts';
 
 export const ROOT = '/home/writer/Documents/quillnest';
@@ -34,6 +35,9 @@ export class FakeEditor implements EditorLink, EditorCommands {
   }
   lines(): Iterable<string> {
     return this.doc.split('\n');
+  }
+  codePoints(): number {
+    return countCodePoints(this.doc);
   }
   load(text: string): void {
     this.doc = text;

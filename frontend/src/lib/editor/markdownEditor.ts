@@ -16,6 +16,7 @@ import {
 import { registerStateFactory } from './documentLoad.ts';
 import type { Edit } from '../ipc/commands.ts';
 import { ipcClient } from '../ipc/client.ts';
+import { codePointCount } from './codePointCount.ts';
 import { editsFromChanges } from './editBatch.ts';
 import { formatKeymap } from './formatCommands.ts';
 import { typewriterScroll } from './navigation.ts';
@@ -85,6 +86,7 @@ function extensionBuilder(
     typewriterScroll,
     keymap.of(formatKeymap),
     keymap.of([...defaultKeymap, ...historyKeymap, indentWithTab]),
+    codePointCount,
     reportingListener(options),
   ];
   return (content) => {

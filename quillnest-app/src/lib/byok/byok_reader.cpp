@@ -9,18 +9,12 @@
 #include <vector>
 
 #include "byok/byok_config.hpp"
+#include "text/ascii.hpp"
 #include "text/utf8.hpp"
 
 namespace quillnest::byok {
 
 namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 class Reader {
  public:
@@ -63,7 +57,7 @@ class Reader {
     if (pos_ + 4 > s_.size()) return std::nullopt;
     std::uint32_t v = 0;
     for (int i = 0; i < 4; ++i) {
-      int h = hex_value(s_[pos_ + i]);
+      int h = text::hex_value(s_[pos_ + i]);
       if (h < 0) return std::nullopt;
       v = v * 16 + static_cast<std::uint32_t>(h);
     }

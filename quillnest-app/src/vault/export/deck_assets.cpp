@@ -4,7 +4,9 @@ namespace quillnest::vault {
 
 // The page CSS of the application must not give a deck rounded corners or
 // shadows, hence the forced reset. Latin-style negative tracking is left
-// out of the titles: it does not suit Chinese.
+// out of the titles: it does not suit Chinese. A slide body centres what
+// fits and scrolls what does not, from its top: plain centring would push
+// the start of a long slide up under its header, out of reach.
 const std::string_view kDeckCss = R"css(
 :root{--ikb:#002FA7;--paper:#fafaf8;--ink:#0a0a0a;--swiss:"Inter Tight",Inter,"Helvetica Neue",Helvetica,Arial,"PingFang SC","Hiragino Sans GB","Microsoft YaHei",sans-serif;--mono:"JetBrains Mono","SF Mono",ui-monospace,SFMono-Regular,Menlo,monospace}
 *,*::before,*::after{border-radius:0!important;box-shadow:none!important}
@@ -19,7 +21,7 @@ body{margin:0;background:var(--ink);font-family:var(--swiss);-webkit-font-smooth
 .sl-top>span:first-child,.sl-bot>span:first-child{grid-column:1/10;white-space:nowrap;overflow:hidden;text-overflow:ellipsis}
 .sl-top>span:nth-child(2){grid-column:10/13;text-align:center}
 .sl-top>span:nth-child(3),.sl-bot>span:nth-child(2){grid-column:13/17;text-align:right}
-.sl-body{display:grid;grid-template-columns:repeat(16,minmax(0,1fr));gap:0;align-content:center;min-width:0;min-height:0}
+.sl-body{display:grid;grid-template-columns:repeat(16,minmax(0,1fr));gap:0;align-content:safe center;min-width:0;min-height:0;overflow:auto;padding:12px 0}
 .sl-body>*{grid-column:1/-1;margin:0 0 .7em;min-width:0}
 .sl-body>:last-child{margin-bottom:0}
 .sl-body>p,.sl-body>ul,.sl-body>ol,.sl-body>blockquote{grid-column:1/11}
@@ -44,7 +46,7 @@ body{margin:0;background:var(--ink);font-family:var(--swiss);-webkit-font-smooth
 .sl-body img{max-width:100%;max-height:34vh;object-fit:contain}
 .sl-body hr{border:0;border-top:1px solid var(--ink)}
 .slide.cover{background:var(--ikb);color:var(--paper)}
-.slide.cover .sl-body{display:flex;flex-direction:column;justify-content:flex-end;gap:18px;padding-bottom:2%}
+.slide.cover .sl-body{display:flex;flex-direction:column;justify-content:safe flex-end;gap:18px;padding-bottom:2%}
 .slide.cover .sl-body>*{order:0;font-size:clamp(13px,1.15vw,18px);line-height:1.6;opacity:.92;max-width:44ch;margin:0}
 .slide.cover .sl-body>h1{order:1;font-weight:800;letter-spacing:0;line-height:1.06;font-size:clamp(34px,6.2vw,104px);opacity:1;max-width:none;margin:0}
 .slide.cover .sl-body blockquote{color:currentColor;border-left-color:currentColor}

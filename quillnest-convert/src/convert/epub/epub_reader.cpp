@@ -18,6 +18,7 @@
 #include "convert/text/encoding.hpp"
 #include "convert/xml/xml_stream.hpp"
 #include "convert/zip/zip_archive.hpp"
+#include "text/ascii.hpp"
 
 namespace quillnest::convert {
 
@@ -26,13 +27,6 @@ namespace {
 using Node = XmlStream::Node;
 
 constexpr std::string_view kContainer = "META-INF/container.xml";
-
-std::string lower_ascii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 std::string package_document(ZipArchive& zip) {
   if (!zip.contains(kContainer)) throw ConvertError::missing_part(kContainer);
@@ -82,7 +76,7 @@ std::vector<Item> spine(ZipArchive& zip, const std::string& opf) {
   while (x.next()) {
     if (x.node() != Node::Start || x.ns() != Ns::Opf) continue;
     if (x.name() == "item")
-      manifest.push_back({x.attribute("id"), resolve_part(opf, x.attribute("href")), lower_ascii(x.attribute("media-type"))});
+      manifest.push_back({x.attribute("id"), resolve_part(opf, x.attribute("href")), text::lower_ascii(x.attribute("media-type"))});
     else if (x.name() == "itemref")
       order.push_back(x.attribute("idref"));
   }
@@ -116,7 +110,7 @@ std::string decode_item(std::string_view bytes) {
 bool is_void_element(std::string_view name) {
   static const std::set<std::string, std::less<>> kVoid = {"area", "base", "br",    "col",   "embed", "hr",  "img",
                                                            "input", "link", "meta", "param", "source", "track", "wbr"};
-  return kVoid.contains(lower_ascii(name));
+  return kVoid.contains(text::lower_ascii(name));
 }
 
 // An HTML parser reads XHTML's <a id="x"/> or <script/> as an element
@@ -176,7 +170,7 @@ std::string expand_self_closing(std::string_view xhtml) {
 // Targets that leave the book are kept; those inside it have nothing to
 // point at in a note.
 std::string outside_target(std::string_view target, bool) {
-  std::string lower = lower_ascii(target.substr(0, 8));
+  std::string lower = text::lower_ascii(target.substr(0, 8));
   if (lower.starts_with("http://") || lower.starts_with("https://") || lower.starts_with("mailto:") ||
       lower.starts_with("data:"))
     return std::string(target);

@@ -12,6 +12,7 @@
 #include "convert/html/inline_text.hpp"
 #include "convert/html/nesting_estimate.hpp"
 #include "convert/markdown/markdown_text.hpp"
+#include "text/ascii.hpp"
 
 namespace quillnest::convert {
 
@@ -96,13 +97,6 @@ std::string_view attribute(const GumboNode* node, const char* name) {
   return a ? std::string_view(a->value) : std::string_view();
 }
 
-std::string lower_ascii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 std::string title_suffix(std::string_view title) {
   std::string flat = one_line(title);
   if (flat.empty()) return {};
@@ -130,9 +124,9 @@ std::string code_language(const GumboNode* node) {
 }
 
 Align cell_align(const GumboNode* cell) {
-  std::string value = lower_ascii(attribute(cell, "align"));
+  std::string value = text::lower_ascii(attribute(cell, "align"));
   if (value.empty()) {
-    std::string style = lower_ascii(attribute(cell, "style"));
+    std::string style = text::lower_ascii(attribute(cell, "style"));
     size_t at = style.find("text-align");
     if (at != std::string::npos) {
       size_t colon = style.find(':', at);

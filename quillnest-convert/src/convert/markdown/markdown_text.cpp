@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "text/ascii.hpp"
+
 namespace quillnest::convert {
 
 namespace {
@@ -56,13 +58,6 @@ size_t longest_run(std::string_view s, char c) {
   return best;
 }
 
-std::string lower_ascii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 }  // namespace
 
 bool is_safe_target(std::string_view target, bool image) {
@@ -76,11 +71,11 @@ bool is_safe_target(std::string_view target, bool image) {
     scheme += c;
   }
   if (i >= target.size() || target[i] != ':') return true;  // relative
-  scheme = lower_ascii(scheme);
+  scheme = text::lower_ascii(scheme);
   if (scheme == "javascript" || scheme == "vbscript" || scheme == "livescript") return false;
   if (scheme != "data") return true;
   if (!image) return false;
-  std::string rest = lower_ascii(target.substr(i + 1, 16));
+  std::string rest = text::lower_ascii(target.substr(i + 1, 16));
   for (const char* kind : {"image/png", "image/gif", "image/jpeg", "image/webp"})
     if (rest.starts_with(kind)) return true;
   return false;

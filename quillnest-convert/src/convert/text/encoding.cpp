@@ -7,6 +7,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "text/utf8.hpp"
+
 namespace quillnest::convert {
 
 namespace {
@@ -147,24 +149,6 @@ constexpr PuaMend kGb18030Mends[] = {
     {0xE832, 0x9FB8}, {0xE843, 0x9FB9}, {0xE854, 0x9FBA}, {0xE864, 0x9FBB},            //   .. 0xFE 0xA0
 };
 
-void append_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 void mend_gb18030(std::string& text) {
   if (text.find('\xEE') == std::string::npos) return;
   std::string out;
@@ -182,7 +166,7 @@ void mend_gb18030(std::string& text) {
       out += text[i];
       continue;
     }
-    append_utf8(out, mend->to);
+    text::append_utf8(out, mend->to);
     i += 2;
   }
   text.swap(out);
@@ -204,7 +188,7 @@ template <typename Map>
 Decoded decode_single_byte(std::string_view bytes, Map map) {
   Decoded out;
   out.text.reserve(bytes.size());
-  for (char c : bytes) append_utf8(out.text, map(static_cast<unsigned char>(c)));
+  for (char c : bytes) text::append_utf8(out.text, map(static_cast<unsigned char>(c)));
   return out;
 }
 

@@ -6,6 +6,7 @@
 
 #include "convert/convert_error.hpp"
 #include "convert/legacy/compound_file.hpp"
+#include "text/ascii.hpp"
 
 namespace quillnest::convert {
 
@@ -17,13 +18,6 @@ std::string error_text(zip_error_t* error) {
   std::string text = zip_error_strerror(error);
   zip_error_fini(error);
   return text;
-}
-
-std::string lower_ascii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
 }
 
 }  // namespace
@@ -42,7 +36,7 @@ ZipEntryStream::~ZipEntryStream() {
 
 size_t ZipEntryStream::read(char* buffer, size_t size) {
   zip_int64_t n = zip_fread(file_, buffer, size);
-  if (n < 0) throw ConvertError::malformed(name_, lower_ascii(zip_file_strerror(file_)));
+  if (n < 0) throw ConvertError::malformed(name_, text::lower_ascii(zip_file_strerror(file_)));
   budget_->add_expanded(static_cast<std::uint64_t>(n));
   budget_->tick();
   return static_cast<size_t>(n);
@@ -59,11 +53,11 @@ ZipArchive::ZipArchive(std::string_view bytes, Budget& budget) : budget_(budget)
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
-  if (!source) throw ConvertError::malformed(kArchive, lower_ascii(error_text(&error)));
+  if (!source) throw ConvertError::malformed(kArchive, text::lower_ascii(error_text(&error)));
   archive_ = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
   if (!archive_) {
     zip_source_free(source);
-    throw ConvertError::malformed(kArchive, lower_ascii(error_text(&error)));
+    throw ConvertError::malformed(kArchive, text::lower_ascii(error_text(&error)));
   }
   zip_error_fini(&error);
   zip_int64_t entries = zip_get_num_entries(archive_, 0);
@@ -93,14 +87,14 @@ ZipEntryStream ZipArchive::open(std::string_view name) {
   zip_stat_t stat;
   zip_stat_init(&stat);
   if (zip_stat_index(archive_, *index, 0, &stat) != 0)
-    throw ConvertError::malformed(name, lower_ascii(zip_strerror(archive_)));
+    throw ConvertError::malformed(name, text::lower_ascii(zip_strerror(archive_)));
   if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE)
     throw ConvertError::encrypted();
   // A declared size past the cap fails before anything is inflated; the
   // bytes actually inflated are counted as they come, whatever was declared.
   if (stat.valid & ZIP_STAT_SIZE) budget_.check_expanded(stat.size);
   zip_file_t* file = zip_fopen_index(archive_, *index, 0);
-  if (!file) throw ConvertError::malformed(name, lower_ascii(zip_strerror(archive_)));
+  if (!file) throw ConvertError::malformed(name, text::lower_ascii(zip_strerror(archive_)));
   return ZipEntryStream(file, std::string(name), (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0, budget_);
 }
 
