@@ -1,5 +1,7 @@
 #include "convert/markdown/rich_text.hpp"
 
+#include <algorithm>
+
 #include "convert/markdown/markdown_text.hpp"
 
 namespace quillnest::convert {
@@ -123,6 +125,17 @@ std::string RichText::render(bool single_line) const {
     }
   }
   return r.finish();
+}
+
+bool RichText::is_code() const {
+  bool code = false;
+  for (const Piece& p : pieces_) {
+    if (p.kind == Kind::Markup) return false;
+    if (p.kind != Kind::Text || std::all_of(p.text.begin(), p.text.end(), is_blank)) continue;
+    if (!p.style.code) return false;
+    code = true;
+  }
+  return code;
 }
 
 std::string RichText::plain() const {

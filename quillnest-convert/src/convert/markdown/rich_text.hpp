@@ -28,6 +28,9 @@ class RichText {
   // Markdown that is already written; it counts as content.
   void add_markup(std::string markdown);
   bool empty() const { return pieces_.empty(); }
+  // Whether all its text is set as code (in a monospace font), leaving
+  // out white space, and there is some: a line of a code block.
+  bool is_code() const;
 
   // The Markdown. `single_line`: breaks become spaces (headings, cells).
   std::string render(bool single_line = false) const;

@@ -71,14 +71,8 @@ void OdfText::paragraph(BlockWriter& out) {
   inlines(text, boxes, base);
   if (heading) {
     out.heading(level, text);
-  } else if (code) {
-    std::string plain = text.plain();
-    size_t i = 0;
-    while (i <= plain.size()) {
-      size_t end = std::min(plain.find('\n', i), plain.size());
-      out.code_line(std::string_view(plain).substr(i, end - i));
-      i = end + 1;
-    }
+  } else if (code || text.is_code()) {
+    out.code(text);
   } else if (styles_.quote_paragraph(style)) {
     out.quote(text);
   } else {
@@ -135,7 +129,7 @@ void OdfText::inlines(RichText& text, BlockWriter& boxes, TextStyle base) {
       std::string c = x_.attribute(Ns::Text, "c");
       into().add_text(std::string(std::clamp<size_t>(c.empty() ? 1 : std::strtoul(c.c_str(), nullptr, 10), 1, 64), ' '));
     } else if (n == "tab") {
-      into().add_text(" ");
+      into().add_text("\t");  // kept in code, a space elsewhere
     } else if (n == "line-break") {
       into().add_break();
     } else if (n == "note") {

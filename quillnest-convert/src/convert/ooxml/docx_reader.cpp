@@ -14,6 +14,7 @@
 
 #include "convert/markdown/block_writer.hpp"
 #include "convert/markdown/markdown_text.hpp"
+#include "convert/office/field_code.hpp"
 #include "convert/ooxml/docx_styles.hpp"
 #include "convert/ooxml/ooxml_readers.hpp"
 #include "convert/xml/xml_stream.hpp"
@@ -23,45 +24,6 @@ namespace quillnest::convert {
 namespace {
 
 using Node = XmlStream::Node;
-
-// The target of a HYPERLINK field instruction: HYPERLINK "url" \o "tip";
-// none for a jump inside the document (\l).
-std::string hyperlink_field_target(std::string_view instr) {
-  size_t i = instr.find_first_not_of(' ');
-  if (i == std::string_view::npos || instr.substr(i, 9) != "HYPERLINK") return {};
-  instr.remove_prefix(i + 9);
-  while (!instr.empty()) {
-    size_t start = instr.find_first_not_of(' ');
-    if (start == std::string_view::npos) break;
-    instr.remove_prefix(start);
-    if (instr.starts_with("\\l")) return {};
-    if (instr.starts_with('\\')) {
-      // A switch, with its argument when it takes one.
-      size_t end = instr.find(' ');
-      instr.remove_prefix(end == std::string_view::npos ? instr.size() : end);
-      if (!instr.empty()) {
-        size_t arg = instr.find_first_not_of(' ');
-        if (arg != std::string_view::npos && instr[arg] == '"') {
-          size_t close = instr.find('"', arg + 1);
-          instr.remove_prefix(close == std::string_view::npos ? instr.size() : close + 1);
-        }
-      }
-      continue;
-    }
-    if (instr.starts_with('"')) {
-      size_t close = instr.find('"', 1);
-      return std::string(instr.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
-    }
-    size_t end = instr.find(' ');
-    return std::string(instr.substr(0, end));
-  }
-  return {};
-}
-
-bool is_field_hyperlink(std::string_view instr) {
-  size_t i = instr.find_first_not_of(' ');
-  return i != std::string_view::npos && instr.substr(i, 9) == "HYPERLINK";
-}
 
 // A paragraph as read: its text and what its properties make of it.
 struct Paragraph {
@@ -136,14 +98,8 @@ class DocxReader {
     } else if (numbering && numbering_.marker(*numbering).shown && !p.text.empty()) {
       DocxNumbering::Marker marker = numbering_.marker(*numbering);
       out.list_item(numbering->level, marker.ordered, numbering_.next_number(*numbering), p.text);
-    } else if (style.code) {
-      std::string code = p.text.plain();
-      size_t i = 0;
-      while (i <= code.size()) {
-        size_t end = std::min(code.find('\n', i), code.size());
-        out.code_line(std::string_view(code).substr(i, end - i));
-        i = end + 1;
-      }
+    } else if (style.code || p.text.is_code()) {
+      out.code(p.text);
     } else if (style.quote) {
       out.quote(p.text);
     } else {
@@ -240,7 +196,8 @@ class DocxReader {
         std::string t = x.element_text();
         if (!in_field_instruction() && !run.hidden.value_or(false)) text().add_text(t, run.style());
       } else if (n == "tab" || n == "ptab") {
-        if (!in_field_instruction()) text().add_text(" ", run.style());
+        // A tab, not a space, for the indentation of code.
+        if (!in_field_instruction()) text().add_text("\t", run.style());
       } else if (n == "br" || n == "cr") {
         std::string type = x.attribute(Ns::Word, "type");
         if (type != "page" && type != "column" && !in_field_instruction()) text().add_break();

@@ -209,22 +209,14 @@ DocxNumbering::Marker DocxNumbering::marker(const NumberingRef& ref) const {
 }
 
 std::uint64_t DocxNumbering::next_number(const NumberingRef& ref) {
-  std::vector<std::uint64_t>& counts = counters_[ref.num_id];
-  size_t at = static_cast<size_t>(ref.level);
-  if (counts.size() > at + 1) counts.resize(at + 1);
-  if (counts.size() <= at || counts[at] == 0) {
-    const Level* l = level(ref);
-    std::uint64_t start = l ? l->start : 1;
-    auto num = nums_.find(ref.num_id);
-    if (num != nums_.end()) {
-      auto o = num->second.start_overrides.find(ref.level);
-      if (o != num->second.start_overrides.end()) start = o->second;
-    }
-    counts.resize(at + 1, 0);
-    counts[at] = start;
-    return start;
+  const Level* l = level(ref);
+  std::uint64_t start = l ? l->start : 1;
+  auto num = nums_.find(ref.num_id);
+  if (num != nums_.end()) {
+    auto o = num->second.start_overrides.find(ref.level);
+    if (o != num->second.start_overrides.end()) start = o->second;
   }
-  return ++counts[at];
+  return counters_[ref.num_id].next(ref.level, start);
 }
 
 }  // namespace quillnest::convert
