@@ -19,7 +19,7 @@ constexpr std::array<ReaderEntry, 21> kReaders{{
     {Format::Odt, read_opendocument},  {Format::Pdf, read_pdf},           {Format::Ppt, read_legacy},
     {Format::Pps, read_legacy},        {Format::Pot, read_legacy},        {Format::Pptx, read_ooxml},
     {Format::Pptm, read_ooxml},        {Format::Ppsx, read_ooxml},        {Format::Ppsm, read_ooxml},
-    {Format::Rtf, read_legacy},        {Format::Epub, read_epub},         {Format::Xls, read_legacy},
+    {Format::Rtf, read_rtf},           {Format::Epub, read_epub},         {Format::Xls, read_legacy},
     {Format::Xlsx, read_ooxml},        {Format::Xlsm, read_ooxml},        {Format::Xlsb, read_legacy},
     {Format::Ods, read_opendocument},  {Format::Odp, read_opendocument},  {Format::Csv, read_csv},
 }};

@@ -19,8 +19,9 @@ std::string read_ooxml(std::string_view bytes, Format format, Budget& budget);
 // ODT, ODS and ODP.
 std::string read_opendocument(std::string_view bytes, Format format, Budget& budget);
 std::string read_epub(std::string_view bytes, Format format, Budget& budget);
-// DOC, PPT, PPS, POT, XLS, XLSB and RTF, through LibreOffice.
+// DOC, PPT, PPS, POT, XLS and XLSB, through LibreOffice.
 std::string read_legacy(std::string_view bytes, Format format, Budget& budget);
+std::string read_rtf(std::string_view bytes, Format format, Budget& budget);
 std::string read_pdf(std::string_view bytes, Format format, Budget& budget);
 
 }  // namespace quillnest::convert
