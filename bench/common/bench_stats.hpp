@@ -5,7 +5,9 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +33,15 @@ inline double median_ms(int reps, const std::function<void()>& run) {
     times.push_back(ms_since(t0));
   }
   return median(times);
+}
+
+// The 1-, 5- and 15-minute load averages, as /proc/loadavg has them: the
+// load a figure was taken under, printed beside it.
+inline std::string load_average() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
 }
 
 // The editor's offset (UTF-16 code units) of byte `byte` of UTF-8 text.
