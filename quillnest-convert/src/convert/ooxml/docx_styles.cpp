@@ -126,24 +126,16 @@ const DocxStyles::Style* DocxStyles::find(const std::string& id) const {
 
 ParagraphStyle DocxStyles::paragraph(const std::string& id) const {
   ParagraphStyle out;
-  bool heading_known = false;
+  StyleChain chain;
   const Style* s = find(id.empty() ? default_paragraph_ : id);
   for (int hops = 0; s && hops < kMaxChain; ++hops, s = find(s->based_on)) {
-    if (!heading_known) {
-      if (s->outline >= 0) {
-        out.heading = s->outline < 9 ? s->outline + 1 : 0;
-        heading_known = true;
-      } else if (int level = heading_level_of_style(s->name)) {
-        out.heading = level;
-        heading_known = true;
-      }
-    }
-    out.code = out.code || is_code_paragraph_style(s->name);
-    out.quote = out.quote || is_quote_style(s->name);
+    chain.add(s->name, s->outline);
     if (!out.numbering && s->numbering) out.numbering = s->numbering;
     out.run.inherit(s->run);
   }
-  out.code = out.code || out.run.code.value_or(false);
+  out.heading = chain.heading;
+  out.code = chain.code || out.run.code.value_or(false);
+  out.quote = chain.quote;
   return out;
 }
 

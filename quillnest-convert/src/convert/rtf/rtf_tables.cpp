@@ -82,28 +82,18 @@ void RtfStyles::end() {
 
 RtfStyles::Paragraph RtfStyles::paragraph(int id) const {
   if (auto it = resolved_.find(id); it != resolved_.end()) return it->second;
-  Paragraph out;
-  bool heading_known = false;
   auto find = [&](int at) -> const Style* {
     auto it = paragraph_styles_.find(at);
     return it == paragraph_styles_.end() ? nullptr : &it->second;
   };
+  StyleChain chain;
+  bool monospace = false;
   const Style* s = find(id);
-  for (int hops = 0; s && hops < kMaxChain; ++hops) {
-    if (!heading_known) {
-      if (s->outline >= 0) {
-        out.heading = s->outline < 9 ? s->outline + 1 : 0;
-        heading_known = true;
-      } else if (int level = heading_level_of_style(s->name)) {
-        out.heading = level;
-        heading_known = true;
-      }
-    }
-    out.code = out.code || is_code_paragraph_style(s->name) || s->monospace;
-    out.quote = out.quote || is_quote_style(s->name);
-    // A style based on itself ends the chain.
-    s = s->based_on == id ? nullptr : find(s->based_on);
+  for (int hops = 0; s && hops < kMaxChain; ++hops, s = find(s->based_on)) {
+    chain.add(s->name, s->outline);
+    monospace = monospace || s->monospace;
   }
+  Paragraph out{chain.heading, chain.code || monospace, chain.quote};
   resolved_.emplace(id, out);
   return out;
 }
