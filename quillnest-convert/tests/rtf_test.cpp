@@ -173,7 +173,8 @@ TEST(Rtf, TablesFromCellsAndRows) {
                     "\\pard\\intbl\\itap2 in\\nestcell ner\\nestcell{\\*\\nesttableprops\\trowd\\cellx100\\nestrow}"
                     "\\pard\\intbl\\itap1\\cell\\row "
                     "\\pard after the table\\par" +
-                    row_start + "last\\cell\\row}"),
+                    // An empty paragraph of the table after its last row is no row.
+                    row_start + "last\\cell\\row\\pard\\intbl\\par}"),
             "| Name | 值 | Note |\n| --- | --- | --- |\n| a\\|b | **wide** |  |\n| two paragraphs |  | in ner |\n\n"
             "after the table\n\n"
             "| last |\n| --- |\n");

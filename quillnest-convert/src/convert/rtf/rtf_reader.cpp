@@ -240,12 +240,14 @@ class RtfReader {
         return;
       }
       budget_.check_depth(depth() + 1);
-      groups_.push_back(top());
-      top().dest = upr_outer_;
+      Group inner = top();
+      inner.dest = upr_outer_;
+      groups_.push_back(inner);
       return;
     }
     budget_.check_depth(depth() + 1);
-    groups_.push_back(top());
+    Group inner = top();
+    groups_.push_back(inner);
     if (top().dest == Dest::StyleSheet && depth() == stylesheet_depth_ + 1) styles_.begin();
   }
 
@@ -484,8 +486,8 @@ class RtfReader {
         if (dest == Dest::Body && !g.chr.hidden) target().add_break();
         break;
       case W::Tab: if (takes_text(dest)) deliver("\t"); break;
-      case W::Cell: if (dest == Dest::Body) end_cell(); break;
-      case W::Row: if (dest == Dest::Body) end_row(); break;
+      case W::Cell: if (dest == Dest::Body) end_cell(story()); break;
+      case W::Row: if (dest == Dest::Body) end_row(story()); break;
       case W::Nestcell: case W::Nestrow:
         // A table in a cell: its cells' text, in order, in the outer cell.
         if (dest == Dest::Body) add_to_cell(story());
@@ -620,8 +622,7 @@ class RtfReader {
     s.cell += text;
   }
 
-  void end_cell() {
-    Story& s = story();
+  void end_cell(Story& s) {
     add_to_cell(s);
     s.row.push_back(escape_cell_pipes(s.cell));
     s.cell.clear();
@@ -629,16 +630,17 @@ class RtfReader {
     budget_.add_items(1);
   }
 
-  void end_row() {
-    Story& s = story();
-    if (!s.para.empty() || s.has_cell) end_cell();
+  void end_row(Story& s) {
+    if (!s.para.empty() || s.has_cell) end_cell(s);
     if (!s.row.empty()) s.table.rows.push_back(std::move(s.row));
     s.row.clear();
   }
 
   void flush_table(Story& s) {
-    if (s.has_cell) end_cell();
-    if (!s.row.empty()) end_row();
+    // An empty paragraph of a table after its last row is no row.
+    if (s.has_cell && (!s.cell.empty() || !s.row.empty())) end_cell(s);
+    s.has_cell = false;
+    if (!s.row.empty()) end_row(s);
     if (s.table.rows.empty()) return;
     s.out.table(s.table);
     s.table.rows.clear();
