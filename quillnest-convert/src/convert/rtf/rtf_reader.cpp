@@ -80,6 +80,7 @@ struct Group {
   int unicode_skip = 1;  // \uc
 };
 
+// The control words read; the destinations come first, up to Upr.
 enum class W : std::uint8_t {
   Skip,  // a destination that holds nothing of the document's text
   Fonttbl, Stylesheet, Listtable, Listoverridetable, Field, Fldinst, Fldrslt, Footnote, Pict, Sn, Sv, Pn, Upr,
