@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,13 @@ struct HtmlOptions {
   // empty answer drops the link or image and keeps its text. None: targets
   // are kept as they are.
   std::function<std::string(std::string_view target, bool image)> rewrite_target;
+  // The Markdown of a picture the caller keeps itself (`alt` is its plain
+  // alternative text), e.g. one stored inside an EPUB; none: the image is
+  // written as a reference to its target.
+  std::function<std::optional<std::string>(std::string_view src, std::string_view alt)> picture;
+  // The text is XHTML, also when it does not say so with an XML
+  // declaration or the XHTML namespace.
+  bool xhtml = false;
 };
 
 // Throws ConvertError: a resource limit of `budget`, or a page the HTML
