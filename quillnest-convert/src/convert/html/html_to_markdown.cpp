@@ -120,30 +120,6 @@ bool holds_block(const GumboNode* node) {
 
 bool is_heading_tag(GumboTag tag) { return tag >= GUMBO_TAG_H1 && tag <= GUMBO_TAG_H6; }
 
-// The anchor the preview finds a heading by: its text trimmed and lower
-// cased, white space runs as "-", ASCII punctuation dropped. Other
-// characters stay as they are; the preview folds them the same way on
-// both sides.
-std::string heading_slug(std::string_view text) {
-  auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
-  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
-  std::string out;
-  bool in_space = false;
-  for (char c : text) {
-    if (is_space(c)) {
-      if (!in_space) out += '-';
-      in_space = true;
-      continue;
-    }
-    in_space = false;
-    auto b = static_cast<unsigned char>(c);
-    if (b >= 0x80 || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || c == '-') out += c;
-    else if (c >= 'A' && c <= 'Z') out += static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 std::string title_suffix(std::string_view title) {
   std::string flat = one_line(title);
   if (flat.empty()) return {};
@@ -270,7 +246,7 @@ class Renderer {
       if (is_heading_tag(child->v.element.tag)) {
         std::string text;
         raw_text(child, text, ' ');
-        std::string slug = heading_slug(text);
+        std::string slug = heading_anchor(text);
         if (slug.empty()) continue;
         for (const std::string& id : pending_ids_) anchors_.try_emplace(id, slug);
         pending_ids_.clear();
