@@ -76,7 +76,9 @@ TEST(Pictures, EachFormatKeepsItsPicturesWhereTheyStood) {
       {"img", "Images/cover 1.png", "image/png", kPng, false},
   };
   expect_pictures(epub(items), Format::Epub,
-                  {"Cover: ![The cover](images/1.png) and ![web](https://example.com/x.png) gone\n", {"png"}, 0});
+                  {"Cover: ![The cover](images/1.png) and ![web](https://example.com/x.png) gone\n\n（1 张图片未能保存）\n",
+                   {"png"},
+                   1});
 }
 
 TEST(Pictures, AStoreThatFailsLeavesTheAltTextAndTheCount) {

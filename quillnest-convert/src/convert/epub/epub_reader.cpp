@@ -1,9 +1,11 @@
 // EPUB books to Markdown: the package document named by the container,
 // its spine in order, each XHTML item through the HTML converter. Pictures
 // inside the book go with the Markdown; links between the book's own items
-// keep only their text; links and pictures elsewhere are kept. An item encrypted for rights management makes the book
+// lead to the heading they reach in the note; links and pictures elsewhere
+// are kept. An item encrypted for rights management makes the book
 // "encrypted"; obfuscated fonts do not matter.
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -105,14 +107,14 @@ std::string decode_item(std::string_view bytes) {
   return decode_utf8_lossy(bytes);
 }
 
-// Targets that leave the book are kept; those inside it have nothing to
-// point at in a note.
-std::string outside_target(std::string_view target, bool) {
+bool leaves_the_book(std::string_view target) {
   std::string lower = text::lower_ascii(target.substr(0, 8));
-  if (lower.starts_with("http://") || lower.starts_with("https://") || lower.starts_with("mailto:") ||
-      lower.starts_with("data:"))
-    return std::string(target);
-  return {};
+  return lower.starts_with("http://") || lower.starts_with("https://") || lower.starts_with("mailto:") ||
+         lower.starts_with("data:");
+}
+
+bool is_chapter(const Item& item) {
+  return item.media_type == "application/xhtml+xml" || item.media_type == "text/html";
 }
 
 }  // namespace
@@ -125,20 +127,43 @@ std::string read_epub(std::string_view bytes, Format, Budget& budget, Pictures& 
   for (const Item& item : items)
     if (encrypted.contains(item.path)) throw ConvertError::encrypted();
 
-  HtmlOptions options{outside_target};
+  HtmlOptions options;
   const Item* current = nullptr;
+  // Every chapter's heading anchors first: a link may lead to a later one.
+  std::map<std::string, PageAnchors, std::less<>> anchors;
+  for (const Item& item : items) {
+    if (!is_chapter(item) || anchors.contains(item.path)) continue;
+    if (!zip.contains(item.path)) throw ConvertError::missing_part(item.path);
+    options.xhtml = item.media_type == "application/xhtml+xml";
+    anchors[item.path] = html_anchors(decode_item(zip.read(item.path)), budget, options);
+  }
+  // A target inside the book: the anchor of the heading it reaches; none
+  // when it reaches no chapter (a style sheet, a page not in the spine).
+  options.rewrite_target = [&](std::string_view target, bool) -> std::string {
+    if (leaves_the_book(target)) return std::string(target);
+    if (target.find(':') != std::string_view::npos) return {};
+    size_t hash = target.find('#');
+    std::string_view path = target.substr(0, hash);
+    std::string_view fragment = hash == std::string_view::npos ? "" : target.substr(hash + 1);
+    auto chapter = anchors.find(path.empty() ? current->path : resolve_part(current->path, path));
+    if (chapter == anchors.end()) return {};
+    std::string anchor = chapter->second.first;
+    if (!fragment.empty()) {
+      auto at = chapter->second.by_id.find(fragment);
+      if (at == chapter->second.by_id.end()) at = chapter->second.by_id.find(text::percent_decoded(fragment));
+      anchor = at == chapter->second.by_id.end() ? std::string() : at->second;
+    }
+    return anchor.empty() ? std::string() : "#" + anchor;
+  };
   options.picture = [&](std::string_view src, std::string_view alt) -> std::optional<std::string> {
     if (src.find(':') != std::string_view::npos) return std::nullopt;
-    std::string part = resolve_part(current->path, src.substr(0, src.find_first_of("?#")));
-    if (!zip.contains(part)) return std::nullopt;
-    return pictures.add_part(zip, part, alt);
+    return pictures.add_part(zip, resolve_part(current->path, src.substr(0, src.find_first_of("?#"))), alt);
   };
   std::string out;
   for (const Item& item : items) {
     current = &item;
-    if (item.media_type != "application/xhtml+xml" && item.media_type != "text/html") continue;
+    if (!is_chapter(item)) continue;
     budget.check_time();
-    if (!zip.contains(item.path)) throw ConvertError::missing_part(item.path);
     options.xhtml = item.media_type == "application/xhtml+xml";
     std::string markdown = html_to_markdown(decode_item(zip.read(item.path)), budget, options);
     if (markdown.empty()) continue;

@@ -209,9 +209,15 @@ class Renderer {
  public:
   Renderer(Budget& budget, const HtmlOptions& options) : budget_(budget), options_(options) {}
 
-  std::string document(const GumboNode* root) {
+  PageAnchors& anchors(const GumboNode* root) {
     collect_anchors(root, 0);
-    for (const std::string& id : pending_ids_) anchors_.try_emplace(id, last_heading_);
+    for (const std::string& id : pending_ids_) anchors_.by_id.try_emplace(id, last_heading_);
+    pending_ids_.clear();
+    return anchors_;
+  }
+
+  std::string document(const GumboNode* root) {
+    anchors(root);
     Flow flow;
     blocks(root, flow, 0);
     std::string out = flow.finish();
@@ -237,7 +243,7 @@ class Renderer {
     for (unsigned i = 0; i < children.length; ++i) {
       const auto* child = static_cast<const GumboNode*>(children.data[i]);
       if (child->type == GUMBO_NODE_TEXT || child->type == GUMBO_NODE_CDATA) {
-        for (const std::string& id : pending_ids_) anchors_.try_emplace(id, last_heading_);
+        for (const std::string& id : pending_ids_) anchors_.by_id.try_emplace(id, last_heading_);
         pending_ids_.clear();
         continue;
       }
@@ -248,15 +254,16 @@ class Renderer {
         raw_text(child, text, ' ');
         std::string slug = heading_anchor(text);
         if (slug.empty()) continue;
-        for (const std::string& id : pending_ids_) anchors_.try_emplace(id, slug);
+        for (const std::string& id : pending_ids_) anchors_.by_id.try_emplace(id, slug);
         pending_ids_.clear();
         ids_within(child, slug, depth + 1);
+        if (anchors_.first.empty()) anchors_.first = slug;
         last_heading_ = std::move(slug);
         continue;
       }
       for (const char* name : {"id", "name"}) {
         std::string_view id = attribute(child, name);
-        if (!id.empty() && (name[0] == 'i' || child->v.element.tag == GUMBO_TAG_A) && !anchors_.contains(id))
+        if (!id.empty() && (name[0] == 'i' || child->v.element.tag == GUMBO_TAG_A) && !anchors_.by_id.contains(id))
           pending_ids_.emplace_back(id);
       }
       collect_anchors(child, depth + 1);
@@ -266,7 +273,7 @@ class Renderer {
   void ids_within(const GumboNode* node, const std::string& slug, unsigned depth) {
     if (depth > budget_.limits().max_depth) return;
     for (const char* name : {"id", "name"})
-      if (std::string_view id = attribute(node, name); !id.empty()) anchors_.try_emplace(std::string(id), slug);
+      if (std::string_view id = attribute(node, name); !id.empty()) anchors_.by_id.try_emplace(std::string(id), slug);
     const GumboVector& children = children_of(node);
     for (unsigned i = 0; i < children.length; ++i) {
       const auto* child = static_cast<const GumboNode*>(children.data[i]);
@@ -453,9 +460,9 @@ class Renderer {
   // An in-page target "#id" as the anchor of the heading the id stands
   // for; none when the page has no such id.
   std::string in_page_target(std::string_view fragment) {
-    auto found = anchors_.find(fragment);
-    if (found == anchors_.end()) found = anchors_.find(text::percent_decoded(fragment));
-    if (found == anchors_.end() || found->second.empty()) return {};
+    auto found = anchors_.by_id.find(fragment);
+    if (found == anchors_.by_id.end()) found = anchors_.by_id.find(text::percent_decoded(fragment));
+    if (found == anchors_.by_id.end() || found->second.empty()) return {};
     return "#" + found->second;
   }
 
@@ -635,14 +642,18 @@ class Renderer {
 
   Budget& budget_;
   const HtmlOptions& options_;
-  std::map<std::string, std::string, std::less<>> anchors_;  // id → heading anchor
+  PageAnchors anchors_;
   std::vector<std::string> pending_ids_;
   std::string last_heading_;
 };
 
 }  // namespace
 
-std::string html_to_markdown(std::string_view page, Budget& budget, const HtmlOptions& options) {
+namespace {
+
+// Parses the page under the budget and gives its root to `use`.
+template <class Use>
+auto with_parsed(std::string_view page, Budget& budget, const HtmlOptions& options, Use use) {
   budget.check_input(page.size());
   std::string expanded;
   if (options.xhtml || looks_like_xhtml(page)) expanded = expand_self_closing(page);
@@ -652,7 +663,20 @@ std::string html_to_markdown(std::string_view page, Budget& budget, const HtmlOp
   std::uint64_t far = std::uint64_t{budget.limits().max_depth} * 8 + 1;
   if (std::uint64_t depth = estimate_nesting(html, far); depth >= far) budget.check_depth(depth);
   GumboDocument document(html, budget);
-  return Renderer(budget, options).document(document.root());
+  Renderer renderer(budget, options);
+  return use(renderer, document.root());
+}
+
+}  // namespace
+
+std::string html_to_markdown(std::string_view page, Budget& budget, const HtmlOptions& options) {
+  return with_parsed(page, budget, options,
+                     [](Renderer& r, const GumboNode* root) { return r.document(root); });
+}
+
+PageAnchors html_anchors(std::string_view page, Budget& budget, const HtmlOptions& options) {
+  return with_parsed(page, budget, options,
+                     [](Renderer& r, const GumboNode* root) { return std::move(r.anchors(root)); });
 }
 
 std::string html_to_markdown(std::string_view html) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,9 +30,18 @@ struct HtmlOptions {
   bool xhtml = false;
 };
 
+// The anchors of a page's headings, as in-note links name them: the one
+// each id of the page stands for, and the first heading's.
+struct PageAnchors {
+  std::map<std::string, std::string, std::less<>> by_id;
+  std::string first;
+};
+
 // Throws ConvertError: a resource limit of `budget`, or a page the HTML
 // parser gives no tree for. The text is UTF-8 (invalid bytes read as U+FFFD).
 std::string html_to_markdown(std::string_view html, Budget& budget, const HtmlOptions& options = {});
+// The anchors alone, for links into the page from another one.
+PageAnchors html_anchors(std::string_view html, Budget& budget, const HtmlOptions& options = {});
 // With the default limits and options.
 std::string html_to_markdown(std::string_view html);
 
