@@ -104,18 +104,27 @@ std::string_view attribute(const GumboNode* node, const char* name) {
   return a ? std::string_view(a->value) : std::string_view();
 }
 
-// Whether an inline element holds a block somewhere inside: a browser
-// shows such blocks as blocks, so the walk must not flatten them.
-bool holds_block(const GumboNode* node) {
+// Whether an inline element holds a block somewhere inside, looking
+// `levels` deep at most (the walk stops at its depth limit anyway): a
+// browser shows such blocks as blocks, so the walk must not flatten them.
+bool holds_block(const GumboNode* node, unsigned levels) {
+  if (levels == 0) return false;
   const GumboVector& children = children_of(node);
   for (unsigned i = 0; i < children.length; ++i) {
     const auto* child = static_cast<const GumboNode*>(children.data[i]);
     if (!is_element(child)) continue;
     Role role = role_of(child);
     if (is_block(role)) return true;
-    if (role != Role::Dropped && role != Role::Code && holds_block(child)) return true;
+    if (role != Role::Dropped && role != Role::Code && holds_block(child, levels - 1)) return true;
   }
   return false;
+}
+
+// The name an in-page link reaches an element by: its id, or an old-style
+// anchor's name.
+std::string_view anchor_id(const GumboNode* node) {
+  std::string_view id = attribute(node, "id");
+  return id.empty() && node->v.element.tag == GUMBO_TAG_A ? attribute(node, "name") : id;
 }
 
 bool is_heading_tag(GumboTag tag) { return tag >= GUMBO_TAG_H1 && tag <= GUMBO_TAG_H6; }
@@ -227,6 +236,8 @@ class Renderer {
   }
 
  private:
+  unsigned levels() const { return budget_.limits().max_depth; }
+
   void enter(const GumboNode*, unsigned depth) {
     budget_.check_depth(depth);
     budget_.add_items(1);
@@ -261,19 +272,15 @@ class Renderer {
         last_heading_ = std::move(slug);
         continue;
       }
-      for (const char* name : {"id", "name"}) {
-        std::string_view id = attribute(child, name);
-        if (!id.empty() && (name[0] == 'i' || child->v.element.tag == GUMBO_TAG_A) && !anchors_.by_id.contains(id))
-          pending_ids_.emplace_back(id);
-      }
+      if (std::string_view id = anchor_id(child); !id.empty() && !anchors_.by_id.contains(id))
+        pending_ids_.emplace_back(id);
       collect_anchors(child, depth + 1);
     }
   }
 
   void ids_within(const GumboNode* node, const std::string& slug, unsigned depth) {
     if (depth > budget_.limits().max_depth) return;
-    for (const char* name : {"id", "name"})
-      if (std::string_view id = attribute(node, name); !id.empty()) anchors_.by_id.try_emplace(std::string(id), slug);
+    if (std::string_view id = anchor_id(node); !id.empty()) anchors_.by_id.try_emplace(std::string(id), slug);
     const GumboVector& children = children_of(node);
     for (unsigned i = 0; i < children.length; ++i) {
       const auto* child = static_cast<const GumboNode*>(children.data[i]);
@@ -288,7 +295,7 @@ class Renderer {
     Role role = role_of(child);
     if (role == Role::Dropped) return false;
     budget_.tick();
-    return is_block(role) || (role != Role::Code && holds_block(child));
+    return is_block(role) || (role != Role::Code && holds_block(child, levels()));
   }
 
   // An inline element that holds blocks, in a context that holds blocks:
@@ -304,7 +311,7 @@ class Renderer {
       if (end > i) inline_element(node, role, flow.paragraph, depth, Range{i, end});
       if (end < children.length) {
         const auto* block = static_cast<const GumboNode*>(children.data[end]);
-        if (role_of(block) == Role::Container && !holds_block(block)) {
+        if (role_of(block) == Role::Container && !holds_block(block, levels())) {
           enter(block, depth + 1);
           flow.flush();
           inline_element(node, role, flow.paragraph, depth + 1, Range{0, ~0u, block});
@@ -378,7 +385,7 @@ class Renderer {
         if (flow.paragraph.add_break()) flow.flush();
         return;
       default:
-        if (role != Role::Code && holds_block(node)) return split(node, role, flow, depth);
+        if (role != Role::Code && holds_block(node, levels())) return split(node, role, flow, depth);
         return inline_element(node, role, flow.paragraph, depth);
     }
   }
