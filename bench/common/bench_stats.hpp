@@ -15,6 +15,15 @@ namespace quillnest::bench {
 
 using Clock = std::chrono::steady_clock;
 
+// The one-minute load average, printed beside a ratio: the machine may be
+// shared, and a figure taken under load says so.
+inline std::string load_average() {
+  std::ifstream file("/proc/loadavg");
+  std::string one;
+  file >> one;
+  return one.empty() ? "unknown" : one;
+}
+
 inline double ms_since(Clock::time_point t0) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
@@ -33,15 +42,6 @@ inline double median_ms(int reps, const std::function<void()>& run) {
     times.push_back(ms_since(t0));
   }
   return median(times);
-}
-
-// The 1-, 5- and 15-minute load averages, as /proc/loadavg has them: the
-// load a figure was taken under, printed beside it.
-inline std::string load_average() {
-  std::ifstream in("/proc/loadavg");
-  std::string one, five, fifteen;
-  in >> one >> five >> fifteen;
-  return one + " " + five + " " + fifteen;
 }
 
 // The editor's offset (UTF-16 code units) of byte `byte` of UTF-8 text.

@@ -217,6 +217,27 @@ TEST(Rtf, DestinationsThatHoldNoTextOfTheDocument) {
             "KeptA red circle object result text\n\n**keep this**\n");
 }
 
+TEST(Rtf, PicturesGoWithTheMarkdown) {
+  // Word's picture with its alternative text and the fallback for older
+  // readers, which is skipped; a picture of binary data; one of a type no
+  // note shows.
+  Conversion c = convert_with_pictures(
+      kHead +
+          "A {\\*\\shppict{\\pict{\\*\\picprop{\\sp{\\sn wzDescription}{\\sv A *dot*}}}\\pngblip\\picw10 89504e47\r\n"
+          "0d0a1a0a0000}}{\\nonshppict{\\pict\\wmetafile8 0100}}, "
+          "{\\pict\\jpegblip\\bin4 \xFF\xD8\xFF}} and {\\pict\\wmetafile8 01000900}.\\par"
+          "{\\v {\\pict\\pngblip 89504e47}}\\'00\\par}",
+      Format::Rtf);
+  ASSERT_EQ(c.pictures.size(), 2u);
+  EXPECT_EQ(c.pictures[0].bytes, std::string("\x89PNG\r\n\x1a\n\0\0", 10));
+  EXPECT_EQ(c.pictures[0].alt, "A \\*dot\\*");
+  EXPECT_EQ(c.pictures[1].bytes, "\xFF\xD8\xFF}");
+  EXPECT_EQ(c.pictures[1].extension, "jpg");
+  EXPECT_EQ(c.left_out, 1u);
+  EXPECT_EQ(place_pictures(c, {"images/a.png", "images/b.jpg"}),
+            "A ![A \\*dot\\*](images/a.png), ![](images/b.jpg) and .\n\n（1 张图片未能保存）\n");
+}
+
 TEST(Rtf, BrokenAndHostileDocuments) {
   EXPECT_EQ(error_of("plain text"), "malformed document (RTF): not an RTF file");
   EXPECT_EQ(error_of(""), "malformed document (RTF): not an RTF file");

@@ -6,10 +6,11 @@
 // code blocks from code styles and monospace fonts, tables from \cell and
 // \row, links from HYPERLINK fields; footnotes become note definitions at
 // the end. Text is Unicode (\uN, its fallback skipped as \ucN says) or
-// bytes in the code page of their font or the document. Destinations that
-// hold no text of the document (headers, pictures' data, document
-// properties, any unknown \* one) are skipped; a picture leaves its
-// alternative text.
+// bytes in the code page of their font or the document. Pictures go with
+// the Markdown (those of a type no note shows leave their alternative
+// text). Destinations that hold no text of the document (headers, the
+// fallbacks of pictures and shapes, document properties, any unknown \*
+// one) are skipped.
 #include <algorithm>
 #include <cstdint>
 #include <map>
@@ -22,11 +23,13 @@
 #include "convert/markdown/block_writer.hpp"
 #include "convert/markdown/markdown_text.hpp"
 #include "convert/office/field_code.hpp"
+#include "convert/pictures.hpp"
 #include "convert/readers.hpp"
 #include "convert/rtf/code_pages.hpp"
 #include "convert/rtf/rtf_lexer.hpp"
 #include "convert/rtf/rtf_tables.hpp"
 #include "convert/text/encoding.hpp"
+#include "text/ascii.hpp"
 #include "text/utf8.hpp"
 
 namespace quillnest::convert {
@@ -40,7 +43,7 @@ enum class Dest : std::uint8_t {
   ListTable,
   ListOverrides,
   FieldInstruction,
-  Picture,  // its data is dropped; its shape properties hold the alternative text
+  Picture,  // its data in hexadecimal or binary; its shape properties hold the alternative text
   ShapeName,
   ShapeValue,
   Numbering,    // a paragraph's older numbering (\pn)
@@ -173,7 +176,8 @@ struct Field {
 
 class RtfReader {
  public:
-  RtfReader(std::string_view bytes, Budget& budget) : bytes_(bytes), lexer_(bytes), budget_(budget) {}
+  RtfReader(std::string_view bytes, Budget& budget, Pictures& pictures)
+      : bytes_(bytes), lexer_(bytes), budget_(budget), pictures_(pictures) {}
 
   std::string read() {
     size_t start = 0;
@@ -197,7 +201,7 @@ class RtfReader {
         case RtfToken::Kind::Close: done = close_group(); break;
         case RtfToken::Kind::Text: text(t.text); break;
         case RtfToken::Kind::Byte: byte(t.byte); break;
-        case RtfToken::Kind::Binary: flush(); if (skip_ > 0) --skip_; break;
+        case RtfToken::Kind::Binary: binary(t.text); break;
         case RtfToken::Kind::Word: word(t); break;
         case RtfToken::Kind::Symbol: symbol(t.byte); break;
       }
@@ -274,8 +278,7 @@ class RtfReader {
     if (closing.dest == Dest::FontTable && d == font_table_depth_) {
       set_font(top().chr, default_font_);
     } else if (closing.dest == Dest::Picture && d == picture_depth_) {
-      if (!picture_alt_.empty()) deliver(one_line(picture_alt_));
-      picture_alt_.clear();
+      end_picture();
     } else if (closing.dest == Dest::Numbering) {
       top().para.old_list = closing.para.old_list;
       top().para.old_start = closing.para.old_start;
@@ -304,7 +307,12 @@ class RtfReader {
       bytes.remove_prefix(n);
       skip_ -= static_cast<int>(n);
     }
-    if (bytes.empty() || groups_.empty() || !takes_text(top().dest)) return;
+    if (bytes.empty() || groups_.empty()) return;
+    if (top().dest == Dest::Picture) {
+      picture_hex(bytes);
+      return;
+    }
+    if (!takes_text(top().dest)) return;
     high_surrogate_ = 0;
     int page = code_page();
     if (!pending_.empty() && page != pending_page_) flush();
@@ -322,6 +330,9 @@ class RtfReader {
       --skip_;
       return;
     }
+    // Control characters are no text in any code page (and a NUL would
+    // read as a picture's mark).
+    if (b < 0x20 && b != '\t') return;
     if (groups_.empty() || !takes_text(top().dest)) return;
     high_surrogate_ = 0;
     int page = code_page();
@@ -450,6 +461,8 @@ class RtfReader {
         g.dest = Dest::Picture;
         picture_depth_ = depth();
         picture_alt_.clear();
+        picture_bytes_.clear();
+        picture_high_ = -1;
         break;
       case W::Sn:
         g.dest = Dest::ShapeName;
@@ -569,6 +582,42 @@ class RtfReader {
     chr.monospace = f.monospace;
   }
 
+  // ---- pictures
+
+  void picture_hex(std::string_view hex) {
+    for (char c : hex) {
+      int digit = text::hex_value(c);
+      if (digit < 0) continue;  // white space between the digits
+      if (picture_bytes_.size() > kMaxPictureBytes) return;  // too large to keep: left out
+      if (picture_high_ < 0) {
+        picture_high_ = digit;
+      } else {
+        picture_bytes_ += static_cast<char>(picture_high_ << 4 | digit);
+        picture_high_ = -1;
+      }
+    }
+  }
+
+  void binary(std::string_view data) {
+    flush();
+    if (skip_ > 0) {
+      --skip_;
+      return;
+    }
+    if (!groups_.empty() && top().dest == Dest::Picture && picture_bytes_.size() <= kMaxPictureBytes)
+      picture_bytes_.append(data.substr(0, kMaxPictureBytes + 1 - picture_bytes_.size()));
+  }
+
+  // Where the picture stood, its mark, or its alternative text when it
+  // cannot be kept.
+  void end_picture() {
+    std::string bytes = std::exchange(picture_bytes_, {});
+    std::string alt = std::exchange(picture_alt_, {});
+    picture_high_ = -1;
+    if (top().dest != Dest::Body || top().chr.hidden) return;
+    target().add_markup(pictures_.add(std::move(bytes), alt));
+  }
+
   // ---- fields and notes
 
   void field_result() {
@@ -580,7 +629,7 @@ class RtfReader {
     Link link = std::move(s.links.back());
     s.links.pop_back();
     RichText& into = s.links.empty() ? s.para : s.links.back().text;
-    into.add_markup(link.text.render_link(link.target));
+    into.add_link(link.text, link.target);
   }
 
   void begin_note() {
@@ -688,6 +737,7 @@ class RtfReader {
   std::string_view bytes_;
   RtfLexer lexer_;
   Budget& budget_;
+  Pictures& pictures_;
   std::vector<Group> groups_;
   std::vector<Story> stories_;
   std::vector<std::string> notes_;
@@ -709,10 +759,14 @@ class RtfReader {
   Dest upr_outer_ = Dest::Body;
   size_t font_table_depth_ = 0, stylesheet_depth_ = 0, picture_depth_ = 0;
   std::string shape_name_, shape_value_, picture_alt_;
+  std::string picture_bytes_;
+  int picture_high_ = -1;  // the first digit of a byte of the picture's data
 };
 
 }  // namespace
 
-std::string read_rtf(std::string_view bytes, Format, Budget& budget) { return RtfReader(bytes, budget).read(); }
+std::string read_rtf(std::string_view bytes, Format, Budget& budget, Pictures& pictures) {
+  return RtfReader(bytes, budget, pictures).read();
+}
 
 }  // namespace quillnest::convert
