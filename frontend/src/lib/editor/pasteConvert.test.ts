@@ -2,7 +2,7 @@
 import { describe, expect, it } from 'vitest';
 import { looksLikeCode } from './pasteClassify.ts';
 import { cleanOfficeHtml } from './pasteConvert.ts';
-import { paste, select, testEditor } from './testEditor.ts';
+import { paste, pressKey, select, testEditor } from './testEditor.ts';
 
 const FENCE = (code: string) => `\n\`\`\`\n${code}\n\`\`\`\n`;
 
@@ -72,6 +72,29 @@ describe('paste', () => {
     paste(t.view, { 'text/html': '<b>x</b>', 'text/plain': 'x' });
     expect(t.view.state.doc.toString()).toBe('a**x**b');
     expect(t.view.state.selection.main.head).toBe(6);
+  });
+});
+
+describe('plain paste (Ctrl+Shift+V)', () => {
+  it.each([
+    ['code stays unfenced', '', [0, 0], { 'text/plain': 'const a = 1;\nlet b = 2;\nreturn a;' }, 'const a = 1;\nlet b = 2;\nreturn a;'],
+    ['HTML gives its plain text', '', [0, 0], { 'text/html': '<h2>T</h2><p><b>b</b></p>', 'text/plain': 'T\nb' }, 'T\nb'],
+    ['a URL replaces the selection, unlinked', 'see site', [4, 8], { 'text/plain': 'https://example.com' }, 'see https://example.com'],
+  ] as const)('%s', (_name, before, [from, to], clipboard, after) => {
+    const t = testEditor(before, { getSmartPasteCode: () => true });
+    select(t.view, from, to);
+    pressKey(t.view, 'V', { ctrlKey: true, shiftKey: true });
+    expect(paste(t.view, clipboard).defaultPrevented).toBe(true);
+    expect(t.view.state.doc.toString()).toBe(after);
+    expect(t.batches).toHaveLength(1);
+  });
+
+  it('lasts for the key press only: a later paste converts again', async () => {
+    const t = testEditor('');
+    pressKey(t.view, 'V', { ctrlKey: true, shiftKey: true });
+    await new Promise((resolve) => setTimeout(resolve, 10));
+    paste(t.view, { 'text/html': '<b>x</b>', 'text/plain': 'x' });
+    expect(t.view.state.doc.toString()).toBe('**x**');
   });
 });
 
