@@ -59,15 +59,20 @@ function isTableRow(line: string): boolean {
 
 /** Whether pasted plain text is plainly source code and not Markdown. */
 export function looksLikeCode(text: string): boolean {
-  const lines = text.split('\n');
+  let lines = 0;
   let nonBlank = 0;
   let code = 0;
   let markdown = 0;
   let indented = 0;
   let inComment = false;
   let inListItem = false;
-  for (const raw of lines) {
-    const line = raw.trimEnd();
+  // Line by line without splitting: a paste that shows itself Markdown early costs little.
+  for (let start = 0; start <= text.length; ) {
+    let stop = text.indexOf('\n', start);
+    if (stop < 0) stop = text.length;
+    const line = text.slice(start, stop).trimEnd();
+    start = stop + 1;
+    lines++;
     if (!line) continue;
     nonBlank++;
     // A fence is Markdown's own way of holding code: the paste is Markdown.
@@ -88,6 +93,6 @@ export function looksLikeCode(text: string): boolean {
     else if (INLINE_LINK.test(line) || INLINE_STRONG.test(line)) markdown++;
   }
   if (nonBlank < 2) return false;
-  if (markdown === 0 && indented > 0.6 * lines.length) return true;
+  if (markdown === 0 && indented > 0.6 * lines) return true;
   return code >= 2 && code >= 0.6 * nonBlank && code >= 2 * markdown;
 }
