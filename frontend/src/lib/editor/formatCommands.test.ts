@@ -88,22 +88,20 @@ const compositions: [string, FormatCommand, string, string][] = [
   ['bold off in a sentence', toggleBold, 'a ***⟨b c⟩*** d', 'a *⟨b c⟩* d'],
 ];
 
+/** One command on a marked text gives the marked text after it, in one batch. */
+function runCase(_name: string, command: FormatCommand, before: string, after: string) {
+  const t = load(before);
+  expect(command(t.view)).toBe(true);
+  expect(marked(t.view)).toBe(after);
+  expect(t.batches).toHaveLength(1);
+}
+
 describe('formatting key composition', () => {
-  it.each(compositions)('%s', (_name, command, before, after) => {
-    const t = load(before);
-    expect(command(t.view)).toBe(true);
-    expect(marked(t.view)).toBe(after);
-    expect(t.batches).toHaveLength(1);
-  });
+  it.each(compositions)('%s', runCase);
 });
 
 describe('formatting commands', () => {
-  it.each(cases)('%s', (_name, command, before, after) => {
-    const t = load(before);
-    expect(command(t.view)).toBe(true);
-    expect(marked(t.view)).toBe(after);
-    expect(t.batches).toHaveLength(1);
-  });
+  it.each(cases)('%s', runCase);
 
   it('removing the outer marks is one batch of two records', () => {
     const t = load('**⟨w⟩**');
