@@ -48,7 +48,7 @@ describe('the tab strip of the real window with many tabs', () => {
       const note = path.join(dir, `${name}.md`);
       writeFileSync(note, `# ${name}\n`);
       await invoke(app.browser, 'plugin:event|emit', { event: 'quillnest://drop-open', payload: [note] });
-      await waitForCurrent(app.browser, name);
+      await waitForCurrent(app.browser, `${name}.md`);
     }
     // The editor has the keyboard, as while writing.
     await app.browser.execute(() => document.querySelector('.editor-pane .cm-content').cmTile.root.view.focus());
@@ -62,7 +62,7 @@ describe('the tab strip of the real window with many tabs', () => {
     let s = await strip(b);
     assert.ok(s.tabs >= NOTES, `${s.tabs} tabs`);
     assert.ok(s.maxScroll > 0, 'the tabs overflow the strip');
-    assert.equal(s.current, names.at(-1));
+    assert.equal(s.current, `${names.at(-1)}.md`);
     assert.ok(s.shown, 'the newest tab is in view');
     mkdirSync(screenshotDir, { recursive: true });
     await b.saveScreenshot(path.join(screenshotDir, 'tabs-newest.png'));
@@ -79,11 +79,11 @@ describe('the tab strip of the real window with many tabs', () => {
     ];
     for (const [key, index] of steps) {
       await pressKeys(app.display, key);
-      s = await waitForCurrent(b, names[index]);
+      s = await waitForCurrent(b, `${names[index]}.md`);
       assert.ok(s.shown, `after ${key} the current tab ${s.current} is in view`);
     }
     await pressKeys(app.display, 'ctrl+Tab');
-    s = await waitForCurrent(b, names[0]);
+    s = await waitForCurrent(b, `${names[0]}.md`);
     assert.equal(s.scroll, 0);
     await b.saveScreenshot(path.join(screenshotDir, 'tabs-first.png'));
     // The keys went to the tabs, not into the note.

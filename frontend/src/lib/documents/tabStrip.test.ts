@@ -1,8 +1,9 @@
 import { describe, expect, it } from 'vitest';
 import { scrollToShow, tabAfter, tabSwitchStep, wheelDelta } from './tabStrip.ts';
 
-const key = (k: string, mods: Partial<Record<'ctrlKey' | 'shiftKey' | 'altKey' | 'metaKey', boolean>> = {}) => ({
+const key = (k: string, mods: Partial<Record<'ctrlKey' | 'shiftKey' | 'altKey' | 'metaKey', boolean>> = {}, code = k) => ({
   key: k,
+  code,
   ctrlKey: false,
   shiftKey: false,
   altKey: false,
@@ -14,6 +15,7 @@ describe('tab switching keys', () => {
   it.each([
     ['Ctrl+Tab', key('Tab', { ctrlKey: true }), 1],
     ['Ctrl+Shift+Tab', key('Tab', { ctrlKey: true, shiftKey: true }), -1],
+    ['Ctrl+Shift+Tab as the web view names it', key('Unidentified', { ctrlKey: true, shiftKey: true }, 'Tab'), -1],
     ['Ctrl+PageDown', key('PageDown', { ctrlKey: true }), 1],
     ['Ctrl+PageUp', key('PageUp', { ctrlKey: true }), -1],
     ['Tab alone (indentation)', key('Tab'), 0],

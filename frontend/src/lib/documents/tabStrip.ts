@@ -11,9 +11,12 @@ export function tabAfter(paths: readonly string[], current: string | null, step:
 }
 
 /** Ctrl+Tab and Ctrl+PageDown go to the next tab, Ctrl+Shift+Tab and Ctrl+PageUp to the one before; else 0. */
-export function tabSwitchStep(e: Pick<KeyboardEvent, 'key' | 'ctrlKey' | 'shiftKey' | 'altKey' | 'metaKey'>): 1 | -1 | 0 {
+export function tabSwitchStep(
+  e: Pick<KeyboardEvent, 'key' | 'code' | 'ctrlKey' | 'shiftKey' | 'altKey' | 'metaKey'>,
+): 1 | -1 | 0 {
   if (!e.ctrlKey || e.altKey || e.metaKey) return 0;
-  if (e.key === 'Tab') return e.shiftKey ? -1 : 1;
+  // With Shift held, the web view names the Tab key "Unidentified" (the system's left tab): its code still says Tab.
+  if (e.key === 'Tab' || e.code === 'Tab') return e.shiftKey ? -1 : 1;
   if (e.shiftKey) return 0;
   if (e.key === 'PageDown') return 1;
   if (e.key === 'PageUp') return -1;
