@@ -152,6 +152,7 @@ describe('what the user typed and stored, in the real window', () => {
     const asked = await until(b, (s) => s.dialog !== null, 'the save asks what to keep');
     assert.match(asked.dialog, /「plan\.md」已在外部修改/);
     assert.equal(read('plan.md'), '# Plan\ntheirs, from another program\n', 'the other program\'s text stays');
+    await b.executeAsync((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
     await shot(b, 'keeping-outside-change.png');
 
     await b.$('//div[contains(@class,"outside-change")]//button[text()="另存我的版本"]').click();
