@@ -129,8 +129,10 @@ describe('what the user typed and stored, in the real window', () => {
     // The delete is asked for; the heading is typed; the delete is confirmed at once.
     await focusEditorEnd(b);
     await typeText(app.display, '# Beta', 20);
-    await until(b, (s) => s.editor === '# Beta', 'the heading is in the editor', 700);
+    await until(b, (s) => s.editor === '# Beta', 'the heading is in the editor');
+    const typed = Date.now();
     await b.execute(() => document.querySelector('.tree-body .row .confirm button.danger').click());
+    assert.ok(Date.now() - typed < 750, `the delete was confirmed ${Date.now() - typed} ms after the heading`);
     await sleep(2500);
     const s = await look(b);
     assert.equal(s.banner, null, 'no error for a rename nobody asked for');
