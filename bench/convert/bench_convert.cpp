@@ -225,8 +225,10 @@ int main(int argc, char** argv) {
                            kBaselineLimit);
     line(in.name, "pandoc", pandoc);
     const char* bound = pandoc.timed_out ? "at least " : "";
-    std::printf("%-12s pandoc / ours = %s%.0fx faster (goal: at least 50x), ours / pandoc peak = %.3f%s (goal: under 0.1)\n",
-                in.name, bound, pandoc.ms / ours.ms, ours.peak_mb / pandoc.peak_mb, pandoc.timed_out ? " or less" : "");
+    std::printf("%-12s pandoc / ours = %s%.0fx faster (goal: at least 50x), ours / pandoc peak = %.3f%s (goal: under 0.1), "
+                "load %s\n",
+                in.name, bound, pandoc.ms / ours.ms, ours.peak_mb / pandoc.peak_mb, pandoc.timed_out ? " or less" : "",
+                load_average().c_str());
   }
 
   std::optional<std::string> office = convert::find_office_program();

@@ -121,10 +121,13 @@ TEST(Docx, LinksFromRelationshipsAndFields) {
            "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>" + run(" page ") +
            "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>PAGE</w:instrText></w:r>"
            "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>" +
-           run("7") + "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>");
+           run("7") + "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>") +
+      // The space at a link's end parts it from the next word.
+      para(run("Run") + "<w:hyperlink r:id=\"rId7\">" + run(" it with ") + "</w:hyperlink>" + run("logcheck", "<w:rStyle w:val=\"HTMLCode\"/>"));
   EXPECT_EQ(convert(body, rels),
             "See [**the site**](https://example.com/a%20b), a bookmark, a script\n\n"
-            "[simple](https://simple.example/) and [complex](https://complex.example/?q=1) page 7\n");
+            "[simple](https://simple.example/) and [complex](https://complex.example/?q=1) page 7\n\n"
+            "Run [it with](https://example.com/a%20b) `logcheck`\n");
 }
 
 TEST(Docx, TablesBecomePipeTables) {

@@ -26,18 +26,24 @@ constexpr std::array<ReaderEntry, 21> kReaders{{
 
 }  // namespace
 
-std::string convert_document(std::string_view bytes, Format format, const Limits& limits) {
+Conversion convert_with_pictures(std::string_view bytes, Format format, const Limits& limits) {
   Budget budget(limits);
   budget.check_input(bytes.size());
   for (const ReaderEntry& entry : kReaders) {
     if (entry.format != format) continue;
     try {
-      return entry.read(bytes, format, budget);
+      Pictures pictures;
+      Conversion out{entry.read(bytes, format, budget, pictures), std::move(pictures.list()), pictures.left_out_count()};
+      return out;
     } catch (const std::bad_alloc&) {
       throw ConvertError::resource_limit("memory", "out of memory");
     }
   }
   throw ConvertError::unsupported(format_extension(format));
+}
+
+std::string convert_document(std::string_view bytes, Format format, const Limits& limits) {
+  return pictures_as_text(convert_with_pictures(bytes, format, limits));
 }
 
 }  // namespace quillnest::convert

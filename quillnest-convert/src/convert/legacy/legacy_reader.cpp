@@ -74,12 +74,12 @@ bool is_encrypted(std::string_view bytes, Format format) {
 
 }  // namespace
 
-std::string read_legacy(std::string_view bytes, Format format, Budget& budget) {
+std::string read_legacy(std::string_view bytes, Format format, Budget& budget, Pictures& pictures) {
   for (const LegacyFormat& legacy : kLegacy) {
     if (legacy.format != format) continue;
     if (is_encrypted(bytes, format)) throw ConvertError::encrypted();
     std::string converted = convert_with_office(bytes, legacy.conversion, budget);
-    return read_ooxml(converted, legacy.result, budget);
+    return read_ooxml(converted, legacy.result, budget, pictures);
   }
   throw ConvertError::unsupported(format_extension(format));
 }

@@ -131,6 +131,17 @@ std::string RichText::plain() const {
   return out;
 }
 
+void RichText::add_link(const RichText& text, std::string_view target) {
+  auto blank_at = [&](const Piece& p, bool front) {
+    return p.kind == Kind::Break || (p.kind == Kind::Text && is_blank(front ? p.text.front() : p.text.back()));
+  };
+  bool leading = !text.pieces_.empty() && blank_at(text.pieces_.front(), true);
+  bool trailing = !text.pieces_.empty() && blank_at(text.pieces_.back(), false);
+  if (leading) add_text(" ");
+  add_markup(text.render_link(target));
+  if (trailing) add_text(" ");
+}
+
 std::string RichText::render_link(std::string_view target) const {
   std::string text = render(true);
   if (target.empty() || !is_safe_target(target, false)) return text;

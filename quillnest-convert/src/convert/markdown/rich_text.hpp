@@ -34,11 +34,15 @@ class RichText {
   // The text as it stands, without formatting: breaks as line breaks, for
   // a code block.
   std::string plain() const;
-  // As a link's text around `target`: "[text](target)"; the text alone
-  // when the target is empty or would run script.
-  std::string render_link(std::string_view target) const;
+  // `text` as a link to `target`: "[text](target)", the white space at
+  // either end of the text kept outside the brackets (it parts the link
+  // from the words beside it); the text alone when the target is empty or
+  // would run script.
+  void add_link(const RichText& text, std::string_view target);
 
  private:
+  std::string render_link(std::string_view target) const;
+
   enum class Kind { Text, Break, Markup };
   struct Piece {
     Kind kind;

@@ -3,8 +3,9 @@
 // from the numbering part, code blocks and quotes from their styles; runs
 // keep bold, italic, strike-through and code; hyperlinks resolve through
 // the relationships, footnotes and endnotes become note definitions at the
-// end, tables pipe tables. Embedded pictures leave their alternative text,
-// linked ones an image reference. Deleted revisions, hidden text, field
+// end, tables pipe tables. Embedded pictures go with the Markdown (those of
+// a type no note shows leave their alternative text), linked ones become an
+// image reference. Deleted revisions, hidden text, field
 // instructions and comments leave nothing.
 #include <algorithm>
 #include <map>
@@ -74,7 +75,8 @@ struct Paragraph {
 
 class DocxReader {
  public:
-  DocxReader(Package& package, std::string main) : package_(package), main_(std::move(main)) {}
+  DocxReader(Package& package, std::string main, Pictures& pictures)
+      : package_(package), main_(std::move(main)), pictures_(pictures) {}
 
   std::string read() {
     Relationships rels = package_.relationships(main_);
@@ -182,11 +184,11 @@ class DocxReader {
     auto close_link = [&] {
       LinkFrame frame = std::move(links.back());
       links.pop_back();
-      text().add_markup(frame.text.render_link(frame.target));
+      text().add_link(frame.text, frame.target);
     };
     RunProperties run;
     int drawing_depth = -1;
-    std::string alt, image_target;
+    std::string alt, image_target, image_part;
 
     while (x.next()) {
       if (x.node() == Node::End) {
@@ -196,7 +198,9 @@ class DocxReader {
           close_link();
         } else if (x.depth() == drawing_depth) {
           drawing_depth = -1;
-          if (!image_target.empty() && is_safe_target(image_target, true)) {
+          if (!image_part.empty()) {
+            text().add_markup(pictures_.add_part(package_.zip(), image_part, alt));
+          } else if (!image_target.empty() && is_safe_target(image_target, true)) {
             std::string md = "![";
             append_escaped(md, one_line(alt), false);
             text().add_markup(md + "](" + link_destination(image_target) + ")");
@@ -223,6 +227,8 @@ class DocxReader {
       if (ns == Ns::Drawing && n == "blip") {
         std::string id = x.attribute(Ns::OfficeRel, "link");
         if (const Relationship* r = id.empty() ? nullptr : rels_->by_id(id); r && r->external) image_target = r->target;
+        id = x.attribute(Ns::OfficeRel, "embed");
+        if (const Relationship* r = id.empty() ? nullptr : rels_->by_id(id); r && !r->external) image_part = r->target;
         continue;
       }
       if (ns == Ns::Math && n == "t") {
@@ -269,6 +275,7 @@ class DocxReader {
         drawing_depth = x.depth();
         alt.clear();
         image_target.clear();
+        image_part.clear();
       } else if (n == "txbxContent") {
         BlockWriter inner;
         blocks(x, inner);
@@ -324,7 +331,7 @@ class DocxReader {
         LinkFrame frame = std::move(links.back());
         links.pop_back();
         RichText& into = links.empty() ? paragraph_text : links.back().text;
-        into.add_markup(frame.text.render_link(frame.target));
+        into.add_link(frame.text, frame.target);
       }
       fields_.pop_back();
     }
@@ -418,6 +425,7 @@ class DocxReader {
 
   Package& package_;
   std::string main_;
+  Pictures& pictures_;
   DocxStyles styles_;
   DocxNumbering numbering_;
   const Relationships* rels_ = nullptr;
@@ -427,9 +435,9 @@ class DocxReader {
 
 }  // namespace
 
-std::string read_docx(Package& package) {
+std::string read_docx(Package& package, Pictures& pictures) {
   std::string main = package.main_part("word/document.xml");
-  return DocxReader(package, main).read();
+  return DocxReader(package, main, pictures).read();
 }
 
 }  // namespace quillnest::convert
