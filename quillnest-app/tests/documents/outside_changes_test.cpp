@@ -28,7 +28,7 @@ struct timespec modified(const std::string& file) {
 }
 
 TEST_F(OutsideChanges, ASaveLeavesAChangedFileAsTheOtherProgramLeftIt) {
-  const std::time_t now = std::time(nullptr);
+  std::time_t now = 0;  // set for each case, so that a slow run keeps its times within the second
   const struct {
     const char* what;
     bool whole_seconds;  // the file system keeps whole-second times
@@ -46,18 +46,19 @@ TEST_F(OutsideChanges, ASaveLeavesAChangedFileAsTheOtherProgramLeftIt) {
        },
        true},
       {"same size in the same second", true,
-       [this, now](const std::string& f) {
+       [this, &now](const std::string& f) {
          write("n.md", "ABCDE");
          set_whole_second_time(f, now);
        },
        true},
-      {"touched", false, [now](const std::string& f) { set_whole_second_time(f, now - 100); }, true},
+      {"touched", false, [&now](const std::string& f) { set_whole_second_time(f, now - 100); }, true},
       {"untouched", false, [](const std::string&) {}, false},
       {"untouched, whole-second time", true, [](const std::string&) {}, false},
       {"deleted: the save writes it again", false, [](const std::string& f) { std::remove(f.c_str()); }, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    now = std::time(nullptr);
     const std::string note = write("n.md", "abcde");
     if (c.whole_seconds) set_whole_second_time(note, now);
     open(note);
