@@ -47,6 +47,8 @@ TEST(DefinitionLabels, TheLabelBeforeEachPossibleDefinition) {
 TEST(LabelSet, MatchesAsTheParserMatchesLabels) {
   EXPECT_EQ(normalize_label("  Foo \t\n BAR  "), "foo bar");
   EXPECT_EQ(normalize_label("STRASSE"), normalize_label("Straße"));
+  EXPECT_EQ(normalize_label("^ 1"), "^1") << "a footnote's label is trimmed after its caret";
+  EXPECT_EQ(normalize_label("^\t Big  Note "), "^big note");
 
   const LabelSet refs = referenced_labels("See [Foo  Bar], [text][Ref], ![img][] and [^Note]; `[code]` \\[not].");
   EXPECT_TRUE(refs.keys.contains("foo bar"));

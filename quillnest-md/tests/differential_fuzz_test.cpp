@@ -294,6 +294,31 @@ void check_update(const Document& before, const Document& after, const UpdateRes
   ASSERT_LE(kept_from - std::min(n, v + 1), 8u) << "blocks after the window lost their ids\n" << context;
 }
 
+// Cases the random batches once found or could not reach, each checked the
+// same way.
+TEST(DifferentialFuzz, KnownCasesIncrementalEqualsWholeRender) {
+  const struct {
+    std::string text;
+    std::vector<Edit> batch;
+  } cases[] = {
+      // A footnote reference with white space after "^" matches its
+      // definition as the parser normalises it.
+      {"e\n\n    [^ 1]\n\n> [^1]: q", {Edit{"", 1, 2}}},
+      {"e\n\n    [^\t1 ]\n\n> [^1]: q", {Edit{"", 1, 2}}},
+      {"e\n\n    [^  Note]\n\n- [^note]: q", {Edit{"", 1, 2}}},
+      {"e\n\n    [^1]\n\n> [^1]: q", {Edit{"", 1, 2}}},
+  };
+  for (const auto& c : cases) {
+    test::OpenText open(c.text);
+    const Document before = open.doc;
+    auto applied = apply_edits(open.rope, c.batch);
+    ASSERT_TRUE(std::holds_alternative<std::vector<ChangedRange>>(applied)) << describe(c.text, c.batch);
+    const auto& ranges = std::get<std::vector<ChangedRange>>(applied);
+    const UpdateResult result = update_blocks(open.doc, open.rope.to_string(), ranges);
+    check_update(before, open.doc, result, ranges, describe(c.text, c.batch));
+  }
+}
+
 std::size_t iterations() {
   const char* env = std::getenv("QUILLNEST_FUZZ_ITERATIONS");
   return env != nullptr ? std::strtoull(env, nullptr, 10) : 3000;

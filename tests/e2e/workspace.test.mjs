@@ -254,8 +254,8 @@ describe('the workspace in the real window', () => {
     await folder.moveTo();
     await folder.$('button.more').click();
     await b.$('//div[contains(@class,"context-menu")]/button[text()="删除"]').click();
-    await b.$('.mask .card').waitForExist({ timeout: 3000 });
-    const text = await b.$('.mask .card').getText();
+    await b.$('.dialog-mask .dialog-card').waitForExist({ timeout: 3000 });
+    const text = await b.$('.dialog-mask .dialog-card').getText();
     assert.match(text, /删除文件夹「读书笔记」？/);
     assert.match(text, /该文件夹包含 2 篇文档、1 个子文件夹。/);
     await shot(b, 'workspace-folder-dialog.png');
@@ -275,10 +275,10 @@ describe('the workspace in the real window', () => {
     const folder = await row(b, '深入');
     await folder.$('button.more').click();
     await b.$('//div[contains(@class,"context-menu")]/button[text()="删除"]').click();
-    await b.$('.mask .card').waitForExist({ timeout: 3000 });
+    await b.$('.dialog-mask .dialog-card').waitForExist({ timeout: 3000 });
     await shot(b, 'workspace-folder-dialog-dark.png');
     await pressKeys(app.display, 'Escape');
-    await b.waitUntil(async () => !(await b.$('.mask').isExisting()), { timeout: 3000 });
+    await b.waitUntil(async () => !(await b.$('.dialog-mask').isExisting()), { timeout: 3000 });
     assert.equal(existsSync(file('深入/附录.md')), true, 'Escape deleted nothing');
     await b.$('button[title="亮 / 暗"]').click();
   });

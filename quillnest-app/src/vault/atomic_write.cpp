@@ -89,8 +89,9 @@ class TempSibling {
 
   int fd() const { return fd_; }
 
-  int commit() {
+  int commit(struct stat* written = nullptr) {
     if (int e = sync_to_device(fd_)) return e;
+    if (written && ::fstat(fd_, written) != 0) return errno;
     int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) return errno;
@@ -137,19 +138,19 @@ std::optional<pid_t> temp_sibling_owner(std::string_view name) {
 }
 
 int atomic_write_at(const Folder& folder, const std::string& name, std::string_view contents,
-                    std::optional<mode_t> mode) {
+                    std::optional<mode_t> mode, struct stat* written) {
   TempSibling temp(folder);
   if (int e = temp.create(name, mode)) return e;
   if (int e = write_all(temp.fd(), contents)) return e;
-  return temp.commit();
+  return temp.commit(written);
 }
 
 int atomic_write(const std::string& target, std::string_view contents, std::optional<mode_t> mode,
-                 LinkAtTarget link) {
+                 LinkAtTarget link, struct stat* written) {
   Folder folder;
   std::string name;
   if (int e = open_target(target, link, folder, name)) return e;
-  return atomic_write_at(folder, name, contents, mode);
+  return atomic_write_at(folder, name, contents, mode, written);
 }
 
 int atomic_copy_from_at(int source_fd, const Folder& folder, const std::string& name) {

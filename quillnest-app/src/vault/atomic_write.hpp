@@ -4,6 +4,7 @@
 // rename survives a power loss.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <optional>
@@ -32,14 +33,16 @@ enum class LinkAtTarget {
 // The file keeps the permission bits of the file it replaces, or gets `mode`
 // when one is given (0600 for files holding secrets or ids).
 // Returns 0 or the error number of the first failed step; a failure leaves
-// the old target untouched and no temporary file behind.
+// the old target untouched and no temporary file behind. `written`, when
+// given, receives the status of the file put in place, taken before anyone
+// else could change it.
 [[nodiscard]] int atomic_write(const std::string& target, std::string_view contents,
                                std::optional<mode_t> mode = std::nullopt,
-                               LinkAtTarget link = LinkAtTarget::WriteThrough);
+                               LinkAtTarget link = LinkAtTarget::WriteThrough, struct stat* written = nullptr);
 // The same for the entry `name` of a folder already held open; a link named
 // `name` is replaced, never written through.
 [[nodiscard]] int atomic_write_at(const Folder& folder, const std::string& name, std::string_view contents,
-                                  std::optional<mode_t> mode = std::nullopt);
+                                  std::optional<mode_t> mode = std::nullopt, struct stat* written = nullptr);
 
 // Copies the regular file `source` into place at `target` the same way,
 // through one 8 KiB buffer.

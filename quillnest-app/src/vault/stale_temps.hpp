@@ -11,8 +11,9 @@ namespace quillnest::vault {
 inline constexpr std::time_t kStaleTempSeconds = 60;
 
 // Removes the entry `name` of the folder `dir_fd` when it is a regular file
-// named like a temporary sibling, the process named in it no longer runs and
-// it was last written more than kStaleTempSeconds before `now`. Answers
+// named like a temporary sibling, the process named in it no longer runs (or
+// its id now belongs to a process that started after the file was written)
+// and it was last written more than kStaleTempSeconds before `now`. Answers
 // whether it removed it.
 bool remove_stale_temp(int dir_fd, std::string_view name, std::time_t now);
 

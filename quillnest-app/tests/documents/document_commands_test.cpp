@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <random>
 
 #include "documents/document_commands.hpp"
 #include "documents/documents_fixture.hpp"
@@ -102,6 +103,76 @@ TEST_F(DocumentsTest, LineEndsRoundTripByteForByteAfterEditAndUndo) {
     ASSERT_TRUE(invoke("doc_edit", edit_args(note, {{2, 5, ""}})).ok);
     EXPECT_EQ(invoke("doc_save", path_args(note)).body, "null");
     EXPECT_EQ(read(note), f.bytes);
+  }
+}
+
+// A file with mixed line ends keeps each line's own end: open and save
+// change nothing, an edit changes only the ends of the lines it touches.
+TEST_F(DocumentsTest, MixedLineEndsSurviveSavesAndEdits) {
+  const std::string mixed = "a\r\nb\r\nc\nd\r";  // LF text "a\nb\nc\nd\n"
+  const struct {
+    const char* what;
+    std::vector<std::vector<EditSpec>> batches;
+    std::string saved;
+  } cases[] = {
+      {"no edit", {}, mixed},
+      {"typing in the LF line", {{{5, 5, "x"}}}, "a\r\nb\r\ncx\nd\r"},
+      {"Enter in the CR line", {{{7, 7, "\n"}}}, "a\r\nb\r\nc\nd\r\r"},
+      {"typed then undone", {{{5, 5, "\nzz\n"}}, {{5, 9, ""}}}, mixed},
+      {"two edits in one batch", {{{6, 6, "\n"}, {1, 1, "\n"}}}, "a\r\n\r\nb\r\nc\n\rd\r"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string note = write("mixed.md", mixed);
+    open(note);
+    for (const auto& batch : c.batches) ASSERT_TRUE(invoke("doc_edit", edit_args(note, batch)).ok);
+    EXPECT_EQ(invoke("doc_save", path_args(note)).body, "null");
+    EXPECT_EQ(read(note), c.saved);
+    EXPECT_EQ(invoke("doc_save", path_args(note)).body, "null");
+    EXPECT_EQ(read(note), c.saved) << "a second save";
+    invoke("doc_close", path_args(note));
+  }
+}
+
+// Random files of mixed line ends, edited through the dispatcher: every line
+// the batches did not touch is saved with the end it was read with.
+TEST_F(DocumentsTest, RandomMixedFilesKeepTheEndsOfUntouchedLines) {
+  std::mt19937_64 rng(0xd0c5);
+  const auto below = [&](std::uint64_t n) { return n == 0 ? 0 : rng() % n; };
+  const std::string ends[] = {"\n", "\r\n", "\r"};
+  for (int round = 0; round < 150; ++round) {
+    std::vector<std::string> lines;
+    std::vector<std::string> line_ends;
+    std::string file, lf;
+    for (std::uint64_t i = 0, n = 1 + below(10); i < n; ++i) {
+      lines.push_back("L" + std::to_string(i));
+      line_ends.push_back(ends[below(3)]);
+      file += lines.back() + line_ends.back();
+      lf += lines.back() + "\n";
+    }
+    const std::string note = write("random.md", file);
+    ASSERT_EQ(open_text(note), lf);
+    EXPECT_EQ(invoke("doc_save", path_args(note)).body, "null");
+    ASSERT_EQ(read(note), file) << "open and save";
+    // One edit inside one line, which may split it or join it to the next.
+    const std::uint64_t target = below(lines.size());
+    std::uint64_t at = 0;
+    for (std::uint64_t i = 0; i < target; ++i) at += lines[i].size() + 1;
+    const std::uint64_t start = at + 1 + below(lines[target].size());
+    const std::uint64_t end = std::min<std::uint64_t>(lf.size(), start + below(3));
+    const std::string insert = below(2) ? "\n" : "y";
+    ASSERT_TRUE(invoke("doc_edit", edit_args(note, {{start, end, insert}})).ok);
+    EXPECT_EQ(invoke("doc_save", path_args(note)).body, "null");
+    const std::string saved = read(note);
+    const std::uint64_t last_touched = end > at + lines[target].size() ? target + 1 : target;
+    std::string before, after;
+    for (std::uint64_t i = 0; i < lines.size(); ++i) {
+      if (i < target) before += lines[i] + line_ends[i];
+      if (i > last_touched) after += lines[i] + line_ends[i];
+    }
+    EXPECT_TRUE(saved.starts_with(before) && saved.ends_with(after))
+        << ::testing::PrintToString(file) << " saved as " << ::testing::PrintToString(saved);
+    invoke("doc_close", path_args(note));
   }
 }
 

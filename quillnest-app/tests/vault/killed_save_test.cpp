@@ -62,6 +62,18 @@ TEST_F(KilledSaves, LeaveTheOldOrTheNewBytesAndNoTemporaryFileAfterTheNextListin
   }
   std::vector<std::string> left = temporaries_in(root);
   ASSERT_FALSE(left.empty()) << "no kill landed inside a save";
+  // Process ids come round again: on a busy machine the id of a killed save
+  // is soon another program's. Give one left-over the id of a process that
+  // runs now, started after the save was killed.
+  pid_t reused = ::fork();
+  ASSERT_GE(reused, 0);
+  if (reused == 0) {
+    ::sleep(60);  // outlives the listing, never the test run
+    ::_exit(0);
+  }
+  const std::string renamed = left.front().substr(0, left.front().rfind("-tmp-") + 5) + std::to_string(reused) + "-0";
+  ASSERT_EQ(::rename(ws(left.front()).c_str(), ws(renamed).c_str()), 0);
+  left.front() = renamed;
   // Only files older than a minute are left-overs; make them so.
   for (const std::string& name : left) make_older(ws(name), 120);
 
@@ -71,6 +83,8 @@ TEST_F(KilledSaves, LeaveTheOldOrTheNewBytesAndNoTemporaryFileAfterTheNextListin
   EXPECT_EQ(temporaries_in(root), std::vector<std::string>{});
   const std::string seen = read(note);
   EXPECT_TRUE(seen == old_bytes || seen == new_bytes);
+  ::kill(reused, SIGKILL);
+  ::waitpid(reused, nullptr, 0);
 }
 
 // The process id of a process that has ended.
@@ -82,7 +96,9 @@ pid_t ended_process() {
 }
 
 TEST_F(KilledSaves, OnlyOldTemporaryFilesOfEndedProcessesAreRemoved) {
-  const std::string dead = std::to_string(ended_process()), alive = std::to_string(::getpid());
+  // Process 1 started before any of these files was written; this test's
+  // own process started after the dates they are given.
+  const std::string dead = std::to_string(ended_process()), alive = "1", reused = std::to_string(::getpid());
   make_dir(ws("sub"));
   make_dir(ws("images"));
   struct Case {
@@ -95,6 +111,7 @@ TEST_F(KilledSaves, OnlyOldTemporaryFilesOfEndedProcessesAreRemoved) {
       {"images/.paste-1.png.quillnest-tmp-" + dead + "-3", 120, true},
       {".fresh.md.quillnest-tmp-" + dead + "-1", 10, false},     // its save may still be under way elsewhere
       {".mine.md.quillnest-tmp-" + alive + "-2", 120, false},   // the process still runs
+      {".gone.md.quillnest-tmp-" + reused + "-2", 120, true},   // its id is another process's now
       {".x.md.quillnest-tmp-" + dead + "-1x", 120, false},       // not a name the write makes
       {".x.md.quillnest-tmp-0-1", 120, false},
       {".hidden.md", 120, false},

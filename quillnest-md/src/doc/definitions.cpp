@@ -136,11 +136,13 @@ std::string normalize_label(std::string_view label) {
                            static_cast<bufsize_t>(label.size()));
   std::string out;
   out.reserve(static_cast<std::size_t>(folded.size));
+  // A footnote's key is the text after "^", trimmed like any other label.
+  const std::size_t lead = folded.size > 0 && folded.ptr[0] == '^' ? 1 : 0;
   bool space = false;
   for (bufsize_t i = 0; i < folded.size; ++i) {
     const char c = static_cast<char>(folded.ptr[i]);
     if (is_cmark_space(c)) {
-      space = !out.empty();
+      space = out.size() > lead;
     } else {
       if (space) out += ' ';
       out += c;

@@ -49,6 +49,8 @@ export interface DocumentsNative {
   docEdit(path: string, edits: Edit[]): Promise<unknown>;
   docSave(path: string): Promise<unknown>;
   docClose(path: string): Promise<unknown>;
+  /** The page's text of a document whose file changed outside, written beside it; answers the copy's path. */
+  docSaveBeside(path: string): Promise<string>;
   noteCreate(name: string | null): Promise<string>;
   noteRename(path: string, name: string): Promise<string>;
 }
@@ -66,13 +68,23 @@ export interface DocumentsHost {
   refreshVault(): void;
   /** A new note, opened: what takes the place of the last tab. */
   createNote(): Promise<void>;
-  /** Resolves after the page has rendered the state set so far. */
-  renderTurn(): Promise<void>;
+  toast(text: string): void;
   /** The current text changed: another document is shown, or an edit batch went out. */
   textChanged(how: 'shown' | 'edited'): void;
 }
 
 export type OpenOutcome = 'opened' | 'superseded' | 'failed';
+
+/** The native save's text when another program changed the file since it was read or written. */
+export const CHANGED_OUTSIDE = '文件已在外部修改';
+
+/** A document whose save found its file changed outside: it waits for the user's choice. */
+export interface OutsideChange {
+  path: string;
+  name: string;
+  /** A choice is being carried out. */
+  busy: boolean;
+}
 
 export interface DocumentStoreOptions<B> {
   native: DocumentsNative;
@@ -100,6 +112,7 @@ export class DocumentStore<B> implements DocumentStatus {
   styleChoice = $state<Record<string, string>>({});
   /** The status bar's rename field: its text while it is open. */
   renameField = $state<string | null>(null);
+  outsideChange = $state<OutsideChange | null>(null);
 
   editor: EditorLink | null = null;
   readonly queues: DocumentQueues;
@@ -167,8 +180,12 @@ export class DocumentStore<B> implements DocumentStatus {
 
   // ---- showing documents ----
 
-  /** With `silent`, a failure shows no banner (the caller has its own plan for it). */
-  async openDocument(path: string, options: { silent?: boolean } = {}): Promise<OpenOutcome> {
+  /**
+   * With `silent`, a failure shows no banner (the caller has its own plan for
+   * it); with `keepTyped`, the editor's text stays and becomes the document's
+   * (the untitled note).
+   */
+  async openDocument(path: string, options: { silent?: boolean; keepTyped?: boolean } = {}): Promise<OpenOutcome> {
     const seq = ++this.openSeq;
     if (this.path !== null && this.editor) this.textCache.set(this.path, this.editor.text());
     void this.flushSave();
@@ -205,9 +222,10 @@ export class DocumentStore<B> implements DocumentStatus {
       this.host.installStyles(answer.cssDark, answer.cssLight);
       this.stylesInstalled = true;
     }
+    const shown = options.keepTyped ? this.currentText() : text;
     this.blocksCache.set(key, blocks);
-    this.textCache.set(key, text);
-    this.show(key, text, blocks);
+    this.textCache.set(key, shown);
+    this.show(key, shown, blocks);
     this.finishOpen(path);
     return 'opened';
   }
@@ -303,7 +321,83 @@ export class DocumentStore<B> implements DocumentStatus {
     } catch (e) {
       if (this.editSeq !== n) return;
       this.saveState = 'typing';
+      this.saveFailed(path, e);
+    }
+  }
+
+  /** A failed save: an outside change waits for the user's choice, anything else is shown. */
+  private saveFailed(path: string, reason: unknown): void {
+    if (String(reason) !== CHANGED_OUTSIDE) {
+      this.host.showError(reason);
+    } else if (this.outsideChange === null) {
+      this.outsideChange = { path, name: fileNameOf(path), busy: false };
+    }
+  }
+
+  /** The outside change: the other program's text replaces the page's, whose unsaved edits go. */
+  async loadOutsideVersion(): Promise<void> {
+    const change = this.outsideChange;
+    if (change === null || change.busy) return;
+    change.busy = true;
+    try {
+      const answer = await this.queues.run(change.path, async (p) => {
+        await this.native.docClose(p);
+        return this.native.docText(p);
+      });
+      const key = answer.path;
+      this.savedCount.set(key, this.editCount.get(key) ?? 0);
+      this.setDirty(key, false);
+      const blocks = this.ops.fromOpen(answer.blocks);
+      this.blocksCache.set(key, blocks);
+      this.textCache.set(key, answer.text);
+      if (key === this.path) {
+        this.cancelPendingSave();
+        this.editSeq++;
+        this.show(key, answer.text, blocks);
+        // The same shown text as before would not reach the editor by itself.
+        if (this.editor && this.editor.text() !== answer.text) this.editor.load(answer.text);
+        this.saveState = 'saved';
+        this.savedAt = '';
+      }
+      this.host.toast('已载入外部版本');
+    } catch (e) {
       this.host.showError(e);
+    } finally {
+      this.outsideChange = null;
+    }
+  }
+
+  /** The outside change: the page's text goes to a new file beside the changed one, and the tab follows it. */
+  async keepOwnVersion(): Promise<void> {
+    const change = this.outsideChange;
+    if (change === null || change.busy) return;
+    change.busy = true;
+    try {
+      const { to, held } = await this.queues.run(
+        change.path,
+        async (from) => {
+          const held = this.editCount.get(from) ?? 0;
+          const to = await this.native.docSaveBeside(from);
+          this.queues.rekey(from, to, false);
+          this.rekeyTabs(from, to, false);
+          return { to, held };
+        },
+        { syncFirst: true },
+      );
+      this.savedCount.set(to, Math.max(held, this.savedCount.get(to) ?? 0));
+      if (!this.isDirty(to)) this.setDirty(to, false);
+      if (to === this.path && !this.isDirty(to)) {
+        this.cancelPendingSave();
+        this.editSeq++;
+        this.savedAt = clockTime(new Date(this.now()));
+        this.saveState = 'saved';
+      }
+      this.host.refreshVault();
+      this.host.toast(`已另存为「${fileNameOf(to)}」`);
+    } catch (e) {
+      this.host.showError(e);
+    } finally {
+      this.outsideChange = null;
     }
   }
 
@@ -336,7 +430,7 @@ export class DocumentStore<B> implements DocumentStatus {
   async flushAll(): Promise<void> {
     await this.flushSave();
     const others = this.tabs.map((t) => t.path).filter((p) => this.isDirty(p));
-    await Promise.all(others.map((p) => this.saveDocument(p).catch((e: unknown) => this.host.showError(e))));
+    await Promise.all(others.map((p) => this.saveDocument(p).catch((e: unknown) => this.saveFailed(p, e))));
     await this.queues.settled();
   }
 
@@ -346,24 +440,24 @@ export class DocumentStore<B> implements DocumentStatus {
     if (this.path !== null || this.creatingUntitled) return;
     if (this.now() - this.lastUntitledFailure < UNTITLED_RETRY_MS) return;
     this.creatingUntitled = true;
-    const typed = this.editor?.text() ?? '';
     try {
       const created = await this.native.noteCreate(null);
-      const outcome = await this.openDocument(created);
+      // The editor goes on holding what was typed, keys pressed meanwhile
+      // included, with its cursor and history: the new note takes that text.
+      const outcome = await this.openDocument(created, { keepTyped: true });
       if (outcome === 'failed') {
         this.lastUntitledFailure = this.now();
         return;
       }
       if (outcome === 'superseded' || this.path === null) return;
-      await this.host.renderTurn();
       const path = this.path;
-      if (this.editor && this.editor.text() !== typed) this.editor.load(typed);
-      this.editorText = typed;
-      this.countChars();
+      // Batches made since the note was shown were held back: this one edit holds them.
+      const typed = this.currentText();
       this.textCache.set(path, typed);
       if (typed !== '') this.send(path, [{ start: 0, end: 0, insert: typed }]);
-      this.host.textChanged('shown');
       this.host.refreshVault();
+      const [line1] = this.currentLines();
+      if (line1 !== undefined) this.titleLine(line1);
     } catch (e) {
       this.host.showError(e);
       this.lastUntitledFailure = this.now();
@@ -387,18 +481,23 @@ export class DocumentStore<B> implements DocumentStatus {
 
   async autoRenameFromTitle(path: string, title: string): Promise<void> {
     if (this.autoRenaming || title === '') return;
-    const name = noteName(path);
-    const last = this.lastAutoRename;
-    if (!name.startsWith('未命名') && !(last && last.path === path && last.name === name)) return;
-    if (name === title) {
-      this.lastAutoRename = { path, name: title };
-      return;
-    }
     this.autoRenaming = true;
+    let follows = false;
     try {
-      const { to } = await this.relocate(path, false, (p) => this.native.noteRename(p, title));
+      // Decided in the note's turn: a hand rename or a delete sent before it
+      // wins, and so does one the user is still typing.
+      const { from, to } = await this.relocate(path, false, async (p) => {
+        const name = noteName(p);
+        const last = this.lastAutoRename;
+        follows =
+          this.tabs.some((t) => t.path === p) &&
+          !(this.renameField !== null && this.path === p) &&
+          (name.startsWith('未命名') || (last !== null && last.path === p && last.name === name));
+        return follows && name !== title ? this.native.noteRename(p, title) : p;
+      });
+      if (!follows) return;
       this.lastAutoRename = { path: to, name: title };
-      this.host.refreshVault();
+      if (to !== from) this.host.refreshVault();
     } catch (e) {
       this.host.showError(e);
     } finally {
@@ -504,7 +603,7 @@ export class DocumentStore<B> implements DocumentStatus {
         { syncFirst: true },
       );
     } catch (e) {
-      this.host.showError(e);
+      this.saveFailed(path, e);
       return;
     }
     this.queues.forget(closed);

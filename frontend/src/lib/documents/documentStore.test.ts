@@ -181,19 +181,45 @@ describe('saving', () => {
 });
 
 describe('the untitled note', () => {
-  it('creates 未命名 on the first key and sends the typed text as one edit at 0', async () => {
+  it('creates 未命名 on the first key and sends all that was typed, in order, as one edit at 0', async () => {
     h = harness({ files: { [`${ROOT}/未命名.md`]: '' }, delay: { min: 20, max: 60 }, seed: 5 });
     h.editor.doc = '你';
     h.editor.cursor = 1;
     h.docs.edited([{ start: 0, end: 0, insert: '你' }]);
     expect(h.docs.typedWithoutDocument).toBe(true);
-    h.editor.type('好'); // while the note is created: replaced by the text taken at the start
+    h.editor.type('好'); // while the note is created
     await h.wait(3000);
     const created = `${ROOT}/未命名 2.md`;
     expect(h.docs.path).toBe(created);
-    expect(h.editor.doc).toBe('你');
-    expect(h.mock.callsOf('doc_edit')).toEqual([{ path: created, edits: [{ start: 0, end: 0, insert: '你' }] }]);
-    expect(fileText(h, created)).toBe('你');
+    expect(h.editor.doc).toBe('你好');
+    expect(h.mock.callsOf('doc_edit')).toEqual([{ path: created, edits: [{ start: 0, end: 0, insert: '你好' }] }]);
+    expect(fileText(h, created)).toBe('你好');
+  });
+
+  it.each([
+    ['a key, a pause, then more keys', ['a'], 'bc', 'abc'],
+    ['a heading typed while the note is created', ['#'], ' Weekly notes', '# Weekly notes'],
+  ])('keeps %s, with the cursor where the typing left it', async (_what, first, rest, want) => {
+    h = harness({ delay: { min: 30, max: 80 }, seed: 4 });
+    h.editor.type(first.join(''));
+    for (const ch of rest) {
+      h.editor.type(ch);
+      await h.wait(40);
+    }
+    await h.wait(3000);
+    expect(h.editor.doc).toBe(want);
+    expect(h.editor.cursor).toBe(want.length);
+    expect(h.mock.documents.get(h.docs.path!)!.text).toBe(want);
+    expect(fileText(h, h.docs.path!)).toBe(want);
+  });
+
+  it('names the note after a heading typed in full before the note existed', async () => {
+    h = harness({ delay: { min: 200, max: 300 }, seed: 6 });
+    h.editor.type('# Weekly notes');
+    await h.wait(4000);
+    expect(h.docs.path).toBe(`${ROOT}/Weekly notes.md`);
+    expect(fileText(h, `${ROOT}/Weekly notes.md`)).toBe('# Weekly notes');
+    expect(h.frame.errorBanner).toBeNull();
   });
 
   it('blocks new attempts for 5 s after a failure', async () => {
@@ -250,6 +276,104 @@ describe('title auto-rename', () => {
     await h.wait(1000);
     expect(h.docs.path).toBe(B);
     expect(h.mock.callsOf('note_rename')).toHaveLength(2);
+  });
+});
+
+describe('the title auto-rename against what the user does', () => {
+  const untitled = `${ROOT}/未命名.md`;
+
+  it.each([
+    ['still in flight', 0],
+    ['answered before the title timer fires', 500],
+  ])('gives way to a hand rename %s', async (_what, settle) => {
+    h = harness({ files: { [untitled]: '' }, delay: { min: 40, max: 60 }, seed: 8 });
+    await h.until(h.docs.openDocument(untitled));
+    h.editor.type('# Alpha');
+    await h.wait(700 - settle);
+    void h.docs.renameNote(untitled, 'Mine');
+    await h.wait(3000);
+    expect(h.docs.path).toBe(`${ROOT}/Mine.md`);
+    expect(h.docs.tabs.map((t) => t.name)).toEqual(['Mine.md']);
+    expect(h.mock.vault.exists(`${ROOT}/Alpha.md`)).toBe(false);
+    expect(fileText(h, `${ROOT}/Mine.md`)).toBe('# Alpha');
+    expect(h.frame.errorBanner).toBeNull();
+  });
+
+  it('gives way to a hand rename still being typed in the status bar', async () => {
+    h = harness({ files: { [untitled]: '' }, delay: { min: 5, max: 10 }, seed: 8 });
+    await h.until(h.docs.openDocument(untitled));
+    h.editor.type('# Alpha');
+    h.docs.startInlineRename();
+    await h.wait(1500);
+    expect(h.mock.callsOf('note_rename')).toEqual([]);
+    h.docs.renameField = 'Mine';
+    h.docs.commitInlineRename();
+    await h.wait(2000);
+    expect(h.docs.path).toBe(`${ROOT}/Mine.md`);
+    expect(fileText(h, `${ROOT}/Mine.md`)).toBe('# Alpha');
+  });
+
+  it('gives way to a delete, with no error for a rename nobody asked for', async () => {
+    h = harness({ files: { [untitled]: '', [B]: 'beta' }, delay: { min: 20, max: 40 }, seed: 3 });
+    await h.until(h.docs.openDocument(B));
+    await h.until(h.docs.openDocument(untitled));
+    h.editor.type('# Alpha');
+    await h.wait(300);
+    await h.until(h.workspace.deleteNote(untitled));
+    await h.wait(3000);
+    expect(h.frame.errorBanner).toBeNull();
+    expect(h.mock.callsOf('note_rename')).toEqual([]);
+    expect(h.mock.vault.exists(`${ROOT}/Alpha.md`)).toBe(false);
+    expect(h.docs.path).toBe(B);
+  });
+});
+
+describe('a file changed by another program', () => {
+  const outside = async () => {
+    h = harness({ files, delay: { min: 5, max: 20 }, seed: 11 });
+    await h.until(h.docs.openDocument(B));
+    h.editor.cursor = h.editor.doc.length;
+    h.editor.type(' mine');
+    h.mock.vault.write(B, 'theirs');
+    await h.wait(2000);
+  };
+
+  it('is not written over: the save asks what to keep', async () => {
+    await outside();
+    expect(fileText(h, B)).toBe('theirs');
+    expect(h.docs.outsideChange).toEqual({ path: B, name: 'b.md', busy: false });
+    expect(h.docs.saveState).toBe('typing');
+    expect(h.frame.errorBanner).toBeNull();
+  });
+
+  it('loads the outside version into the editor, the unsaved edits dropped', async () => {
+    await outside();
+    await h.until(h.docs.loadOutsideVersion());
+    expect(h.frame.toast).toBe('已载入外部版本');
+    expect(h.docs.outsideChange).toBeNull();
+    expect(h.editor.doc).toBe('theirs');
+    expect(h.docs.saveState).toBe('saved');
+    expect(h.docs.tabs.find((t) => t.path === B)!.dirty).toBe(false);
+    h.editor.type('!');
+    await h.wait(2000);
+    expect(fileText(h, B)).toBe('!theirs');
+  });
+
+  it('keeps the page\'s text in a file beside it, and the tab follows that file', async () => {
+    await outside();
+    await h.until(h.docs.keepOwnVersion());
+    const copy = `${ROOT}/b（我的版本）.md`;
+    expect(h.frame.toast).toBe('已另存为「b（我的版本）.md」');
+    expect(h.docs.outsideChange).toBeNull();
+    expect(fileText(h, copy)).toBe('beta mine');
+    expect(fileText(h, B)).toBe('theirs');
+    expect(h.docs.path).toBe(copy);
+    expect(h.docs.tabs.map((t) => [t.name, t.dirty])).toEqual([['b（我的版本）.md', false]]);
+    expect(h.docs.saveState).toBe('saved');
+    h.editor.type('!');
+    await h.wait(2000);
+    expect(fileText(h, copy)).toBe('beta mine!');
+    expect(fileText(h, B)).toBe('theirs');
   });
 });
 

@@ -25,6 +25,7 @@ export class FakeEditor implements EditorLink, EditorCommands {
   doc = '';
   cursor = 0;
   private shownPath: string | null | undefined = undefined;
+  private shownText = '';
   private readonly kept = new Map<string, string>();
   readonly images: string[] = [];
 
@@ -51,6 +52,12 @@ export class FakeEditor implements EditorLink, EditorCommands {
 
   /** What the editor pane does when the shown path or text changes. */
   show(path: string | null, text: string): void {
+    // The pane reacts to a change of either, never to its own first look at an empty untitled buffer.
+    if ((path === this.shownPath || (path === null && this.shownPath === undefined)) && text === this.shownText) {
+      this.shownPath = path;
+      return;
+    }
+    this.shownText = text;
     if (path !== this.shownPath) {
       if (this.shownPath != null) this.kept.set(this.shownPath, this.doc);
       this.shownPath = path;
@@ -133,7 +140,6 @@ export function harness(options: MockOptions & { settings?: Partial<Settings>; s
     timers: fakeTimers,
     blocks: rawBlocks,
     installStyles: () => {},
-    renderTurn: () => Promise.resolve().then(() => flushSync()),
     editorCommands: () => editor,
   });
   const { docs, workspace } = session;

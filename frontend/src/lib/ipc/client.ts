@@ -93,6 +93,7 @@ export function createIpcClient(bridge: BridgeSource = pageBridge) {
     docEdit: (path: string, edits: Edit[]) => call('doc_edit', { path, edits }),
     docSave: (path: string) => call('doc_save', { path }),
     docClose: (path: string) => call('doc_close', { path }),
+    docSaveBeside: (path: string) => call('doc_save_beside', { path }),
 
     vaultList: () => call('vault_list', {}),
     welcomeSeed: () => call('welcome_seed', {}),

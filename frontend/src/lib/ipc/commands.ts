@@ -103,6 +103,7 @@ export interface Commands {
   doc_edit: { args: { path: string; edits: Edit[] }; answer: EditAnswer };
   doc_save: { args: { path: string }; answer: null };
   doc_close: { args: { path: string }; answer: null };
+  doc_save_beside: { args: { path: string }; answer: string };
   vault_list: { args: None; answer: VaultEntry[] };
   welcome_seed: { args: None; answer: string | null };
   note_create: { args: { name: string | null }; answer: string };

@@ -28,8 +28,6 @@ export interface SessionOptions<B> {
   blocks: BlockOps<B>;
   /** The code-highlight styles of the first opened document. */
   installStyles: (cssDark: string, cssLight: string) => void;
-  /** Resolves once the page has rendered what was set before. */
-  renderTurn: () => Promise<void>;
   editorCommands: () => EditorCommands | null;
 }
 
@@ -48,7 +46,7 @@ export function createSession<B>(o: SessionOptions<B>) {
       rememberLast: (path) => o.storage.writeText(LAST_DOCUMENT_KEY, path),
       refreshVault: () => void workspace.refreshVault(),
       createNote: () => workspace.createNote(),
-      renderTurn: o.renderTurn,
+      toast: (text) => frame.showToast(text),
       // A document just shown is in the store's text; the editor still holds the one before.
       textChanged: (how) => (how === 'shown' ? outline.refresh(docs.editorText.split('\n')) : outline.edited()),
     },

@@ -14,6 +14,8 @@ DocError DocError::not_utf8() { return DocError("文件不是合法 UTF-8 文本
 
 DocError DocError::not_open() { return DocError("文档不在打开列表中"); }
 
+DocError DocError::changed_outside() { return DocError("文件已在外部修改"); }
+
 DocError background_failure(const std::string& cause) { return DocError::io("文档后台任务失败: " + cause); }
 
 }  // namespace quillnest::documents

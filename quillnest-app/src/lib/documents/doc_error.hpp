@@ -19,6 +19,8 @@ class DocError : public ipc::CommandError {
   static DocError io(const std::string& cause);
   static DocError not_utf8();
   static DocError not_open();
+  // Another program changed the file since this one last read or wrote it.
+  static DocError changed_outside();
 
  private:
   using ipc::CommandError::CommandError;

@@ -14,6 +14,8 @@
 #include "documents/edit_batch.hpp"
 #include "documents/highlighting.hpp"
 #include "documents/open_payload.hpp"
+#include "documents/rekey.hpp"
+#include "ipc/args.hpp"
 
 namespace quillnest::documents {
 
@@ -79,6 +81,20 @@ std::string doc_save(App& app, const ipc::Args& args) {
   });
 }
 
+// The page's text of a document whose file changed outside, kept in a new
+// file beside it; the document goes on as that file. Answers its path.
+std::string doc_save_beside(App& app, const ipc::Args& args) {
+  const std::string path = args.path("path");
+  return with_store_locked(app, [&](OpenDocuments& store) {
+    std::shared_ptr<OpenDocument> document = find_open_document(store, path);
+    if (!document || !document->path) throw DocError::not_open();
+    const std::string copy = save_beside(*document);
+    document->unsaved = false;
+    rekey_open_document(store, path, copy);
+    return ipc::path_answer(copy);
+  });
+}
+
 std::string doc_close(App& app, const ipc::Args& args) {
   const std::string path = args.path("path");
   return with_store_locked(app, [&](OpenDocuments& store) {
@@ -95,6 +111,7 @@ std::span<const ipc::CommandSpec> document_commands() {
       {"doc_edit", ipc::CommandKind::Documents, doc_edit},
       {"doc_save", ipc::CommandKind::Documents, doc_save},
       {"doc_close", ipc::CommandKind::Documents, doc_close},
+      {"doc_save_beside", ipc::CommandKind::Documents, doc_save_beside},
   };
   return commands;
 }

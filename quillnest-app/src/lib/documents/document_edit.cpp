@@ -65,9 +65,11 @@ EditOutcome edit_open_document(OpenDocument& document, std::string_view path, st
   outcome.answer = edit_answer_json(update.full, dirty);
   const std::vector<std::uint64_t> removed = removed_block_ids(document.doc.blocks, next.blocks);
   document.html_cache.reserve(document.html_cache.size() + fresh.size());
+  documents::LineEndMap line_ends = follow_edits(document.line_ends, document.doc.text, next.text, ranges);
 
   // Commit. With the buckets reserved, nothing below allocates or throws.
   std::swap(document.doc, next);
+  std::swap(document.line_ends, line_ends);
   for (std::uint64_t id : removed) document.html_cache.erase(id);
   document.html_cache.merge(fresh);
   document.rope_stale = false;

@@ -1,35 +1,48 @@
 #include "documents/document_file.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <ctime>
 
 #include "doc/render_full.hpp"
+#include "documents/disk_stamp.hpp"
 #include "documents/doc_error.hpp"
 #include "text/utf8.hpp"
 #include "vault/atomic_write.hpp"
 #include "vault/file_io.hpp"
+#include "vault/folder.hpp"
+#include "vault/names.hpp"
 #include "vault/paths.hpp"
 
 namespace quillnest::documents {
 
 namespace {
 
-std::string read_file(const std::string& path) {
+struct FileRead {
+  std::string bytes;
+  struct stat status;  // taken after the read: a write during it shows as a change
+};
+
+FileRead read_file(const std::string& path) {
   // The system would read a shorter path than the one given.
   if (vault::has_nul(path)) throw DocError::io(EINVAL);
   int fd;
   if (int e = vault::open_regular_file(path, fd)) throw DocError::io(e);
   vault::FdGuard guard(fd);
-  std::string bytes;
-  if (int e = vault::read_all(fd, bytes)) throw DocError::io(e);
-  return bytes;
+  FileRead read;
+  if (int e = vault::read_all(fd, read.bytes)) throw DocError::io(e);
+  if (::fstat(fd, &read.status) != 0) throw DocError::io(errno);
+  return read;
 }
 
 }  // namespace
 
 std::shared_ptr<OpenDocument> read_open_document(const std::string& path) {
-  const std::string bytes = read_file(path);
-  if (!text::is_valid_utf8(bytes)) throw DocError::not_utf8();
-  LfText lf = to_lf(bytes);
+  const FileRead read = read_file(path);
+  if (!text::is_valid_utf8(read.bytes)) throw DocError::not_utf8();
+  LfText lf = to_lf(read.bytes);
 
   auto document = std::make_shared<OpenDocument>();
   md::render_full(document->doc, lf.text);
@@ -38,14 +51,40 @@ std::shared_ptr<OpenDocument> read_open_document(const std::string& path) {
   document->rope = md::Rope(lf.text);
   document->syntax_set = render::load_syntax_set();
   document->theme_set = render::load_theme_set();
-  document->line_ends = lf.style;
+  document->line_ends = std::move(lf.ends);
+  document->on_disk = stamp_file(read.status, read.bytes, std::time(nullptr));
   return document;
 }
 
-void save_open_document(const OpenDocument& document) {
-  if (!document.path) return;
-  if (int e = vault::atomic_write(*document.path, with_line_ends(document.doc.text, document.line_ends)))
+void write_open_document(OpenDocument& document, const std::string& path) {
+  const std::string bytes = with_line_ends(document.doc.text, document.line_ends);
+  struct stat written;
+  if (int e = vault::atomic_write(path, bytes, std::nullopt, vault::LinkAtTarget::WriteThrough, &written))
     throw DocError::io(e);
+  document.on_disk = stamp_file(written, bytes, std::time(nullptr));
+}
+
+std::string save_beside(OpenDocument& document) {
+  const std::string& original = document.path.value();
+  vault::Folder folder;
+  if (int e = vault::Folder::open(vault::parent_path(original).value_or("."), folder)) throw DocError::io(e);
+  std::string base = vault::note_title_from_name(vault::file_name(original));
+  if (!base.ends_with(kOwnVersionSuffix)) base += kOwnVersionSuffix;  // a copy's copy counts on
+  const vault::PathResult copy = vault::unique_note_path(folder, base, std::nullopt);
+  if (copy.error) throw DocError::io(copy.error);
+  try {
+    write_open_document(document, copy.path);
+  } catch (...) {
+    ::unlinkat(folder.fd(), copy.name.c_str(), 0);  // the empty file that held the name
+    throw;
+  }
+  return copy.path;
+}
+
+void save_open_document(OpenDocument& document) {
+  if (!document.path) return;
+  if (document.on_disk && !unchanged_since(*document.on_disk, *document.path)) throw DocError::changed_outside();
+  write_open_document(document, *document.path);
 }
 
 }  // namespace quillnest::documents

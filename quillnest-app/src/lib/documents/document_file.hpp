@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "documents/open_document.hpp"
 
@@ -13,8 +14,23 @@ namespace quillnest::documents {
 std::shared_ptr<OpenDocument> read_open_document(const std::string& path);
 
 // Writes the document's text with the file's own line ends to its path
-// through the atomic write; a document without a path is not written.
-// Throws DocError.
-void save_open_document(const OpenDocument& document);
+// through the atomic write; a document without a path is not written. A file
+// that another program changed since this one last read or wrote it is left
+// as it is (DocError "文件已在外部修改"). Throws DocError.
+void save_open_document(OpenDocument& document);
+
+// Writes the document's text to `path` and stamps it as the file the
+// document now stands for. Throws DocError.
+void write_open_document(OpenDocument& document, const std::string& path);
+
+// What a copy of the page's text is named beside a file changed outside:
+// "{title}（我的版本）.md", then "{title}（我的版本） 2.md", ...; a title that
+// already ends so is not given the suffix again.
+inline constexpr std::string_view kOwnVersionSuffix = "（我的版本）";
+
+// Writes the document's text beside its file, which stays as the other
+// program left it, under the first free name of that form; answers the
+// copy's path. The document is not re-keyed. Throws DocError.
+std::string save_beside(OpenDocument& document);
 
 }  // namespace quillnest::documents

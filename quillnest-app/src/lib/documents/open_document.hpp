@@ -9,6 +9,7 @@
 
 #include "doc/document.hpp"
 #include "doc/rope.hpp"
+#include "documents/disk_stamp.hpp"
 #include "documents/line_ends.hpp"
 #include "highlight.hpp"
 
@@ -28,7 +29,8 @@ struct OpenDocument {
   std::shared_ptr<const render::SyntaxSet> syntax_set;
   std::shared_ptr<const render::ThemeSet> theme_set;
   HtmlCache html_cache;             // ids of current blocks only
-  documents::LineEnds line_ends = documents::LineEnds::Lf;  // the file's own, restored on save
+  documents::LineEndMap line_ends;  // the file's own, restored on save
+  std::optional<documents::DiskStamp> on_disk;  // the file as last read or written
   bool unsaved = false;  // edits applied since the last save
 
   // The state before the last edit. The next edit is built in it (brought

@@ -3,6 +3,7 @@
 #include <exception>
 #include <mutex>
 
+#include "documents/doc_error.hpp"
 #include "documents/document_file.hpp"
 #include "documents/open_document.hpp"
 #include "log/log.hpp"
@@ -15,10 +16,16 @@ std::vector<std::string> save_unsaved_documents(OpenDocuments& store) {
   for (auto& [key, document] : store.by_path) {
     if (!document->unsaved || !document->path) continue;
     try {
-      save_open_document(*document);
+      try {
+        save_open_document(*document);
+        written.push_back(*document->path);
+      } catch (const DocError&) {
+        // Changed outside (or the write failed): the typed text still goes
+        // to a file of its own beside it.
+        written.push_back(save_beside(*document));
+      }
       document->unsaved = false;
-      written.push_back(*document->path);
-      log::info(log::kAppTarget, "关闭窗口前保存: " + *document->path);
+      log::info(log::kAppTarget, "关闭窗口前保存: " + written.back());
     } catch (const std::exception& e) {
       log::warn(log::kAppTarget, "关闭窗口前保存失败 " + *document->path + ": " + e.what());
     }

@@ -13,7 +13,8 @@ namespace quillnest::documents {
 // Writes every open document holding edits made since its last save, the
 // store locked throughout; answers the paths written. A failed write is
 // logged and the others still go. Documents without edits are left alone,
-// so a file changed by another program since it was opened is not replaced.
+// and a file changed by another program since is never replaced: the text
+// goes to a file of its own beside it.
 std::vector<std::string> save_unsaved_documents(OpenDocuments& store);
 
 }  // namespace quillnest::documents

@@ -70,6 +70,8 @@ interface ShownBlock extends Source {
 
 export class MockDocument {
   text: string;
+  /** The file's text as last read or written: a save refuses a file that differs. */
+  onDisk: string;
   private blocks: ShownBlock[] = [];
   private nextId = 0;
 
@@ -78,6 +80,7 @@ export class MockDocument {
     text: string,
   ) {
     this.text = text;
+    this.onDisk = text;
     this.render();
   }
 

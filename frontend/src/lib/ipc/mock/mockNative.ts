@@ -235,8 +235,20 @@ export class MockNative implements NativeBridge {
     },
     doc_save: (a) => {
       const doc = this.document(str(a, 'doc_save', 'path'));
+      if (this.vault.exists(doc.path) && this.vault.read(doc.path) !== doc.onDisk) throw '文件已在外部修改';
       this.vault.write(doc.path, doc.text);
+      doc.onDisk = doc.text;
       return null;
+    },
+    doc_save_beside: (a) => {
+      const path = str(a, 'doc_save_beside', 'path');
+      const doc = this.document(path);
+      const copy = this.vault.writeBeside(doc.path, doc.text);
+      this.documents.delete(path);
+      doc.path = copy;
+      doc.onDisk = doc.text;
+      this.documents.set(copy, doc);
+      return copy;
     },
     doc_close: (a) => {
       this.documents.delete(str(a, 'doc_close', 'path'));

@@ -55,6 +55,13 @@ export class MockVault {
     }
   }
 
+  /** A free "{title}（我的版本）.md" beside `path`, written with `text`. */
+  writeBeside(path: string, text: string): string {
+    const copy = this.unique(parentOf(path), `${noteTitle(baseName(path))}（我的版本）`, '.md');
+    this.write(copy, text);
+    return copy;
+  }
+
   list(): VaultEntry[] {
     const kind = (path: string): EntryKind => (this.dirs.has(path) ? 'dir' : isNote(path) ? 'note' : 'attachment');
     return [...this.dirs, ...this.files.keys()]
