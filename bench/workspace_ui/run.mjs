@@ -71,10 +71,17 @@ async function searchOneKey(app, key) {
     );
     input.focus();
   });
+  // One frame of this page as it is now, with nothing to draw: the goal's frame.
+  const frame = await b.executeAsync((done) => {
+    requestAnimationFrame(() => {
+      const t = performance.now();
+      requestAnimationFrame(() => requestAnimationFrame(() => done((performance.now() - t) / 2)));
+    });
+  });
   await pressKeys(app.display, key);
   for (const until = Date.now() + 20000; Date.now() < until; await sleep(30)) {
     const timing = await b.execute(() => window.__searchTiming);
-    if (timing) return timing;
+    if (timing) return { ...timing, frame };
   }
   throw new Error('no search results');
 }
@@ -89,7 +96,9 @@ async function realWindow(app) {
   const rows = await b.execute(() => document.querySelectorAll('.tree-body .row').length);
   await b.$('button[title="搜索笔记（⌘K）"]').click();
   await b.$('.search input').waitForExist({ timeout: 5000 });
-  await sleep(3000); // the popup's own listing
+  // The popup's own listing has arrived once a query finds something.
+  await pressKeys(app.display, 'm');
+  await b.$('.search .result').waitForExist({ timeout: 120000 });
   const searches = [];
   for (let round = 0; round < 2; round++) for (const key of KEYS) searches.push({ key, ...(await searchOneKey(app, key)) });
   return { starts, rows, searches };
@@ -144,11 +153,14 @@ async function measure(workspace) {
     console.log(`  page start → tree drawn              median ${start.toFixed(1)} ms (the page's scripts loaded at ${scripts.toFixed(1)} ms)`);
     for (const key of KEYS) {
       const own = median(same.filters[key].map((f) => f.ms));
-      const drawnMs = median(real.searches.filter((s) => s.key === key).map((s) => s.ms));
-      const goal = FRAME_MS + 2 * own;
+      const keyed = real.searches.filter((s) => s.key === key);
+      const drawnMs = median(keyed.map((s) => s.ms));
+      const frame = median(keyed.map((s) => s.frame));
+      const goal = Math.max(FRAME_MS, frame) + 2 * own;
       console.log(
         `  key "${key}" → results drawn            median ${drawnMs.toFixed(1)} ms, the filter alone ${own.toFixed(1)} ms ` +
-          `(${same.filters[key][0].results} results)   goal ≤ a frame + 2× = ${goal.toFixed(1)} ms: ${drawnMs <= goal ? 'met' : 'NOT met'}`,
+          `(${same.filters[key][0].results} results), a frame of the page ${frame.toFixed(1)} ms` +
+          `   goal ≤ a frame + 2× = ${goal.toFixed(1)} ms: ${drawnMs <= goal ? 'met' : 'NOT met'}`,
       );
     }
     console.log(`  tree rows in the DOM                 ${real.rows}`);

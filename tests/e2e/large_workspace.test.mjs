@@ -96,9 +96,12 @@ describe('a workspace of more than 2,000 entries in the real window', () => {
 
   it('shows the note moved into the archive in the tree and the search', async () => {
     const b = app.browser;
-    const row = await b.$('.tree-body .row.current');
-    await row.moveTo();
-    await row.$('button.more').click();
+    // The row's button shows only under the pointer: it is pressed where it lies.
+    const at = await b.execute(() => {
+      const r = document.querySelector('.tree-body .row.current button.more').getBoundingClientRect();
+      return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };
+    });
+    await b.action('pointer').move({ origin: 'viewport', ...at }).pause(200).down({ button: 0 }).up({ button: 0 }).perform();
     await b.$('//div[contains(@class,"context-menu")]/button[text()="存档"]').click();
     await until(b, () => currentRow(b), (s) => s.row === 'zz-last', 'the archived note in the tree');
     assert.deepEqual(await search(app, 'zz-last'), ['Archive/zz-last.md']);
