@@ -160,11 +160,20 @@ std::vector<VaultEntry> list_vault(const std::string& root, std::size_t bound) {
 }
 
 std::string listing_json(const std::vector<VaultEntry>& list) {
-  std::string out = "[";
+  // Sized once: a listing of many thousand entries would otherwise be copied
+  // into fresh memory at every doubling.
+  std::size_t size = 2;
+  for (const VaultEntry& e : list) size += e.path.size() + e.rel.size() + 48;
+  // Only the root can be other than UTF-8 (the walk leaves such names out),
+  // so the first path answers for all.
+  if (!list.empty()) ipc::path_answer(list.front().path);
+  std::string out;
+  out.reserve(size);
+  out += '[';
   for (const VaultEntry& e : list) {
     if (out.size() > 1) out += ',';
     out += "{\"path\":";
-    out += ipc::path_answer(e.path);
+    json::write_string(out, e.path);
     out += ",\"rel\":";
     json::write_string(out, e.rel);
     out += ",\"kind\":\"";
