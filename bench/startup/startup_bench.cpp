@@ -164,12 +164,6 @@ void seed_notes(const std::string& home) {
   }
 }
 
-double load_average() {
-  double load = 0;
-  std::ifstream("/proc/loadavg") >> load;
-  return load;
-}
-
 size_t brotli_size(const std::string& bytes) {
   std::string out(BrotliEncoderMaxCompressedSize(bytes.size()), '\0');
   size_t size = out.size();
@@ -223,11 +217,11 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
   }
   std::printf("start-up over %d runs, interleaved (exec to first frame; proportional resident memory of all "
-              "processes 1.5 s later); load %.2f\n",
-              runs, load_average());
-  Series app{"quillnest", QUILLNEST_BINARY, fresh_home()};
-  Series large{"quillnest 50,000 notes", QUILLNEST_BINARY, fresh_home()};
-  Series base{"baseline", BASELINE_BINARY, fresh_home()};
+              "processes 1.5 s later); load %s\n",
+              runs, load_average().c_str());
+  Series app{"quillnest", QUILLNEST_BINARY, fresh_home(), {}, {}};
+  Series large{"quillnest 50,000 notes", QUILLNEST_BINARY, fresh_home(), {}, {}};
+  Series base{"baseline", BASELINE_BINARY, fresh_home(), {}, {}};
   seed_notes(large.home);
   for (Series* s : {&app, &large, &base}) run_once(s->binary, s->home);  // warm the page cache
   for (int i = 0; i < runs; ++i)
@@ -238,7 +232,7 @@ int main(int argc, char** argv) {
     std::printf("  ratio to a bare web view window: first frame %.2fx, memory %.2fx (goal: 1.25x each)\n",
                 sum.frame_median / bare.frame_median, sum.rss_median / bare.rss_median);
   }
-  std::printf("load %.2f\n", load_average());
+  std::printf("load %s\n", load_average().c_str());
   for (Series* s : {&app, &large, &base}) std::filesystem::remove_all(s->home);
   report_bundle(FRONTEND_DIST);
   if (xvfb > 0) kill(xvfb, SIGTERM);
