@@ -94,18 +94,26 @@ describe('a workspace of more than 2,000 entries in the real window', () => {
     assert.equal(existsSync(path.join(ws, 'zz-last.md')), true);
   });
 
-  it('shows the note moved into the archive in the tree and the search', async () => {
+  it('shows the note dragged into a folder in the tree and the search', async () => {
     const b = app.browser;
-    // The row's button shows only under the pointer: it is pressed where it lies.
-    const at = await b.execute(() => {
-      const r = document.querySelector('.tree-body .row.current button.more').getBoundingClientRect();
-      return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };
-    });
-    await b.action('pointer').move({ origin: 'viewport', ...at }).pause(200).down({ button: 0 }).up({ button: 0 }).perform();
-    await b.$('//div[contains(@class,"context-menu")]/button[text()="存档"]').click();
-    await until(b, () => currentRow(b), (s) => s.row === 'zz-last', 'the archived note in the tree');
-    assert.deepEqual(await search(app, 'zz-last'), ['Archive/zz-last.md']);
-    assert.equal(existsSync(path.join(ws, 'Archive', 'zz-last.md')), true);
+    // The last rows of the tree: the last folder's notes, then the new note.
+    const source = await b.$('.tree-body .row.current');
+    const target = await b.$('//div[contains(concat(" ", @class, " "), " row ")][.//span[contains(concat(" ", @class, " "), " name ") and text()="笔记 90"]]');
+    await b
+      .action('pointer')
+      .move({ origin: source })
+      .down({ button: 0 })
+      .move({ origin: source, x: 3, y: 0 })
+      .move({ origin: source, x: 12, y: -4 })
+      .move({ origin: target, x: -10 })
+      .pause(100)
+      .move({ origin: target })
+      .pause(150)
+      .up({ button: 0 })
+      .perform();
+    await until(b, () => currentRow(b), (s) => s.row === 'zz-last', 'the moved note in the tree');
+    assert.deepEqual(await search(app, 'zz-last'), ['年份 24/zz-last.md']);
+    assert.equal(existsSync(path.join(ws, '年份 24', 'zz-last.md')), true);
     mkdirSync(screenshotDir, { recursive: true });
     await b.saveScreenshot(path.join(screenshotDir, 'large-workspace.png'));
   });
