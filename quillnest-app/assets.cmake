@@ -1,8 +1,6 @@
-# The front-end, built into this build folder (its dist depends on the
-# stylesheet origin, so every build folder has its own) and embedded into
-# quillnest_core as a generated source.
-
-set(QUILLNEST_FRONTEND_DIST ${CMAKE_BINARY_DIR}/frontend/dist)
+# The front-end, built into this build folder's QUILLNEST_FRONTEND_DIST (its
+# dist depends on the stylesheet origin, so every build folder has its own)
+# and embedded into quillnest_core as a generated source.
 
 pkg_check_modules(BROTLIDEC REQUIRED IMPORTED_TARGET libbrotlidec)
 pkg_check_modules(BROTLIENC REQUIRED IMPORTED_TARGET libbrotlienc)

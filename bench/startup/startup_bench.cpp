@@ -128,22 +128,40 @@ struct Summary {
   double frame_median, frame_max, rss_median, rss_max;
 };
 
-Summary measure(const char* name, const char* binary, int runs) {
+// One series of starts: a program in a home of its own.
+struct Series {
+  const char* name;
+  const char* binary;
+  std::string home;
   std::vector<double> frames, rss;
-  char tmpl[] = "/tmp/quillnest-bench-XXXXXX";
-  std::string home = mkdtemp(tmpl);
-  run_once(binary, home);  // warm the page cache
-  for (int i = 0; i < runs; ++i) {
+
+  void sample() {
     Sample s = run_once(binary, home);
     frames.push_back(s.first_frame_ms);
     rss.push_back(s.rss_mib);
   }
-  std::system(("rm -rf " + home).c_str());
-  Summary sum{median(frames), *std::max_element(frames.begin(), frames.end()), median(rss),
-              *std::max_element(rss.begin(), rss.end())};
-  std::printf("%-10s first frame: median %7.1f ms, max %7.1f ms | memory (PSS): median %6.1f MiB, max %6.1f MiB\n",
-              name, sum.frame_median, sum.frame_max, sum.rss_median, sum.rss_max);
-  return sum;
+  Summary summary() const {
+    Summary sum{median(frames), *std::max_element(frames.begin(), frames.end()), median(rss),
+                *std::max_element(rss.begin(), rss.end())};
+    std::printf("%-22s first frame: median %7.1f ms, max %7.1f ms | memory (PSS): median %6.1f MiB, max %6.1f MiB\n",
+                name, sum.frame_median, sum.frame_max, sum.rss_median, sum.rss_max);
+    return sum;
+  }
+};
+
+std::string fresh_home() {
+  char tmpl[] = "/tmp/quillnest-bench-XXXXXX";
+  return mkdtemp(tmpl);
+}
+
+// A workspace of 50,000 notes in 500 folders, where the default one lies.
+void seed_notes(const std::string& home) {
+  std::string root = home + "/Documents/quillnest";
+  for (int f = 0; f < 500; ++f) {
+    std::string folder = root + "/文件夹 " + std::to_string(f);
+    std::filesystem::create_directories(folder);
+    for (int n = 0; n < 100; ++n) std::ofstream(folder + "/笔记 " + std::to_string(n) + ".md") << "# 笔记 " << n << "\n";
+  }
 }
 
 size_t brotli_size(const std::string& bytes) {
@@ -168,7 +186,9 @@ void report_bundle(const char* dist) {
     if (!entry.is_regular_file() || (ext != ".js" && ext != ".css")) continue;
     std::ifstream in(entry.path(), std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    Total& t = totals[ext.substr(1)];
+    // The page's own script and sheet are loaded at start; the chunks when needed.
+    bool at_start = entry.path().filename().string().starts_with("index-");
+    Total& t = totals[ext.substr(1) + (at_start ? " at start" : " later")];
     t.files++;
     t.raw += bytes.size();
     t.brotli += brotli_size(bytes);
@@ -178,7 +198,7 @@ void report_bundle(const char* dist) {
     return;
   }
   for (const auto& [kind, t] : totals)
-    std::printf("front-end %-3s: %zu file(s), %8.1f KiB built, %7.1f KiB embedded (Brotli)\n", kind.c_str(), t.files,
+    std::printf("front-end %-12s: %zu file(s), %8.1f KiB built, %7.1f KiB embedded (Brotli)\n", kind.c_str(), t.files,
                 t.raw / 1024.0, t.brotli / 1024.0);
 }
 
@@ -196,11 +216,24 @@ int main(int argc, char** argv) {
     setenv("DISPLAY", ":97", 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
   }
-  std::printf("start-up over %d runs (exec to first frame; proportional resident memory of all processes 1.5 s later)\n", runs);
-  Summary app = measure("quillnest", QUILLNEST_BINARY, runs);
-  Summary base = measure("baseline", BASELINE_BINARY, runs);
-  std::printf("ratio to a bare web view window: first frame %.2fx, memory %.2fx\n",
-              app.frame_median / base.frame_median, app.rss_median / base.rss_median);
+  std::printf("start-up over %d runs, interleaved (exec to first frame; proportional resident memory of all "
+              "processes 1.5 s later); load %s\n",
+              runs, load_average().c_str());
+  Series app{"quillnest", QUILLNEST_BINARY, fresh_home(), {}, {}};
+  Series large{"quillnest 50,000 notes", QUILLNEST_BINARY, fresh_home(), {}, {}};
+  Series base{"baseline", BASELINE_BINARY, fresh_home(), {}, {}};
+  seed_notes(large.home);
+  for (Series* s : {&app, &large, &base}) run_once(s->binary, s->home);  // warm the page cache
+  for (int i = 0; i < runs; ++i)
+    for (Series* s : {&app, &large, &base}) s->sample();
+  Summary bare = base.summary();
+  for (Series* s : {&app, &large}) {
+    Summary sum = s->summary();
+    std::printf("  ratio to a bare web view window: first frame %.2fx, memory %.2fx (goal: 1.25x each)\n",
+                sum.frame_median / bare.frame_median, sum.rss_median / bare.rss_median);
+  }
+  std::printf("load %s\n", load_average().c_str());
+  for (Series* s : {&app, &large, &base}) std::filesystem::remove_all(s->home);
   report_bundle(FRONTEND_DIST);
   if (xvfb > 0) kill(xvfb, SIGTERM);
 }

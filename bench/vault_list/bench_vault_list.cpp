@@ -113,7 +113,7 @@ int main() {
   QuietHost host;
   runtime::Runtime* runtime = new runtime::Runtime();  // its threads outlive main
   App app{AppState{}, host, *runtime, config::build_app_config()};
-  measure(app, "50,000 notes in 500 folders (the listing stops at its 2000-entry cap)", many);
+  measure(app, "50,000 notes in 500 folders", many);
   measure(app, "100 notes in 100 folders beside 200,000 other files", sparse);
 
   if (vault::remove_tree(base) != 0) std::fprintf(stderr, "could not remove %s\n", base.c_str());

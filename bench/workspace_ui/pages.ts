@@ -1,27 +1,24 @@
-// The side bar on a listing of any size, bundled into one script that is
-// handed to the web view through WebDriver (never part of the app's assets):
-// the app's own stores and components over the in-memory native side, so
-// the page can be measured on a listing larger than the native cap.
+// The side bar of the app over the real native side, bundled into one
+// script that is handed to the web view through WebDriver (never part of the
+// app's assets): the app's own stores and components, so that a listing and
+// the tree drawn from it, and the search's own filter, are timed on the
+// page's clock beside vault_list alone through the same bridge.
 import { flushSync, mount } from 'svelte';
 import { rawBlocks } from '../../frontend/src/lib/documents/rawBlocks.ts';
 import { FrameStore, pageTimers } from '../../frontend/src/lib/frame/frameStore.svelte.ts';
 import { createIpcClient } from '../../frontend/src/lib/ipc/client.ts';
-import { MockNative } from '../../frontend/src/lib/ipc/mock/mockNative.ts';
 import { SETTING_DEFAULTS, type Settings } from '../../frontend/src/lib/prefs/settings.svelte.ts';
+import { SearchIndex } from '../../frontend/src/lib/workspace/search.ts';
 import { createSession } from '../../frontend/src/lib/workspace/session.ts';
 import Sidebar from '../../frontend/src/lib/workspace/Sidebar.svelte';
 
-const ROOT = '/bench/quillnest';
+// The frame after the one that drew the change: the change is on screen.
+const drawn = () => new Promise<void>((r) => requestAnimationFrame(() => requestAnimationFrame(() => r())));
 const frame = () => new Promise<void>((r) => requestAnimationFrame(() => r()));
 
-/** Mounts the side bar over `folders` × `perFolder` notes; answers the time to the drawn tree. */
-export async function mountSidebar(host: HTMLElement, folders: number, perFolder: number) {
-  const files: Record<string, string> = {};
-  for (let f = 0; f < folders; f++) {
-    for (let n = 0; n < perFolder; n++) files[`${ROOT}/文件夹 ${String(f).padStart(3, '0')}/笔记 ${n}.md`] = '';
-  }
-  const mock = new MockNative({ root: ROOT, files });
-  const client = createIpcClient(() => mock);
+/** Mounts the side bar over the workspace; answers what each measurement takes, in ms. */
+export async function mountSidebar(host: HTMLElement) {
+  const client = createIpcClient();
   const settings: Settings = { ...SETTING_DEFAULTS, treeOpen: true, treeW: 232, outlineW: 170 };
   const session = createSession({
     client,
@@ -40,18 +37,35 @@ export async function mountSidebar(host: HTMLElement, folders: number, perFolder
     renderTurn: () => frame(),
     editorCommands: () => null,
   });
-  session.docs.root = ROOT;
-  const started = performance.now();
-  await session.workspace.refreshVault();
-  const listed = performance.now();
-  const props = sidebarProps();
-  mount(Sidebar, { target: host, props });
+  session.docs.root = await client.workspaceGet();
+  mount(Sidebar, { target: host, props: sidebarProps() });
   flushSync();
-  await frame();
-  await frame();
-  const drawn = performance.now();
-  (window as unknown as { __sidebar: unknown }).__sidebar = session.sidebar;
-  return { entries: session.workspace.entries.length, listMs: listed - started, drawMs: drawn - listed };
+  await drawn();
+  let index = new SearchIndex([]);
+  return {
+    /** vault_list alone through the bridge, answer parsed. */
+    async list() {
+      const t = performance.now();
+      const entries = await client.vaultList();
+      const ms = performance.now() - t;
+      index = new SearchIndex(entries);
+      return { ms, entries: entries.length };
+    },
+    /** The app's refresh: vault_list, the tree built and drawn. */
+    async refresh() {
+      const t = performance.now();
+      await session.workspace.refreshVault();
+      flushSync();
+      await drawn();
+      return { ms: performance.now() - t, rows: host.querySelectorAll('.tree-body .row').length };
+    },
+    /** The search's own filter over the last listing, for one query. */
+    filter(query: string) {
+      const t = performance.now();
+      const results = index.results(query);
+      return { ms: performance.now() - t, results: results.length };
+    },
+  };
 
   function sidebarProps() {
     return {

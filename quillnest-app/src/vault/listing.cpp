@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <ctime>
+#include <mutex>
+#include <set>
 #include <string_view>
 
 #include "ipc/args.hpp"
@@ -13,6 +15,7 @@
 #include "text/utf8.hpp"
 #include "vault/paths.hpp"
 #include "vault/stale_temps.hpp"
+#include "vault/vault_error.hpp"
 
 namespace quillnest::vault {
 
@@ -56,7 +59,15 @@ bool entry_is_folder(int dir_fd, const dirent& entry) {
 
 struct Walk {
   std::vector<VaultEntry>& list;
+  std::size_t bound;
+  bool stopped = false;
   std::time_t now = std::time(nullptr);
+
+  // Room for one more entry; the walk stops when there is none.
+  bool room() {
+    if (list.size() >= bound) stopped = true;
+    return !stopped;
+  }
 
   // Hidden names are not listed; temporary files that a killed save left
   // are removed on the way.
@@ -75,10 +86,10 @@ struct Walk {
   }
 
   void folder(const std::string& path, const std::string& rel, bool at_root) {
-    if (list.size() >= kListingCap) return;
+    if (stopped) return;
     DIR* dir = ::opendir(path.c_str());
     if (!dir) return;
-    while (list.size() < kListingCap) {
+    while (!stopped) {
       dirent* entry = ::readdir(dir);
       if (!entry) break;
       std::string_view name = entry->d_name;
@@ -95,6 +106,7 @@ struct Walk {
           sweep(join_path(path, name));
           continue;
         }
+        if (!room()) break;
         list.push_back({join_path(path, name), rel.empty() ? std::string(name) : rel + "/" + std::string(name),
                         EntryKind::Dir});
         VaultEntry& added = list.back();
@@ -102,7 +114,7 @@ struct Walk {
         folder(child_path, child_rel, false);
         continue;
       }
-      if (auto kind = file_kind(name))
+      if (auto kind = file_kind(name); kind && room())
         list.push_back({join_path(path, name), rel.empty() ? std::string(name) : rel + "/" + std::string(name), *kind});
     }
     ::closedir(dir);
@@ -120,24 +132,48 @@ const char* entry_kind_name(EntryKind kind) {
   return "";
 }
 
-void walk_vault(const std::string& folder, const std::string& root, std::vector<VaultEntry>& list) {
+bool walk_vault(const std::string& folder, const std::string& root, std::vector<VaultEntry>& list,
+                std::size_t bound) {
   std::string rel = relative_to(folder, root).value_or("");
-  Walk{list}.folder(folder, rel, same_path(folder, root));
+  Walk walk{list, bound};
+  walk.folder(folder, rel, same_path(folder, root));
+  return !walk.stopped;
 }
 
-std::vector<VaultEntry> list_vault(const std::string& root) {
+std::vector<VaultEntry> list_vault(const std::string& root, std::size_t bound) {
   std::vector<VaultEntry> list;
-  walk_vault(root, root, list);
+  if (!walk_vault(root, root, list, bound)) {
+    // Every refresh of such a workspace meets the bound again; the log says
+    // it once a root.
+    static std::mutex mutex;
+    static auto* logged = new std::set<std::string>();
+    std::string count = std::to_string(bound);
+    {
+      std::lock_guard lock(mutex);
+      if (logged->insert(root).second)
+        log::warn(log::kVaultTarget, "vault 条目超过上限 " + count + "，停止扫描: " + root);
+    }
+    throw VaultError(VaultErrorKind::Io, "vault 条目超过上限 " + count);
+  }
   std::stable_sort(list.begin(), list.end(), [](const VaultEntry& a, const VaultEntry& b) { return a.rel < b.rel; });
   return list;
 }
 
 std::string listing_json(const std::vector<VaultEntry>& list) {
-  std::string out = "[";
+  // Sized once: a listing of many thousand entries would otherwise be copied
+  // into fresh memory at every doubling.
+  std::size_t size = 2;
+  for (const VaultEntry& e : list) size += e.path.size() + e.rel.size() + 48;
+  // Only the root can be other than UTF-8 (the walk leaves such names out),
+  // so the first path answers for all.
+  if (!list.empty()) ipc::path_answer(list.front().path);
+  std::string out;
+  out.reserve(size);
+  out += '[';
   for (const VaultEntry& e : list) {
     if (out.size() > 1) out += ',';
     out += "{\"path\":";
-    out += ipc::path_answer(e.path);
+    json::write_string(out, e.path);
     out += ",\"rel\":";
     json::write_string(out, e.rel);
     out += ",\"kind\":\"";

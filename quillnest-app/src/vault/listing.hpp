@@ -15,20 +15,26 @@ struct VaultEntry {
   EntryKind kind;
 };
 
-inline constexpr std::size_t kListingCap = 2000;
+// Far above real workspaces; it bounds only what a link cycle or a runaway
+// folder costs. A workspace beyond it is refused rather than shown in part.
+inline constexpr std::size_t kListingBound = 500000;
 
 const char* entry_kind_name(EntryKind kind);  // "note", "attachment", "dir"
 
 // Appends the entries below `folder` (inside `root`), depth first, a folder
-// before its contents, until the list holds kListingCap entries. Hidden names
+// before its contents. False when one more entry was met while the list held
+// `bound` entries: the walk stopped there. Hidden names
 // and names that are not UTF-8 are left out with everything below them (the
 // latter with a warning); unreadable folders are left out silently. The
 // root's own "images" folder is not listed. Temporary files left by a killed
 // save (stale_temps.hpp) are removed from every folder read, "images" too.
-void walk_vault(const std::string& folder, const std::string& root, std::vector<VaultEntry>& list);
+bool walk_vault(const std::string& folder, const std::string& root, std::vector<VaultEntry>& list,
+                std::size_t bound = kListingBound);
 
-// The whole listing of `root`, sorted by `rel` bytes (stable).
-std::vector<VaultEntry> list_vault(const std::string& root);
+// The whole listing of `root`, sorted by `rel` bytes (stable). Throws
+// VaultError when the workspace holds more than `bound` entries, and says so
+// in the log once for that root.
+std::vector<VaultEntry> list_vault(const std::string& root, std::size_t bound = kListingBound);
 
 // The compact JSON array [{"path","rel","kind"}, ...]. Throws CommandError
 // when a path is not valid UTF-8 (possible only through the root itself).

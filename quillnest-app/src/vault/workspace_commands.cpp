@@ -27,6 +27,8 @@ std::string vault_list(App&, const ipc::Args&) {
   std::vector<VaultEntry> list;
   try {
     list = list_vault(root);
+  } catch (const VaultError&) {
+    throw;
   } catch (const std::exception& e) {
     throw VaultError(VaultErrorKind::Io, std::string("vault 扫描任务失败: ") + e.what());
   }

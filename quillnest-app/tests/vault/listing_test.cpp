@@ -2,6 +2,7 @@
 
 #include "support/test_app.hpp"
 #include "vault/listing.hpp"
+#include "vault/vault_error.hpp"
 #include "vault/workspace.hpp"
 #include "vault_sandbox.hpp"
 
@@ -77,12 +78,30 @@ TEST_F(Listing, AMissingRootIsEmptyAndIsNotCreated) {
   EXPECT_NE(::stat(path("nowhere").c_str(), &st), 0);
 }
 
-TEST_F(Listing, StopsAtTheCapThenSorts) {
+TEST_F(Listing, EveryEntryIsListedThenSorted) {
   std::string root = use_workspace(path("ws"));
   for (int i = 0; i < 2500; ++i) write(root + "/n" + std::to_string(i) + ".md", "");
   std::vector<VaultEntry> list = list_vault(root);
-  ASSERT_EQ(list.size(), kListingCap);
+  ASSERT_EQ(list.size(), 2500u);
   EXPECT_TRUE(std::is_sorted(list.begin(), list.end(), [](auto& x, auto& y) { return x.rel < y.rel; }));
+}
+
+TEST_F(Listing, AWorkspaceBeyondTheBoundIsRefusedAndLoggedOnce) {
+  std::string root = use_workspace(path("ws"));
+  make_dir(root + "/d");
+  for (int i = 0; i < 4; ++i) write(root + "/d/n" + std::to_string(i) + ".md", "");
+  // Five entries: a bound of five holds them all, a bound of four does not,
+  // however often it is asked.
+  EXPECT_EQ(list_vault(root, 5).size(), 5u);
+  for (int round = 0; round < 2; ++round) {
+    try {
+      list_vault(root, 4);
+      ADD_FAILURE() << "listed beyond the bound";
+    } catch (const VaultError& e) {
+      EXPECT_EQ(std::string(e.what()), "笔记目录读取失败: vault 条目超过上限 4");
+    }
+  }
+  EXPECT_EQ(log_lines(), (std::vector<std::string>{"WARN  quillnest_app_lib::vault] vault 条目超过上限 4，停止扫描: " + root}));
 }
 
 TEST_F(Listing, ALinkCycleEnds) {
@@ -91,7 +110,6 @@ TEST_F(Listing, ALinkCycleEnds) {
   write(root + "/L/n.md", "");
   symlink("..", root + "/L/up");
   std::vector<VaultEntry> list = list_vault(root);
-  EXPECT_LE(list.size(), kListingCap);
   EXPECT_GT(list.size(), 10u);
   EXPECT_EQ(list[0].rel, "L");
   EXPECT_EQ(list[1].rel, "L/n.md");

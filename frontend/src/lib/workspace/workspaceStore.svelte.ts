@@ -68,8 +68,6 @@ export interface WorkspaceStoreOptions {
 }
 
 const archiveFolder = (root: string) => `${root}/${ARCHIVE}`;
-/** `vault_list` answers at most this many entries. */
-const LISTING_CAP = 2000;
 
 export class WorkspaceStore {
   entries = $state.raw<VaultEntry[]>([]);
@@ -219,13 +217,12 @@ export class WorkspaceStore {
 
   /**
    * A folder move, unlike a note move, does not create its destination, so
-   * the first folder archived makes the archive folder. Only a listing below
-   * the cap shows for sure that it is missing; a name the native side had to
-   * change means it was there after all.
+   * the first folder archived makes the archive folder. A name the native
+   * side had to change means it was there after all.
    */
   private async ensureArchiveFolder(): Promise<void> {
     const listed = await this.native.vaultList();
-    if (listed.length >= LISTING_CAP || listed.some((e) => e.kind === 'dir' && e.rel === ARCHIVE)) return;
+    if (listed.some((e) => e.kind === 'dir' && e.rel === ARCHIVE)) return;
     const made = await this.native.folderCreate(ARCHIVE);
     if (made !== archiveFolder(this.root)) await this.native.folderDelete(made);
   }

@@ -2,6 +2,8 @@
 
 #include "text/utf8.hpp"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -255,12 +257,25 @@ class Parser {
     }
   }
 
+  // A string of megabytes (an image as a data URL) is copied into memory
+  // never touched before; backed by large pages it takes a few faults instead
+  // of one per 4 KiB page, which on a virtual machine cost more than the copy.
+  static void back_with_large_pages(std::string& out) {
+    constexpr std::uintptr_t kLarge = std::uintptr_t{2} << 20;
+    if (out.capacity() < 2 * kLarge) return;
+    const auto start = reinterpret_cast<std::uintptr_t>(out.data());
+    const std::uintptr_t from = (start + kLarge - 1) & ~(kLarge - 1);
+    const std::uintptr_t to = (start + out.capacity()) & ~(kLarge - 1);
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+  }
+
   std::string parse_string() {
     ++pos_;  // opening quote
     std::string out;
     // Sized once: growing a long string step by step copies it over and over
     // into fresh memory.
     out.reserve(raw_string_end(pos_) - pos_);
+    back_with_large_pages(out);
     for (;;) {
       // Copy the run of plain bytes in one go: strings dominate large payloads.
       size_t run = skip_plain_bytes(pos_);
