@@ -3,11 +3,12 @@
 // from the numbering part, code blocks and quotes from their styles; runs
 // keep bold, italic, strike-through and code; hyperlinks resolve through
 // the relationships, those to a bookmark (a table of contents) to the
-// heading it stands for once the body has been read; footnotes and endnotes become note definitions at the
-// end, tables pipe tables. Embedded pictures go with the Markdown (those of
-// a type no note shows leave their alternative text), linked ones become an
-// image reference. Deleted revisions, hidden text, field
-// instructions and comments leave nothing.
+// heading it stands for once the body has been read; footnotes and
+// endnotes become note definitions at the end, tables pipe tables.
+// Embedded pictures go with the Markdown (those of a type no note shows
+// leave their alternative text), linked ones become an image reference.
+// Deleted revisions, hidden text, field instructions and comments leave
+// nothing.
 #include <algorithm>
 #include <map>
 #include <optional>
@@ -142,6 +143,7 @@ class DocxReader {
     if (frame.target.empty() && !frame.place.empty()) internal_.add(into, frame.text, frame.place);
     else into.add_link(frame.text, frame.target);
   }
+
   // A complex field (begin, instruction, separate, result, end); fields
   // may span paragraphs, so their stack belongs to the document.
   struct Field {
