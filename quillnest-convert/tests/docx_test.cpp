@@ -147,6 +147,31 @@ TEST(Docx, LinksFromRelationshipsAndFields) {
             "Run [it with](https://example.com/a%20b) `logcheck`\n");
 }
 
+// Links to bookmarks, as a table of contents has them, lead to the heading
+// each bookmark stands for, also when the heading comes after the link.
+TEST(Docx, LinksToBookmarksReachTheirHeading) {
+  auto link = [](const std::string& bookmark, const std::string& text) {
+    return "<w:hyperlink w:anchor=\"" + bookmark + "\">" + run(text) + "</w:hyperlink>";
+  };
+  auto mark = [](const std::string& name) { return "<w:bookmarkStart w:id=\"0\" w:name=\"" + name + "\"/><w:bookmarkEnd w:id=\"0\"/>"; };
+  std::string jump = "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>"
+                     "<w:r><w:instrText xml:space=\"preserve\"> HYPERLINK \\l \"_Toc2\" \\h </w:instrText></w:r>"
+                     "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>" + run("Part two") +
+                     "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
+  std::string body =
+      para(link("_Toc1", "Intro")) + para(jump) + para(link("gap", "Last")) +
+      para(link("inText", "a remark") + run(", ") + link("early", "early") + run(", ") + link("nowhere", "lost")) +
+      para(run("Before") + mark("early")) +
+      // In the heading; in a paragraph after it; between paragraphs just
+      // before one; in an empty paragraph before one.
+      para(mark("_Toc1") + run("Intro"), "<w:pStyle w:val=\"Heading1\"/>") + para(run("Some ") + mark("inText") + run("text")) +
+      mark("_Toc2") + styled("Heading1", "Part two") + para(mark("gap")) + styled("Heading1", "Last one");
+  EXPECT_EQ(convert(body),
+            "[Intro](#intro)\n\n[Part two](#part-two)\n\n[Last](#last-one)\n\n"
+            "[a remark](#intro), early, lost\n\n"
+            "Before\n\n# Intro\n\nSome text\n\n# Part two\n\n# Last one\n");
+}
+
 TEST(Docx, TablesBecomePipeTables) {
   auto cell = [](const std::string& text, const std::string& props = "") {
     return "<w:tc>" + (props.empty() ? "" : "<w:tcPr>" + props + "</w:tcPr>") + para(run(text)) + "</w:tc>";

@@ -87,6 +87,35 @@ TEST(Odt, TextDocument) {
   EXPECT_EQ(convert_document(odf(kText, odf_content("text", body, automatic), styles), Format::Odt), expected);
 }
 
+// Links to bookmarks and headings lead to the heading's anchor, wherever
+// the heading stands; a place before any heading leaves the link's text.
+TEST(Odt, LinksInsideTheDocumentReachTheirHeading) {
+  struct Case {
+    const char* body;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"<text:p><text:a xlink:href=\"#__RefHeading__1\">Intro</text:a></text:p>"
+       "<text:h text:outline-level=\"1\"><text:bookmark-start text:name=\"__RefHeading__1\"/>Intro"
+       "<text:bookmark-end text:name=\"__RefHeading__1\"/></text:h>",
+       "[Intro](#intro)\n\n# Intro\n"},
+      {"<text:p><text:a xlink:href=\"#Part two|outline\">two</text:a></text:p>"
+       "<text:h text:outline-level=\"2\">Part two</text:h>",
+       "[two](#part-two)\n\n## Part two\n"},
+      {"<text:h text:outline-level=\"1\">Intro</text:h><text:p>Some <text:bookmark text:name=\"in text\"/>text</text:p>"
+       "<text:p><text:a xlink:href=\"#in%20text\">back</text:a></text:p>",
+       "# Intro\n\nSome text\n\n[back](#intro)\n"},
+      {"<text:p><text:bookmark text:name=\"gap\"/></text:p><text:h text:outline-level=\"1\">Next</text:h>"
+       "<text:p><text:a xlink:href=\"#gap\">up</text:a></text:p>",
+       "# Next\n\n[up](#next)\n"},
+      {"<text:p>Before<text:bookmark text:name=\"early\"/> <text:a xlink:href=\"#early\">early</text:a> "
+       "<text:a xlink:href=\"#nowhere\">lost</text:a></text:p><text:h text:outline-level=\"1\">Later</text:h>",
+       "Before early lost\n\n# Later\n"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(convert_document(odf(kText, odf_content("text", c.body)), Format::Odt), c.expected) << c.body;
+}
+
 TEST(Ods, SheetsWithRepeatedRowsAndColumns) {
   std::string body =
       "<table:table table:name=\"数据\"><table:table-column table:number-columns-repeated=\"1024\"/>"

@@ -220,9 +220,7 @@ class Renderer {
 
   PageAnchors& anchors(const GumboNode* root) {
     collect_anchors(root, 0);
-    for (const std::string& id : pending_ids_) anchors_.by_id.try_emplace(id, last_heading_);
-    pending_ids_.clear();
-    return anchors_;
+    return targets_.finish();
   }
 
   std::string document(const GumboNode* root) {
@@ -244,18 +242,13 @@ class Renderer {
     budget_.tick();
   }
 
-  // The heading each id of the page stands for, as in-page links reach
-  // only headings: the heading the id sits on or in; else the next heading
-  // when no text comes between the two (a section's id, an empty anchor
-  // before its title); else the heading before it.
   void collect_anchors(const GumboNode* node, unsigned depth) {
     if (depth > budget_.limits().max_depth) return;  // the walk stops there too
     const GumboVector& children = children_of(node);
     for (unsigned i = 0; i < children.length; ++i) {
       const auto* child = static_cast<const GumboNode*>(children.data[i]);
       if (child->type == GUMBO_NODE_TEXT || child->type == GUMBO_NODE_CDATA) {
-        for (const std::string& id : pending_ids_) anchors_.by_id.try_emplace(id, last_heading_);
-        pending_ids_.clear();
+        targets_.text();
         continue;
       }
       if (!is_element(child)) continue;
@@ -265,26 +258,22 @@ class Renderer {
         raw_text(child, text, ' ');
         std::string slug = heading_anchor(text);
         if (slug.empty()) continue;
-        for (const std::string& id : pending_ids_) anchors_.by_id.try_emplace(id, slug);
-        pending_ids_.clear();
-        ids_within(child, slug, depth + 1);
-        if (anchors_.first.empty()) anchors_.first = slug;
-        last_heading_ = std::move(slug);
+        targets_.heading(std::move(slug));
+        ids_within(child, depth + 1);
         continue;
       }
-      if (std::string_view id = anchor_id(child); !id.empty() && !anchors_.by_id.contains(id))
-        pending_ids_.emplace_back(id);
+      targets_.id(anchor_id(child));
       collect_anchors(child, depth + 1);
     }
   }
 
-  void ids_within(const GumboNode* node, const std::string& slug, unsigned depth) {
+  void ids_within(const GumboNode* node, unsigned depth) {
     if (depth > budget_.limits().max_depth) return;
-    if (std::string_view id = anchor_id(node); !id.empty()) anchors_.by_id.try_emplace(std::string(id), slug);
+    targets_.in_heading(anchor_id(node));
     const GumboVector& children = children_of(node);
     for (unsigned i = 0; i < children.length; ++i) {
       const auto* child = static_cast<const GumboNode*>(children.data[i]);
-      if (is_element(child)) ids_within(child, slug, depth + 1);
+      if (is_element(child)) ids_within(child, depth + 1);
     }
   }
 
@@ -467,9 +456,10 @@ class Renderer {
   // An in-page target "#id" as the anchor of the heading the id stands
   // for; none when the page has no such id.
   std::string in_page_target(std::string_view fragment) {
-    auto found = anchors_.by_id.find(fragment);
-    if (found == anchors_.by_id.end()) found = anchors_.by_id.find(text::percent_decoded(fragment));
-    if (found == anchors_.by_id.end() || found->second.empty()) return {};
+    const auto& by_id = targets_.anchors().by_id;
+    auto found = by_id.find(fragment);
+    if (found == by_id.end()) found = by_id.find(text::percent_decoded(fragment));
+    if (found == by_id.end() || found->second.empty()) return {};
     return "#" + found->second;
   }
 
@@ -649,9 +639,7 @@ class Renderer {
 
   Budget& budget_;
   const HtmlOptions& options_;
-  PageAnchors anchors_;
-  std::vector<std::string> pending_ids_;
-  std::string last_heading_;
+  HeadingTargets targets_;
 };
 
 }  // namespace

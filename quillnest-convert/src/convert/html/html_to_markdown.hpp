@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "convert/limits.hpp"
+#include "convert/markdown/heading_targets.hpp"
 
 namespace quillnest::convert {
 
@@ -28,13 +29,6 @@ struct HtmlOptions {
   // The text is XHTML, also when it does not say so with an XML
   // declaration or the XHTML namespace.
   bool xhtml = false;
-};
-
-// The anchors of a page's headings, as in-note links name them: the one
-// each id of the page stands for, and the first heading's.
-struct PageAnchors {
-  std::map<std::string, std::string, std::less<>> by_id;
-  std::string first;
 };
 
 // Throws ConvertError: a resource limit of `budget`, or a page the HTML

@@ -144,14 +144,16 @@ std::string RichText::plain() const {
   return out;
 }
 
-void RichText::add_link(const RichText& text, std::string_view target) {
+void RichText::add_link(const RichText& text, std::string_view target) { add_around(text, text.render_link(target)); }
+
+void RichText::add_around(const RichText& text, std::string markdown) {
   auto blank_at = [&](const Piece& p, bool front) {
     return p.kind == Kind::Break || (p.kind == Kind::Text && is_blank(front ? p.text.front() : p.text.back()));
   };
   bool leading = !text.pieces_.empty() && blank_at(text.pieces_.front(), true);
   bool trailing = !text.pieces_.empty() && blank_at(text.pieces_.back(), false);
   if (leading) add_text(" ");
-  add_markup(text.render_link(target));
+  add_markup(std::move(markdown));
   if (trailing) add_text(" ");
 }
 

@@ -42,6 +42,9 @@ class RichText {
   // from the words beside it); the text alone when the target is empty or
   // would run script.
   void add_link(const RichText& text, std::string_view target);
+  // `markdown`, which shows `text`, with the white space at either end of
+  // the text kept outside it, as a link's.
+  void add_around(const RichText& text, std::string markdown);
 
  private:
   std::string render_link(std::string_view target) const;

@@ -128,9 +128,12 @@ void spreadsheet(XmlStream& x, Budget& budget, BlockWriter& out) {
 }
 
 void text_document(XmlStream& x, const OdfStyles& styles, ZipArchive& zip, Pictures& pictures, BlockWriter& out) {
-  OdfText text(x, styles, zip, pictures);
-  text.blocks(out);
-  text.notes(out);
+  InternalLinks internal;
+  BlockWriter document;
+  OdfText text(x, styles, zip, pictures, &internal);
+  text.blocks(document);
+  text.notes(document);
+  out.block(internal.resolve(document.finish()));
 }
 
 // A page's frames: the title frame is its heading, the notes a quote.

@@ -7,6 +7,7 @@
 #include "convert/markdown/markdown_text.hpp"
 #include "convert/ooxml/package.hpp"
 #include "convert/xml/xml_stream.hpp"
+#include "text/ascii.hpp"
 
 namespace quillnest::convert {
 
@@ -69,7 +70,9 @@ void OdfText::paragraph(BlockWriter& out) {
   base.code = false;
   RichText text;
   BlockWriter boxes;
+  size_t marks = bookmarks_.size();
   inlines(text, boxes, base);
+  place_bookmarks(marks, text, heading ? heading_anchor(text.plain()) : std::string());
   if (heading) {
     out.heading(level, text);
   } else if (code || text.is_code()) {
@@ -80,6 +83,30 @@ void OdfText::paragraph(BlockWriter& out) {
     out.paragraph(text);
   }
   if (!boxes.empty()) out.append(std::move(boxes));
+}
+
+void OdfText::place_bookmarks(size_t from, const RichText& text, std::string anchor) {
+  if (!internal_) return;
+  HeadingTargets& targets = internal_->targets();
+  bool heading = !anchor.empty();
+  if (heading) {
+    targets.heading(std::move(anchor));
+    // A link to the heading itself names its text.
+    targets.in_heading(text.plain() + "|outline");
+  }
+  for (size_t i = from; i < bookmarks_.size(); ++i) {
+    if (heading) targets.in_heading(bookmarks_[i]);
+    else targets.id(bookmarks_[i]);
+  }
+  bookmarks_.resize(from);
+  if (!heading && !text.empty()) targets.text();
+}
+
+void OdfText::add_link(RichText& into, const RichText& text, const std::string& target) {
+  if (internal_ && target.starts_with('#') && target.size() > 1)
+    internal_->add(into, text, text::percent_decoded(std::string_view(target).substr(1)));
+  else
+    into.add_link(text, target);
 }
 
 void OdfText::inlines(RichText& text, BlockWriter& boxes, TextStyle base) {
@@ -106,7 +133,7 @@ void OdfText::inlines(RichText& text, BlockWriter& boxes, TextStyle base) {
       if (!links.empty() && links.back().depth == x_.depth()) {
         Link link = std::move(links.back());
         links.pop_back();
-        into().add_link(link.text, link.target);
+        add_link(into(), link.text, link.target);
       }
       continue;
     }
@@ -124,6 +151,8 @@ void OdfText::inlines(RichText& text, BlockWriter& boxes, TextStyle base) {
     if (n == "span") {
       if (!x_.empty_element())
         spans.push_back({x_.depth(), merged(spans.back().style, styles_.text(x_.attribute(Ns::Text, "style-name")))});
+    } else if ((n == "bookmark" || n == "bookmark-start") && internal_) {
+      bookmarks_.push_back(x_.attribute(Ns::Text, "name"));
     } else if (n == "a") {
       if (!x_.empty_element()) links.push_back({x_.depth(), x_.attribute(Ns::XLink, "href"), {}});
     } else if (n == "s") {
@@ -146,7 +175,7 @@ void OdfText::inlines(RichText& text, BlockWriter& boxes, TextStyle base) {
   while (!links.empty()) {
     Link link = std::move(links.back());
     links.pop_back();
-    into().add_link(link.text, link.target);
+    add_link(into(), link.text, link.target);
   }
 }
 
@@ -198,7 +227,9 @@ void OdfText::list(BlockWriter& out, int level, std::string style) {
         if (style.empty()) style = styles_.list_style_of_paragraph(x_.attribute(Ns::Text, "style-name"));
         budget_.add_items(1);
         if (has_text) text.add_break();
+        size_t marks = bookmarks_.size();
         inlines(text, boxes);
+        place_bookmarks(marks, text);
         has_text = true;
       } else if (x_.is(Ns::Text, "list")) {
         // The item's own text comes before its sublist.
@@ -231,7 +262,9 @@ std::string OdfText::cell_text() {
     if (x_.is(Ns::Text, "p") || x_.is(Ns::Text, "h")) {
       RichText text;
       BlockWriter unused;
+      size_t marks = bookmarks_.size();
       inlines(text, unused);
+      place_bookmarks(marks, text);
       piece = text.render(true);
     } else if (x_.is(Ns::Table, "table")) {
       for (const auto& row : table().rows)

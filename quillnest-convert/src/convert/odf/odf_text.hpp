@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "convert/markdown/block_writer.hpp"
+#include "convert/markdown/internal_links.hpp"
 #include "convert/odf/odf_styles.hpp"
 #include "convert/pictures.hpp"
 
@@ -19,8 +20,11 @@ class XmlStream;
 class OdfText {
  public:
   // `zip`: the package, which holds the pictures the text shows.
-  OdfText(XmlStream& x, const OdfStyles& styles, ZipArchive& zip, Pictures& pictures)
-      : x_(x), styles_(styles), zip_(zip), budget_(zip.budget()), pictures_(pictures) {}
+  // `internal`: where links to places of the document ("#bookmark") go,
+  // resolved once it has been read; none: such links stay as written.
+  OdfText(XmlStream& x, const OdfStyles& styles, ZipArchive& zip, Pictures& pictures,
+          InternalLinks* internal = nullptr)
+      : x_(x), styles_(styles), zip_(zip), budget_(zip.budget()), pictures_(pictures), internal_(internal) {}
 
   // The block content of the current element, to its end.
   void blocks(BlockWriter& out);
@@ -37,6 +41,12 @@ class OdfText {
   // The text of a table cell's paragraphs, on one line.
   std::string cell_text();
   void frame(RichText& text, BlockWriter& boxes);
+  // The bookmarks met since the `from`th stand in the text just read: a
+  // heading (its text `text`, anchor `anchor`) or, with no anchor, a
+  // paragraph holding `text`.
+  // A link of `text` in `into`: to a place of the document or elsewhere.
+  void add_link(RichText& into, const RichText& text, const std::string& target);
+  void place_bookmarks(size_t from, const RichText& text, std::string anchor = {});
 
   XmlStream& x_;
   const OdfStyles& styles_;
@@ -44,6 +54,8 @@ class OdfText {
   Budget& budget_;
   Pictures& pictures_;
   std::vector<std::string> notes_;
+  InternalLinks* internal_;
+  std::vector<std::string> bookmarks_;  // of the paragraphs being read
 };
 
 }  // namespace quillnest::convert

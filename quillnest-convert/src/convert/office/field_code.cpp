@@ -2,37 +2,59 @@
 
 namespace quillnest::convert {
 
-std::string hyperlink_field_target(std::string_view instr) {
+namespace {
+
+// The first argument at the start of `rest` ("quoted" or bare), which
+// it then no longer holds.
+std::string take_argument(std::string_view& rest) {
+  size_t start = rest.find_first_not_of(' ');
+  if (start == std::string_view::npos) {
+    rest = {};
+    return {};
+  }
+  rest.remove_prefix(start);
+  size_t end;
+  std::string_view arg;
+  if (rest.starts_with('"')) {
+    end = rest.find('"', 1);
+    arg = rest.substr(1, end == std::string_view::npos ? std::string_view::npos : end - 1);
+    if (end != std::string_view::npos) ++end;
+  } else {
+    end = rest.find(' ');
+    arg = rest.substr(0, end);
+  }
+  rest.remove_prefix(end == std::string_view::npos ? rest.size() : end);
+  return std::string(arg);
+}
+
+}  // namespace
+
+HyperlinkField hyperlink_field(std::string_view instr) {
+  HyperlinkField field;
   size_t i = instr.find_first_not_of(' ');
-  if (i == std::string_view::npos || instr.substr(i, 9) != "HYPERLINK") return {};
+  if (i == std::string_view::npos || instr.substr(i, 9) != "HYPERLINK") return field;
   instr.remove_prefix(i + 9);
   while (!instr.empty()) {
     size_t start = instr.find_first_not_of(' ');
     if (start == std::string_view::npos) break;
     instr.remove_prefix(start);
-    if (instr.starts_with("\\l")) return {};
     if (instr.starts_with('\\')) {
       // A switch, with its argument when it takes one.
+      bool place = instr.starts_with("\\l");
       size_t end = instr.find(' ');
       instr.remove_prefix(end == std::string_view::npos ? instr.size() : end);
-      if (!instr.empty()) {
-        size_t arg = instr.find_first_not_of(' ');
-        if (arg != std::string_view::npos && instr[arg] == '"') {
-          size_t close = instr.find('"', arg + 1);
-          instr.remove_prefix(close == std::string_view::npos ? instr.size() : close + 1);
-        }
-      }
+      size_t arg = instr.find_first_not_of(' ');
+      if (place) field.place = take_argument(instr);
+      else if (arg != std::string_view::npos && instr[arg] == '"') take_argument(instr);
       continue;
     }
-    if (instr.starts_with('"')) {
-      size_t close = instr.find('"', 1);
-      return std::string(instr.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
-    }
-    size_t end = instr.find(' ');
-    return std::string(instr.substr(0, end));
+    if (field.target.empty()) field.target = take_argument(instr);
+    else take_argument(instr);
   }
-  return {};
+  return field;
 }
+
+std::string hyperlink_field_target(std::string_view instr) { return hyperlink_field(instr).target; }
 
 bool is_field_hyperlink(std::string_view instr) {
   size_t i = instr.find_first_not_of(' ');

@@ -2,11 +2,13 @@
 // paragraph. Headings come from outline levels and heading styles, lists
 // from the numbering part, code blocks and quotes from their styles; runs
 // keep bold, italic, strike-through and code; hyperlinks resolve through
-// the relationships, footnotes and endnotes become note definitions at the
-// end, tables pipe tables. Embedded pictures go with the Markdown (those of
-// a type no note shows leave their alternative text), linked ones become an
-// image reference. Deleted revisions, hidden text, field
-// instructions and comments leave nothing.
+// the relationships, those to a bookmark (a table of contents) to the
+// heading it stands for once the body has been read; footnotes and
+// endnotes become note definitions at the end, tables pipe tables.
+// Embedded pictures go with the Markdown (those of a type no note shows
+// leave their alternative text), linked ones become an image reference.
+// Deleted revisions, hidden text, field instructions and comments leave
+// nothing.
 #include <algorithm>
 #include <map>
 #include <optional>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "convert/markdown/block_writer.hpp"
+#include "convert/markdown/internal_links.hpp"
 #include "convert/markdown/markdown_text.hpp"
 #include "convert/office/field_code.hpp"
 #include "convert/ooxml/docx_styles.hpp"
@@ -33,6 +36,7 @@ struct Paragraph {
   int outline = -1;
   std::optional<NumberingRef> numbering;
   BlockWriter text_boxes;
+  std::vector<std::string> bookmarks;  // begun in it
 };
 
 class DocxReader {
@@ -60,7 +64,7 @@ class DocxReader {
     }
     budget().check_time();
     notes(rels, out);
-    return out.finish();
+    return internal_.resolve(out.finish());
   }
 
  private:
@@ -81,6 +85,8 @@ class DocxReader {
       if (n == "p") {
         Paragraph p = paragraph(x);
         write(p, out);
+      } else if (n == "bookmarkStart") {
+        internal_.targets().id(x.attribute(Ns::Word, "name"));
       } else if (n == "tbl") {
         out.table(table(x));
       } else if (n == "sdtPr" || n == "sdtEndPr" || n == "del" || n == "moveFrom" || n == "sectPr") {
@@ -95,6 +101,13 @@ class DocxReader {
     int heading = p.outline >= 0 ? (p.outline < 9 ? p.outline + 1 : 0) : style.heading;
     std::optional<NumberingRef> numbering = p.numbering ? p.numbering : style.numbering;
     if (numbering && (numbering->num_id.empty() || numbering->num_id == "0")) numbering.reset();
+    std::string anchor = heading ? heading_anchor(p.text.plain()) : std::string();
+    if (!anchor.empty()) {
+      internal_.targets().heading(std::move(anchor));
+      for (const std::string& name : p.bookmarks) internal_.targets().in_heading(name);
+    } else {
+      mark_places(p);
+    }
     if (heading) {
       out.heading(heading, p.text);
     } else if (numbering && numbering_.marker(*numbering).shown && !p.text.empty()) {
@@ -110,13 +123,27 @@ class DocxReader {
     if (!p.text_boxes.empty()) out.append(std::move(p.text_boxes));
   }
 
+  // The bookmarks of a paragraph that is no heading, and its text, for
+  // the heading each bookmark stands for.
+  void mark_places(const Paragraph& p) {
+    for (const std::string& name : p.bookmarks) internal_.targets().id(name);
+    if (!p.text.empty()) internal_.targets().text();
+  }
+
   // Links being filled: a hyperlink element or the result of a HYPERLINK
   // field, inside the paragraph.
   struct LinkFrame {
     RichText text;
     std::string target;
     int end_depth;  // the element's depth, or -1 for a field's end
+    std::string place;  // a bookmark of the document, without a target
   };
+
+  void add_link(RichText& into, const LinkFrame& frame) {
+    if (frame.target.empty() && !frame.place.empty()) internal_.add(into, frame.text, frame.place);
+    else into.add_link(frame.text, frame.target);
+  }
+
   // A complex field (begin, instruction, separate, result, end); fields
   // may span paragraphs, so their stack belongs to the document.
   struct Field {
@@ -140,7 +167,7 @@ class DocxReader {
     auto close_link = [&] {
       LinkFrame frame = std::move(links.back());
       links.pop_back();
-      text().add_link(frame.text, frame.target);
+      add_link(text(), frame);
     };
     RunProperties run;
     int drawing_depth = -1;
@@ -219,14 +246,18 @@ class DocxReader {
         if (!fields_.empty()) fields_.back().instr += t;
       } else if (n == "fldSimple") {
         std::string instr = x.attribute(Ns::Word, "instr");
-        if (!x.empty_element() && is_field_hyperlink(instr))
-          links.push_back({{}, hyperlink_field_target(instr), x.depth()});
+        if (!x.empty_element() && is_field_hyperlink(instr)) {
+          HyperlinkField field = hyperlink_field(instr);
+          links.push_back({{}, std::move(field.target), x.depth(), std::move(field.place)});
+        }
       } else if (n == "hyperlink") {
         if (x.empty_element()) continue;
         std::string target;
         std::string id = x.attribute(Ns::OfficeRel, "id");
         if (const Relationship* r = id.empty() ? nullptr : rels_->by_id(id); r && r->external) target = r->target;
-        links.push_back({{}, target, x.depth()});
+        links.push_back({{}, target, x.depth(), x.attribute(Ns::Word, "anchor")});
+      } else if (n == "bookmarkStart") {
+        p.bookmarks.push_back(x.attribute(Ns::Word, "name"));
       } else if (n == "drawing" || n == "pict") {
         if (x.empty_element()) continue;
         drawing_depth = x.depth();
@@ -280,15 +311,15 @@ class DocxReader {
       Field& f = fields_.back();
       f.result = true;
       if (is_field_hyperlink(f.instr)) {
-        links.push_back({{}, hyperlink_field_target(f.instr), -1});
+        HyperlinkField field = hyperlink_field(f.instr);
+        links.push_back({{}, std::move(field.target), -1, std::move(field.place)});
         f.link = true;
       }
     } else if (type == "end" && !fields_.empty()) {
       if (fields_.back().link && !links.empty() && links.back().end_depth == -1) {
         LinkFrame frame = std::move(links.back());
         links.pop_back();
-        RichText& into = links.empty() ? paragraph_text : links.back().text;
-        into.add_link(frame.text, frame.target);
+        add_link(links.empty() ? paragraph_text : links.back().text, frame);
       }
       fields_.pop_back();
     }
@@ -327,7 +358,9 @@ class DocxReader {
       } else if (n == "gridSpan") {
         span = std::clamp(std::atoi(x.attribute(Ns::Word, "val").c_str()), 1, 64);
       } else if (n == "p") {
-        cell.push_back(paragraph(x).text.render(true));
+        Paragraph p = paragraph(x);
+        mark_places(p);
+        cell.push_back(p.text.render(true));
       } else if (n == "tbl") {
         // A table in a cell: its cells' text, in order.
         for (const auto& r : table(x).rows)
@@ -388,6 +421,7 @@ class DocxReader {
   const Relationships* rels_ = nullptr;
   std::vector<Field> fields_;
   std::vector<Note> notes_;
+  InternalLinks internal_;
 };
 
 }  // namespace
