@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { randomBytes } from 'node:crypto';
 import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { after, describe, it } from 'node:test';
+import { after, before, describe, it } from 'node:test';
 
 import { startFakeProvider } from './fake_provider.mjs';
 import { launch, sandboxHome, screenshotDir, typeText } from './harness.mjs';
@@ -48,6 +48,8 @@ describe('AI settings when the keyring fails', () => {
   const homes = [];
   let app;
   let provider;
+
+  before(() => mkdirSync(screenshotDir, { recursive: true }));
 
   after(async () => {
     await app?.stop();
