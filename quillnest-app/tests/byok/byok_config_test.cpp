@@ -179,8 +179,8 @@ TEST_F(ByokConfigTest, WithoutASecretServiceTheOtherSettingsAreSavedAndTheKeyIsN
            R"(","model":"claude","localBaseUrl":"","enabled":true,"sendPreview":false})";
   };
   struct Case {
-    const char* before;       // the file's record, "" for none
-    const char* stored_key;   // the key field the file keeps
+    const char* before;      // the file's record, "" for none
+    const char* stored_key;  // the key field the file keeps
   };
   const Case cases[] = {
       {"", ""},

@@ -197,24 +197,27 @@ export class AiAssistStore {
 
   /** Reads the stored settings once, when the page loads. */
   async init(): Promise<void> {
+    let keyToStore = false;
     try {
       let r: Partial<LoadedByokConfig> | null = await this.ipc.byokConfigLoad();
-      if (r) {
+      const legacy = this.legacyRecord();
+      if (r && legacy?.apiKey && !r.apiKey && !r.apiKeyUnreadable) {
+        // The move kept all but the key (it could not be protected then): the older copy still holds it.
+        r = { ...r, apiKey: legacy.apiKey };
+        keyToStore = true;
+      } else if (r) {
         // The native record is what counts: an older copy with the key in clear goes.
         this.storage.removeText(LEGACY_CFG_KEY);
-      } else {
-        const legacy = this.legacyRecord();
-        if (legacy) {
-          r = legacy;
-          const saved = await this.ipc.byokConfigSave(legacy).then(
-            () => true,
-            (e: unknown) => {
-              this.saveError = errorText(e);
-              return false;
-            },
-          );
-          if (saved) this.storage.removeText(LEGACY_CFG_KEY);
-        }
+      } else if (legacy) {
+        r = legacy;
+        const saved = await this.ipc.byokConfigSave(legacy).then(
+          () => true,
+          (e: unknown) => {
+            this.saveError = errorText(e);
+            return false;
+          },
+        );
+        if (saved) this.storage.removeText(LEGACY_CFG_KEY);
       }
       if (r) this.apply(r);
     } catch {
@@ -227,6 +230,7 @@ export class AiAssistStore {
     }
     this.savedRecord = JSON.stringify(this.record());
     this.loaded = true;
+    if (keyToStore) void this.persist();
   }
 
   /**

@@ -199,6 +199,29 @@ describe('settings the native side could not keep whole', () => {
     expect(storageNotices(store)).toEqual([]);
   });
 
+  it('keeps the older copy of a key that could not be moved until the native file holds it', async () => {
+    const legacy = JSON.stringify({ provider: 'openai', key: 'sk-legacy', model: 'gpt' });
+    const first = setup({ storage: { [LEGACY_CFG_KEY]: legacy }, keyring: false });
+    await first.store.init();
+    expect(first.store.saveError).toBe(refused);
+    expect(first.mock.byok).toMatchObject({ provider: 'openai', model: 'gpt', apiKey: '' });
+    expect(first.storage.items.get(LEGACY_CFG_KEY)).toBe(legacy);
+
+    // The next start, the keyring back: the key is shown and moved.
+    const next = new AiAssistStore({
+      ipc: createIpcClient(() => first.mock),
+      storage: createPrefStorage(() => first.storage),
+      native: first.native,
+    });
+    first.mock.keyring = true;
+    await next.init();
+    expect(next.keyDraft).toBe('sk-legacy');
+    await tick();
+    expect(first.mock.byok).toMatchObject({ provider: 'openai', model: 'gpt', apiKey: 'sk-legacy' });
+    await new AiAssistStore({ ipc: createIpcClient(() => first.mock), storage: createPrefStorage(() => first.storage) }).init();
+    expect(first.storage.items.has(LEGACY_CFG_KEY)).toBe(false);
+  });
+
   it('shows a refused save; verification and requests fail with it until a save succeeds', async () => {
     const { store, mock, native } = setup({ byok: { ...stored, provider: 'local', apiKey: '' }, keyring: false });
     await store.init();

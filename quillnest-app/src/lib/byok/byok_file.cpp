@@ -35,7 +35,8 @@ std::string stored_key(const std::string& dir) {
 void save_byok_config(const ByokConfig& cfg, KeyOnSave key) {
   std::optional<std::string> dir = platform::roaming_app_dir();
   if (!dir) throw ipc::CommandError(platform::kUnknownPath);
-  if (int err = vault::make_dirs(*dir, platform::kRoamingFolderMode)) throw ipc::CommandError(vault::io_error_text(err));
+  if (int err = vault::make_dirs(*dir, platform::kRoamingFolderMode))
+    throw ipc::CommandError(vault::io_error_text(err));
   ByokConfig stored = cfg;
   std::optional<std::string> key_error;
   if (key == KeyOnSave::KeepStored) {

@@ -25,8 +25,10 @@ enum class KeyOnSave {
 void save_byok_config(const ByokConfig& cfg, KeyOnSave key = KeyOnSave::Protect);
 
 struct LoadedByokConfig {
-  ByokConfig cfg;            // with the clear key
-  bool key_unreadable = false;  // a protected key could not be unprotected: cfg's key is empty
+  ByokConfig cfg;  // with the clear key
+  // A protected key could not be unprotected: cfg's key is empty, and the
+  // page is told so that it keeps the stored one.
+  bool key_unreadable = false;
 };
 
 // The stored record, or none when the folder, the file or its record is

@@ -24,7 +24,7 @@ bool is_public_ipv4(const unsigned char a[4]) {
   if (b0 == 192 && b1 == 0 && b2 == 0) return false;                // protocol assignments 192.0.0/24
   if (b0 == 192 && b1 == 168) return false;
   if (b0 == 198 && (b1 & 0xFE) == 18) return false;                 // benchmarking 198.18/15
-  // Documentation ranges: never routed, so an answer in them is a forgery.
+  // Documentation ranges: never routed on the internet.
   if ((b0 == 192 && b1 == 0 && b2 == 2) || (b0 == 198 && b1 == 51 && b2 == 100) || (b0 == 203 && b1 == 0 && b2 == 113))
     return false;
   return true;
@@ -50,8 +50,8 @@ bool is_public_ipv6(const unsigned char a[16]) {
   }
   static constexpr unsigned char kDocumentation[4] = {0x20, 0x01, 0x0D, 0xB8};
   static constexpr unsigned char kDiscard[8] = {0x01, 0, 0, 0, 0, 0, 0, 0};
-  if (std::memcmp(a, kDocumentation, 4) == 0) return false;  // 2001:db8::/32
-  if (std::memcmp(a, kDiscard, 8) == 0) return false;        // discard-only 100::/64
+  if (std::memcmp(a, kDocumentation, 4) == 0) return false;   // documentation 2001:db8::/32
+  if (std::memcmp(a, kDiscard, 8) == 0) return false;         // discard-only 100::/64
   if ((a[0] & 0xFE) == 0xFC) return false;                    // unique local fc00::/7
   if (a[0] == 0xFE && (a[1] & 0xC0) == 0x80) return false;    // link-local fe80::/10
   if (a[0] == 0xFE && (a[1] & 0xC0) == 0xC0) return false;    // site-local fec0::/10
