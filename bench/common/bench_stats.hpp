@@ -5,13 +5,24 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace quillnest::bench {
 
 using Clock = std::chrono::steady_clock;
+
+// The one-minute load average, printed beside a ratio: the machine may be
+// shared, and a figure taken under load says so.
+inline std::string load_average() {
+  std::ifstream file("/proc/loadavg");
+  std::string one;
+  file >> one;
+  return one.empty() ? "unknown" : one;
+}
 
 inline double ms_since(Clock::time_point t0) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();

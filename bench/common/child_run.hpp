@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "bench_stats.hpp"
@@ -67,14 +68,19 @@ inline Run run_child(const std::vector<std::string>& argv,
   return run;
 }
 
-// The run of median time of `rounds`; ok only when every round was.
-inline Run median_run(const std::vector<std::string>& argv, int rounds) {
-  std::vector<Run> runs;
-  for (int i = 0; i < rounds; ++i) runs.push_back(run_child(argv));
+// The run of median time; ok only when every run was.
+inline Run median_of(std::vector<Run> runs) {
   std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.ms < b.ms; });
   Run m = runs[runs.size() / 2];
   for (const Run& r : runs) m.ok = m.ok && r.ok;
   return m;
+}
+
+// The run of median time of `rounds`; ok only when every round was.
+inline Run median_run(const std::vector<std::string>& argv, int rounds) {
+  std::vector<Run> runs;
+  for (int i = 0; i < rounds; ++i) runs.push_back(run_child(argv));
+  return median_of(std::move(runs));
 }
 
 // Runs `work` in a forked copy of this process and waits for it; true when

@@ -97,9 +97,11 @@ void report(const char* what, const Run& ours, const std::optional<Run>& theirs,
   std::printf("%-5s %-9s %9.1f ms  peak %7.1f MB%s\n", what, baseline, theirs->ms, theirs->peak_mb,
               theirs->ok ? "" : "  (FAILED)");
   if (faster_is_ratio_of_theirs) {
-    std::printf("%-5s %s / ours = %.1fx (goal: at least 20x)\n", what, baseline, theirs->ms / ours.ms);
+    std::printf("%-5s %s / ours = %.1fx (goal: at least 20x), load %s\n", what, baseline, theirs->ms / ours.ms,
+                load_average().c_str());
   } else {
-    std::printf("%-5s ours / %s = %.2fx (goal: at most 1.5x)\n", what, baseline, ours.ms / theirs->ms);
+    std::printf("%-5s ours / %s = %.2fx (goal: at most 1.5x), load %s\n", what, baseline, ours.ms / theirs->ms,
+                load_average().c_str());
   }
 }
 

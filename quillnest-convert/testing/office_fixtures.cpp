@@ -88,7 +88,7 @@ std::string docx(std::string_view body, std::string_view rels, const std::vector
                       rels, parts);
 }
 
-std::string pptx(const std::vector<Slide>& slides) {
+std::string pptx(const std::vector<Slide>& slides, const std::vector<Part>& extra) {
   std::string ids, presentation_rels, overrides;
   std::vector<Part> parts;
   for (size_t i = 0; i < slides.size(); ++i) {
@@ -121,6 +121,7 @@ std::string pptx(const std::vector<Slide>& slides) {
       {"ppt/_rels/presentation.xml.rels", rels_part(presentation_rels)},
   };
   all.insert(all.end(), parts.begin(), parts.end());
+  all.insert(all.end(), extra.begin(), extra.end());
   return zip_of(all);
 }
 
@@ -137,7 +138,10 @@ std::string xlsx(const std::vector<SheetXml>& sheets, const std::vector<std::str
                  ".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
     parts.push_back({"xl/worksheets/sheet" + n + ".xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet " +
                                                              std::string(kSheetNamespaces) + "><sheetData>" +
-                                                             sheets[i].rows + "</sheetData></worksheet>"});
+                                                             sheets[i].rows + "</sheetData>" + sheets[i].after +
+                                                             "</worksheet>"});
+    if (!sheets[i].rels.empty())
+      parts.push_back({"xl/worksheets/_rels/sheet" + n + ".xml.rels", rels_part(sheets[i].rels)});
   }
   if (!shared_strings.empty()) {
     std::string items;
@@ -174,7 +178,7 @@ std::string odf_content(std::string_view kind, std::string_view body, std::strin
 }
 
 std::string odf(std::string_view media_type, std::string_view content, std::string_view styles,
-                std::string_view manifest_entries) {
+                std::string_view manifest_entries, const std::vector<Part>& extra) {
   std::string entries = manifest_entries.empty()
                             ? std::string("<manifest:file-entry manifest:full-path=\"content.xml\" "
                                           "manifest:media-type=\"text/xml\"/>")
@@ -188,6 +192,7 @@ std::string odf(std::string_view media_type, std::string_view content, std::stri
             std::string(media_type) + "\"/>" + entries + "</manifest:manifest>");
   w.add("content.xml", content);
   if (!styles.empty()) w.add("styles.xml", styles);
+  for (const Part& p : extra) w.add(p.name, p.data);
   return w.finish();
 }
 

@@ -30,12 +30,15 @@ struct Slide {
   std::string rels;    // <Relationship> elements of the slide
   std::string notes;   // the content of the notes' <p:spTree>, or none
 };
-std::string pptx(const std::vector<Slide>& slides);
+// `extra`: further parts (pictures, charts).
+std::string pptx(const std::vector<Slide>& slides, const std::vector<Part>& extra = {});
 
 struct SheetXml {
   std::string name;
   std::string rows;  // the content of <sheetData>
   std::string state = "visible";
+  std::string after;  // elements of <worksheet> after <sheetData> (hyperlinks)
+  std::string rels;   // <Relationship> elements of the sheet
 };
 // `styles`: the whole xl/styles.xml, or none.
 std::string xlsx(const std::vector<SheetXml>& sheets, const std::vector<std::string>& shared_strings = {},
@@ -43,9 +46,10 @@ std::string xlsx(const std::vector<SheetXml>& sheets, const std::vector<std::str
 
 // An OpenDocument package of the media type ("application/vnd.oasis.
 // opendocument.text", ...) with `content` the whole content.xml; `manifest`
-// replaces the manifest's entries for the content part when given.
+// replaces the manifest's entries for the content part when given;
+// `extra`: further parts (pictures).
 std::string odf(std::string_view media_type, std::string_view content, std::string_view styles = "",
-                std::string_view manifest_entries = "");
+                std::string_view manifest_entries = "", const std::vector<Part>& extra = {});
 // content.xml of that office:body child ("text", "spreadsheet",
 // "presentation") around `body`, with `automatic_styles`.
 std::string odf_content(std::string_view kind, std::string_view body, std::string_view automatic_styles = "");

@@ -18,6 +18,8 @@ std::string literal(const std::string& text) {
 std::string content_of(const PdfPage& page) {
   std::string out;
   if (page.drawing) out += "0.2 0.4 0.8 rg 100 300 300 200 re f\n";
+  if (page.picture)
+    out += std::string("q 400 0 0 500 100 150 cm BI /W 2 /H 2 /CS /G /BPC 8 ID ") + "\x10\x60\xA0\x30" + " EI Q\n";
   if (!page.lines.empty()) {
     out += "BT /F1 11 Tf 14 TL 72 740 Td\n";
     for (const std::string& line : page.lines) {

@@ -1,5 +1,5 @@
 // Small PDF files written on the spot: pages of text lines in Helvetica,
-// pages that only draw, empty pages, and files locked by a password.
+// pages that only draw or hold a picture, empty pages, and files locked by a password.
 #pragma once
 
 #include <string>
@@ -13,6 +13,8 @@ struct PdfPage {
   std::vector<std::string> lines;
   // A filled rectangle: something to see, but no text.
   bool drawing = false;
+  // A small grey picture over most of the page, as a scanned page holds.
+  bool picture = false;
 };
 
 // `locked`: the file asks for a user password, which no one knows.

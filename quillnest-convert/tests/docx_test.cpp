@@ -53,6 +53,8 @@ const std::string kNumbering =
     "<w:num w:numId=\"2\"><w:abstractNumId w:val=\"20\"/></w:num>"
     "<w:num w:numId=\"3\"><w:abstractNumId w:val=\"20\"/><w:lvlOverride w:ilvl=\"0\"><w:startOverride w:val=\"10\"/>"
     "</w:lvlOverride></w:num>"
+    "<w:num w:numId=\"4\"><w:abstractNumId w:val=\"20\"/><w:lvlOverride w:ilvl=\"0\"><w:startOverride w:val=\"0\"/>"
+    "</w:lvlOverride></w:num>"
     "</w:numbering>";
 
 std::string convert(const std::string& body, const std::string& rels = "") {
@@ -89,12 +91,14 @@ TEST(Docx, ListsNestAndNumberFromTheNumberingPart) {
   std::string body = numbered("1", 0, "apple") + numbered("1", 1, "first") + numbered("1", 1, "second") +
                      numbered("1", 0, "pear") + styled("ListBullet", "by style") + para(run("between")) +
                      numbered("2", 0, "three") + numbered("2", 1, "a") + numbered("2", 0, "four") +
-                     numbered("2", 1, "a again") + numbered("3", 0, "ten") + numbered("0", 0, "not listed");
+                     numbered("2", 1, "a again") + numbered("3", 0, "ten") + numbered("0", 0, "not listed") +
+                     numbered("4", 0, "zero") + numbered("4", 0, "one");
   EXPECT_EQ(convert(body),
             "- apple\n  1. first\n  2. second\n- pear\n- by style\n\n"
             "between\n\n"
             "3. three\n   1. a\n4. four\n   1. a again\n10. ten\n\n"
-            "not listed\n");
+            "not listed\n\n"
+            "0. zero\n1. one\n");
 }
 
 TEST(Docx, CodeBlocksAndQuotes) {
@@ -102,6 +106,19 @@ TEST(Docx, CodeBlocksAndQuotes) {
                                                            "<w:pStyle w:val=\"Code\"/>") +
                      styled("Quote", "Quoted *text*") + styled("Quote", "second") + para(run("after"));
   EXPECT_EQ(convert(body), "```\nint main() {\n  return 0;\n}\n```\n\n> Quoted \\*text\\*\n>\n> second\n\nafter\n");
+}
+
+TEST(Docx, ParagraphsInAMonospaceFontAreOneCodeBlock) {
+  // Code set by direct formatting: each line a paragraph of its own, its
+  // indentation in spaces or tabs, a blank line an empty paragraph.
+  const std::string mono = "<w:rFonts w:ascii=\"Courier New\" w:hAnsi=\"Courier New\"/>";
+  std::string tab = "<w:r><w:rPr>" + mono + "</w:rPr><w:tab/></w:r>";
+  std::string body = para(run("Before:")) + para(run("def f(x):", mono)) + para(run("    if x:", mono)) +
+                     para(tab + run("return *x*", mono)) + para("") + para(run("  ", mono) + run("f(1)", mono + "<w:b/>")) +
+                     para(run("Call ") + run("f(2)", mono) + run(" inline.")) + para(run("print()", mono));
+  EXPECT_EQ(convert(body),
+            "Before:\n\n```\ndef f(x):\n    if x:\n\treturn *x*\n\n  f(1)\n```\n\n"
+            "Call `f(2)` inline.\n\n```\nprint()\n```\n");
 }
 
 TEST(Docx, LinksFromRelationshipsAndFields) {
@@ -121,10 +138,13 @@ TEST(Docx, LinksFromRelationshipsAndFields) {
            "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>" + run(" page ") +
            "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>PAGE</w:instrText></w:r>"
            "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>" +
-           run("7") + "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>");
+           run("7") + "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>") +
+      // The space at a link's end parts it from the next word.
+      para(run("Run") + "<w:hyperlink r:id=\"rId7\">" + run(" it with ") + "</w:hyperlink>" + run("logcheck", "<w:rStyle w:val=\"HTMLCode\"/>"));
   EXPECT_EQ(convert(body, rels),
             "See [**the site**](https://example.com/a%20b), a bookmark, a script\n\n"
-            "[simple](https://simple.example/) and [complex](https://complex.example/?q=1) page 7\n");
+            "[simple](https://simple.example/) and [complex](https://complex.example/?q=1) page 7\n\n"
+            "Run [it with](https://example.com/a%20b) `logcheck`\n");
 }
 
 TEST(Docx, TablesBecomePipeTables) {

@@ -29,7 +29,9 @@ TEST(Epub, SpineOrderThroughTheHtmlConverter) {
                     "<p><img src=\"../Images/fig.png\" alt=\"A figure\"/></p>")},
       {"c1", "Text/chapter1.xhtml", "application/xhtml+xml",
        xhtml("One", "<a id=\"page1\"/><h1 id=\"s1\">第一章</h1><p>Text with <em>emphasis</em>.</p>"
-                    "<script type=\"text/javascript\"/><p>After an empty script.</p>")},
+                    "<script type=\"text/javascript\"/><p>After an empty script.</p>"
+                    "<p>Next: <a href=\"chapter%202.xhtml\">chapter two</a>, <a href=\"#page1\">top</a>, "
+                    "<a href=\"../style.css\">style</a></p>")},
       {"cover", "cover.jpg", "image/jpeg", "\xFF\xD8 jpeg"},
   };
   // The spine follows the order given here; the stylesheet is not in it,
@@ -37,7 +39,8 @@ TEST(Epub, SpineOrderThroughTheHtmlConverter) {
   std::string book = epub({items[2], items[1], items[0], items[3]});
   EXPECT_EQ(convert_document(book, Format::Epub),
             "# 第一章\n\nText with *emphasis*.\n\nAfter an empty script.\n\n"
-            "# 第二章\n\nSee chapter one and [the site](https://example.com/).\n\nA figure\n");
+            "Next: [chapter two](#第二章), [top](#第一章), style\n\n"
+            "# 第二章\n\nSee [chapter one](#第一章) and [the site](https://example.com/).\n\nA figure\n");
 }
 
 TEST(Epub, EncodingsMissingPartsAndRightsManagement) {

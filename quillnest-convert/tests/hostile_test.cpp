@@ -159,9 +159,36 @@ TEST(Hostile, EncryptedFiles) {
 
 TEST(Hostile, LegacyFormatsWithoutLibreOffice) {
   setenv("PATH", "/nonexistent", 1);
-  EXPECT_EQ(error_of("{\\rtf1 text}", Format::Rtf), "unsupported input: rtf files need LibreOffice, which is not installed");
   EXPECT_EQ(error_of(compound_file({{"WordDocument", std::string(512, '\0')}}), Format::Doc),
             "unsupported input: doc files need LibreOffice, which is not installed");
+  // RTF has a reader of its own.
+  EXPECT_EQ(convert_document("{\\rtf1 text}", Format::Rtf), "text\n");
+}
+
+TEST(Hostile, PlainTextUnderABinaryFormatsNameIsRefusedAtOnce) {
+  // Before LibreOffice is looked for, let alone started.
+  setenv("PATH", "/nonexistent", 1);
+  std::string long_text(4095, 'a');
+  struct Case {
+    std::string bytes;
+    Format format;
+  } texts[] = {
+      {"msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n", Format::Pot},
+      {"", Format::Pot},
+      {"\xEF\xBB\xBF# 翻译模板\r\n\tmsgid \"保存\"\f\n", Format::Ppt},
+      {std::string("\xFF\xFE#\0 \0", 6), Format::Pps},
+      {"{\\rtf1 saved under the wrong name}", Format::Doc},
+      {"<html><table><tr><td>1</td></tr></table></html>", Format::Xls},
+      // A character cut by the end of the sample.
+      {long_text + "保存", Format::Xlsb},
+  };
+  for (const Case& c : texts)
+    EXPECT_EQ(error_of(c.bytes, c.format),
+              "unsupported input: plain text in a ." + std::string(format_extension(c.format)) + " file")
+        << c.bytes.substr(0, 40);
+  // Control characters, or bytes that are no UTF-8, are not text.
+  for (std::string binary : {std::string("abc\x01" "def"), std::string("abc\x7f"), std::string("caf\xE9 au lait")})
+    EXPECT_EQ(error_of(binary, Format::Pot), "unsupported input: pot files need LibreOffice, which is not installed");
 }
 
 }  // namespace

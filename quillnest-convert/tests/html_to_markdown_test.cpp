@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "convert/convert_error.hpp"
@@ -53,6 +54,24 @@ const Golden kGoldens[] = {
     {"block quotes",
      "<blockquote><p>quoted</p><blockquote>inner</blockquote><ul><li>item</li></ul></blockquote>",
      "> quoted\n>\n> > inner\n>\n> - item\n"},
+    {"blocks inside a link stay blocks, the link keeps its text",
+     "<p>x</p><a href=\"u\">intro <table><tr><th>A</th></tr><tr><td>1</td></tr></table> after</a> end",
+     "x\n\n[intro](u)\n\n| A |\n| --- |\n| 1 |\n\n[after](u) end\n"},
+    {"blocks inside emphasis and spans stay blocks",
+     "<b>bold<ul><li>x</li></ul><span><pre>code</pre></span></b><i><h2>Title</h2>tail</i>",
+     "**bold**\n\n- x\n\n```\ncode\n```\n\n## Title\n\n*tail*\n"},
+    {"an anchor left open by an HTML page does not swallow what follows",
+     "<a id=\"x\"/><p>para</p><pre>code</pre><ul><li>item</li></ul>",
+     "para\n\n```\ncode\n```\n\n- item\n"},
+    {"in-page links reach the heading their id stands for",
+     "<h2 id=\"s1\">First  Part</h2><p><a href=\"#s1\">back</a> <a href=\"#later\">on</a> <a href=\"#nowhere\">gone</a>"
+     " <a href=\"#%E6%A0%87\">cn</a></p><section id=\"later\"><h3>Über &amp; «mehr»</h3></section>"
+     "<h3><a name=\"标\"></a>标题，二</h3>",
+     "## First Part\n\n[back](#first-part) [on](#Über--«mehr») gone [cn](#标题，二)\n\n### Über & «mehr»\n\n"
+     "### 标题，二\n"},
+    {"a link's white space stays outside it",
+     "<p>run<a href=\"u\"> with </a><code>logcheck</code></p>",
+     "run [with](u) `logcheck`\n"},
     {"tables as pipe tables",
      "<table><caption>Scores</caption><thead><tr><th>Name</th><th align=\"right\">Score</th></tr></thead>"
      "<tbody><tr><td>A|B</td><td>1</td></tr><tr><td colspan=\"2\"><code>x|y</code> <br>two</td></tr>"
@@ -64,14 +83,48 @@ const Golden kGoldens[] = {
     {"line breaks and rules",
      "<p>one<br>two<br><br>three</p><hr><p>after</p>",
      "one\\\ntwo\n\nthree\n\n---\n\nafter\n"},
-    {"blocks inside inline markup are read inline",
+    {"paragraphs inside inline markup keep it",
      "<a href=\"u\"><div>card</div><p>text</p></a><b><p>x</p><p>y</p></b>",
-     "[card text](u) **x y**\n"},
+     "[card](u)\n\n[text](u)\n\n**x**\n\n**y**\n"},
     {"empty page", "<html><body>  </body></html>", ""},
 };
 
 TEST(HtmlToMarkdown, Goldens) {
   for (const Golden& g : kGoldens) EXPECT_EQ(html_to_markdown(g.html), g.markdown) << g.what;
+}
+
+// A chapter as DocBook writes it in XHTML: anchors written "<a id/>",
+// which an HTML parser would leave open around the rest of the page.
+TEST(HtmlToMarkdown, DocBookChapter) {
+  std::string rows, golden_rows;
+  for (int n = 1; n <= 443; ++n) {
+    rows += "<tr><td>L" + std::to_string(n) + "</td><td><code>level_" + std::to_string(n) + "</code></td></tr>\n";
+    golden_rows += "| L" + std::to_string(n) + " | `level_" + std::to_string(n) + "` |\n";
+  }
+  std::string chapter =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html>\n"
+      "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>Chapter 3. Logs</title>"
+      "<link rel=\"stylesheet\" href=\"docbook.css\"/></head><body><div class=\"chapter\">"
+      "<div class=\"titlepage\"><div><div><h2 class=\"title\"><a id=\"ch-logs\"/>Chapter 3. Logs</h2></div></div></div>"
+      "<p>Read <a class=\"link\" href=\"#tbl-levels\" title=\"Table 3.1\">Table 3.1</a> with "
+      "<code class=\"command\">logcheck</code>.</p>"
+      "<div class=\"table\"><a id=\"tbl-levels\"/><p class=\"title\"><b>Table 3.1. Levels</b></p>"
+      "<div class=\"table-contents\"><table border=\"1\"><colgroup><col/><col/></colgroup>"
+      "<thead><tr><th>Level</th><th>Name</th></tr></thead><tbody>\n" +
+      rows +
+      "</tbody></table></div></div><br class=\"table-break\"/>"
+      "<div class=\"section\"><div class=\"titlepage\"><div><div><h3 class=\"title\"><a id=\"sec-rotate\"/>"
+      "3.2. Rotation</h3></div></div></div>"
+      "<pre class=\"programlisting\">logrotate -f /etc/x.conf\n  --verbose</pre><span class=\"emphasis\"/>"
+      "<div class=\"itemizedlist\"><ul class=\"itemizedlist\"><li class=\"listitem\"><p>one</p></li>"
+      "<li class=\"listitem\"><p>two, <a class=\"xref\" href=\"#sec-rotate\">see</a></p></li></ul></div></div>"
+      "</div></body></html>";
+  EXPECT_EQ(html_to_markdown(chapter),
+            "## Chapter 3. Logs\n\nRead [Table 3.1](#chapter-3-logs \"Table 3.1\") with `logcheck`.\n\n"
+            "**Table 3.1. Levels**\n\n| Level | Name |\n| --- | --- |\n" +
+                golden_rows +
+                "\n### 3\\.2. Rotation\n\n```\nlogrotate -f /etc/x.conf\n  --verbose\n```\n\n"
+                "- one\n- two, [see](#32-rotation)\n");
 }
 
 TEST(HtmlToMarkdown, TargetsCanBeRewritten) {
@@ -100,6 +153,18 @@ TEST(HtmlToMarkdown, DeepNestingIsALimitNotAHang) {
       // Refused before the parse, which would take minutes.
       {nested(200000, "<div>", ""), "resource limit exceeded (nesting depth): 2049, at most 256"},
       {nested(100000, "<b class=x>", ""), "resource limit exceeded (nesting depth): 2049, at most 256"},
+      // A list item closes an earlier one only within its own list.
+      {nested(100000, "<ul><li>", ""), "resource limit exceeded (nesting depth): 2049, at most 256"},
+      {nested(100000, "<ol><li>", ""), "resource limit exceeded (nesting depth): 2049, at most 256"},
+      {nested(100000, "<dl><dd>", ""), "resource limit exceeded (nesting depth): 2049, at most 256"},
+      {nested(100000, "<dl><dt>", ""), "resource limit exceeded (nesting depth): 2049, at most 256"},
+      // A cell closes an earlier one only within its own table, an end tag
+      // does not reach out of a table or an object, and "/>" does not close
+      // an HTML element.
+      {nested(100000, "<table><tr><td>", ""), "resource limit exceeded (nesting depth): 2049, at most 256"},
+      {nested(100000, "<div><table><tr><td></div>", ""), "resource limit exceeded (nesting depth): 2049, at most 256"},
+      {nested(100000, "<p><object>", ""), "resource limit exceeded (nesting depth): 2049, at most 256"},
+      {nested(100000, "<div/>", ""), "resource limit exceeded (nesting depth): 2049, at most 256"},
       // Parsed, and stopped by the walk.
       {nested(300, "<blockquote>", "</blockquote>"), "resource limit exceeded (nesting depth): 257, at most 256"},
   };
@@ -116,6 +181,35 @@ TEST(HtmlToMarkdown, DeepNestingIsALimitNotAHang) {
   std::string flat;
   for (int i = 0; i < 5000; ++i) flat += "<p>para <li>item <td>cell <img src=x>";
   EXPECT_NO_THROW(html_to_markdown(flat));
+  std::string rows = "<table>";
+  for (int i = 0; i < 5000; ++i) rows += "<tr><td>a<td><p>b<tr><th>c";
+  EXPECT_NO_THROW(html_to_markdown(rows + "</table>"));
+  std::string svg = "<svg>";
+  for (int i = 0; i < 5000; ++i) svg += "<path d=\"M0 0\"/><g/>";
+  EXPECT_NO_THROW(html_to_markdown("<p>x</p>" + svg + "</svg>"));
+}
+
+// Shapes the estimate cannot see through: formatting elements that the
+// parser reopens in every cell paragraph grow its tree with the square of
+// their number. The limits stop the parse itself, in bounded time.
+TEST(HtmlToMarkdown, HostileTableStopsWithinTheTimeLimit) {
+  std::string page = "<table><tr><td>";
+  for (int i = 0; i < 60000; ++i) page += "<b id=" + std::to_string(i) + "><p>x";
+  for (auto budget : {std::chrono::milliseconds(300), std::chrono::milliseconds(2000)}) {
+    Limits limits;
+    limits.time_budget = budget;
+    Budget spent(limits);
+    auto start = std::chrono::steady_clock::now();
+    try {
+      html_to_markdown(page, spent);
+      ADD_FAILURE() << "no error";
+    } catch (const ConvertError& e) {
+      EXPECT_EQ(e.kind(), ConvertErrorKind::ResourceLimit);
+      EXPECT_TRUE(std::string(e.what()).starts_with("resource limit exceeded (")) << e.what();
+    }
+    // A generous bound: the parse is cut off, not left to finish.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, budget + std::chrono::seconds(5));
+  }
 }
 
 TEST(HtmlToMarkdown, TimeAndSizeLimits) {

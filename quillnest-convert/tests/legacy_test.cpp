@@ -1,6 +1,7 @@
 // The formats that go through LibreOffice: the sample report that
 // LibreOffice wrote in each of them (see write_convert_samples) back to
-// Markdown, and the faults of that path.
+// Markdown, and the faults of that path. LibreOffice writes the RTF
+// sample too, which the converter reads itself.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -46,7 +47,9 @@ TEST(Legacy, Xlsb) { EXPECT_EQ(convert_document(sample("xlsb"), Format::Xlsb), k
 TEST(Legacy, DamagedFileAndTimeLimit) {
   EXPECT_EQ(error_of(std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 but no more", 20), Format::Doc),
             "malformed document (compound file): not a compound file");
-  EXPECT_EQ(error_of("{\\rtf1 this is not closed", Format::Xls), "malformed document: LibreOffice could not read the document");
+  // Neither a workbook nor text (plain text is refused before LibreOffice starts).
+  EXPECT_EQ(error_of(std::string("\x01\x02 this is no workbook", 22), Format::Xls),
+            "malformed document: LibreOffice could not read the document");
   Limits hurried;
   hurried.time_budget = std::chrono::milliseconds(200);
   EXPECT_EQ(error_of(sample("doc"), Format::Doc, hurried), "resource limit exceeded (time): LibreOffice ran past 200 ms");

@@ -9,18 +9,19 @@ namespace {
 using testing::make_pdf;
 using testing::PdfPage;
 
-std::string pdf_error(const std::string& bytes) {
+// The Markdown, or the error's text.
+std::string pdf_outcome(const std::string& bytes) {
   try {
-    convert_document(bytes, Format::Pdf);
+    return convert_document(bytes, Format::Pdf);
   } catch (const ConvertError& e) {
     return e.what();
   }
-  return "no error";
 }
 
 const PdfPage kText{{"Chapter 1", "", "First line of the paragraph", "and its second line.", "", "# not a heading"}};
 const PdfPage kBlank{};
 const PdfPage kDrawing{{}, true};
+const PdfPage kPicture{{}, false, true};
 
 TEST(Pdf, TextPerPageInReadingOrder) {
   std::string md = convert_document(make_pdf({kText, PdfPage{{"Page two"}}}), Format::Pdf);
@@ -29,19 +30,26 @@ TEST(Pdf, TextPerPageInReadingOrder) {
             "Page two\n");
 }
 
+
 TEST(Pdf, PagesWithoutText) {
+  const PdfPage two{{"Page two"}};
   struct Case {
     const char* what;
     std::vector<PdfPage> pages;
-    const char* error;
+    const char* outcome;
   } cases[] = {
-      {"a blank page among text pages is passed over", {kText, kBlank, kText}, "no error"},
-      {"a drawing without text needs OCR", {kText, kDrawing, kText}, "page 2 of 3 needs OCR"},
-      {"runs of such pages", {kDrawing, kDrawing, kText, kDrawing, kText}, "pages 1-2, 4 of 5 need OCR"},
-      {"a document of scans", {kDrawing, kBlank, kDrawing}, "all 3 pages need OCR"},
+      {"a blank page among text pages is passed over", {two, kBlank, two}, "Page two\n\nPage two\n"},
+      {"a picture page is marked where it stood", {kText, two, two, two, two, kPicture, two},
+       "Chapter 1\n\nFirst line of the paragraph\nand its second line.\n\n\\# not a heading\n\n"
+       "Page two\n\nPage two\n\nPage two\n\nPage two\n\n（第 6 页为图片，未识别文字）\n\nPage two\n"},
+      {"a drawing without text too", {two, kDrawing}, "Page two\n\n（第 2 页为图片，未识别文字）\n"},
+      {"runs of such pages", {kPicture, kDrawing, two, kBlank, kPicture},
+       "（第 1 页为图片，未识别文字）\n\n（第 2 页为图片，未识别文字）\n\nPage two\n\n（第 5 页为图片，未识别文字）\n"},
+      // Without any text the document goes to the attachments instead.
+      {"a document of scans", {kDrawing, kBlank, kPicture}, "all 3 pages need OCR"},
       {"one empty page", {kBlank}, "page 1 of 1 needs OCR"},
   };
-  for (const Case& c : cases) EXPECT_EQ(pdf_error(make_pdf(c.pages)), c.error) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(pdf_outcome(make_pdf(c.pages)), c.outcome) << c.what;
 }
 
 TEST(Pdf, LongDocumentsKeepTheirPageOrder) {
@@ -52,14 +60,15 @@ TEST(Pdf, LongDocumentsKeepTheirPageOrder) {
     expected += (n > 1 ? "\n\nPage " : "Page ") + std::to_string(n);
   }
   EXPECT_EQ(convert_document(make_pdf(pages), Format::Pdf), expected + "\n");
-  pages[249] = kDrawing;
-  EXPECT_EQ(pdf_error(make_pdf(pages)), "page 250 of 300 needs OCR");
+  pages[249] = kPicture;
+  std::string marked = convert_document(make_pdf(pages), Format::Pdf);
+  EXPECT_NE(marked.find("Page 249\n\n（第 250 页为图片，未识别文字）\n\nPage 251\n"), std::string::npos);
 }
 
 TEST(Pdf, LockedAndBrokenFiles) {
-  EXPECT_EQ(pdf_error(make_pdf({kText}, true)), "document is encrypted");
-  EXPECT_EQ(pdf_error("%PDF-1.4\nnot really"), "malformed document: not a readable PDF file");
-  EXPECT_EQ(pdf_error(""), "malformed document: not a readable PDF file");
+  EXPECT_EQ(pdf_outcome(make_pdf({kText}, true)), "document is encrypted");
+  EXPECT_EQ(pdf_outcome("%PDF-1.4\nnot really"), "malformed document: not a readable PDF file");
+  EXPECT_EQ(pdf_outcome(""), "malformed document: not a readable PDF file");
 }
 
 }  // namespace

@@ -88,6 +88,57 @@ TEST(Xlsx, SheetsAsTablesWithSharedStringsAndNumberFormats) {
   EXPECT_EQ(convert_document(book, Format::Xlsm), expected);
 }
 
+TEST(Xlsx, CellLinksStayLinks) {
+  std::vector<SheetXml> sheets = {
+      {"Links",
+       "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>site</t></is></c><c r=\"B1\" t=\"inlineStr\"><is><t>next</t></is></c>"
+       "</row><row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>script</t></is></c><c r=\"B2\" t=\"inlineStr\"><is><t>nowhere</t>"
+       "</is></c></row>",
+       "visible",
+       "<hyperlinks><hyperlink ref=\"A1\" r:id=\"rIdWeb\"/><hyperlink ref=\"B1\" location=\"'Other Sheet'!A1\" display=\"next\"/>"
+       "<hyperlink ref=\"A2\" r:id=\"rIdScript\"/><hyperlink ref=\"B2\" location=\"Gone!A1\"/></hyperlinks>",
+       "<Relationship Id=\"rIdWeb\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink\" "
+       "Target=\"https://example.com/a|b\" TargetMode=\"External\"/>"
+       "<Relationship Id=\"rIdScript\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink\" "
+       "Target=\"javascript:alert(1)\" TargetMode=\"External\"/>"},
+      {"Other Sheet", "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"},
+  };
+  EXPECT_EQ(convert_document(testing::xlsx(sheets), Format::Xlsx),
+            "## Links\n\n| [site](https://example.com/a\\|b) | [next](#other-sheet) |\n| --- | --- |\n| script | nowhere |\n\n"
+            "## Other Sheet\n\n| 1 |\n| --- |\n");
+}
+
+TEST(Pptx, ChartWordsUnderTheSlide) {
+  std::string frame =
+      "<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"5\" name=\"Chart\"/></p:nvGraphicFramePr><a:graphic>"
+      "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/chart\"><c:chart "
+      "xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" r:id=\"rIdChart\"/></a:graphicData></a:graphic>"
+      "</p:graphicFrame>";
+  auto series = [](const std::string& name, const std::string& cats) {
+    return "<c:ser><c:idx val=\"0\"/><c:tx><c:strRef><c:f>Sheet1!$B$1</c:f><c:strCache><c:pt idx=\"0\"><c:v>" + name +
+           "</c:v></c:pt></c:strCache></c:strRef></c:tx><c:cat><c:strRef><c:strCache>" + cats +
+           "</c:strCache></c:strRef></c:cat><c:val><c:numRef><c:numCache><c:pt idx=\"0\"><c:v>12</c:v></c:pt></c:numCache>"
+           "</c:numRef></c:val></c:ser>";
+  };
+  std::string cats = "<c:pt idx=\"0\"><c:v>Q1</c:v></c:pt><c:pt idx=\"1\"><c:v>Q2 *</c:v></c:pt>";
+  std::string title = [](const std::string& t) {
+    return "<c:title><c:tx><c:rich><a:bodyPr/><a:p><a:r><a:t>" + t + "</a:t></a:r></a:p></c:rich></c:tx></c:title>";
+  }("Revenue by quarter");
+  std::string chart =
+      "<?xml version=\"1.0\"?><c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" "
+      "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><c:chart>" + title +
+      "<c:plotArea><c:barChart>" + series("2024", cats) + series("2025", cats) +
+      "</c:barChart><c:catAx><c:title><c:tx><c:rich><a:p><a:r><a:t>Quarter</a:t></a:r></a:p></c:rich></c:tx></c:title>"
+      "</c:catAx><c:valAx><c:title><c:tx><c:rich><a:p><a:r><a:t>Million </a:t></a:r><a:r><a:t>yuan</a:t></a:r></a:p>"
+      "</c:rich></c:tx></c:title></c:valAx></c:plotArea><c:legend><c:legendPos val=\"r\"/></c:legend></c:chart></c:chartSpace>";
+  std::vector<Slide> slides = {
+      {shape("<p:ph type=\"title\"/>", ap(ar("Results"))) + frame,
+       "<Relationship Id=\"rIdChart\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/chart\" "
+       "Target=\"../charts/chart1.xml\"/>"}};
+  EXPECT_EQ(convert_document(testing::pptx(slides, {{"ppt/charts/chart1.xml", chart}}), Format::Pptx),
+            "## Results\n\nRevenue by quarter\n\nQuarter\n\nMillion yuan\n\n- 2024\n- 2025\n\nQ1, Q2 \\*\n");
+}
+
 TEST(Xlsx, CellCapCountsTheWrittenTable) {
   // Two cells far apart would make a table of 16,384 columns.
   std::string book = testing::xlsx({{"S", "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"XFD1\"><v>2</v></c></row>"}});

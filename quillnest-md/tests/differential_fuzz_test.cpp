@@ -70,6 +70,25 @@ const std::vector<std::string> kDefinitionFragments = {
     "\n\n[^new]: n\n", "]", "[", "^", ":", " \"t\"", "\n    ", "\n\n", "x",
 };
 
+// Notes full of formulas: inline and display, over several lines, in lists,
+// quotes, tables, headings and image descriptions, beside code, escapes and
+// currency, and edits that open and close them.
+const std::vector<std::string> kMathSnippets = {
+    "$x$", "Inline $a^2 + b^2 = c^2$ here.", "$$\n\\int_0^1 x^2 \\, dx = \\frac{1}{3}\n$$", "$$E = mc^2$$",
+    "costs $5 and $6", "costs $5", "`$` next to $x$", "`$x$` in code", "$a*b*c$ and *em*", "$a_1 + b_1$ _x_",
+    "$\\{ x \\}$ \\$5", "$\\left\\{ x \\right.$", "$[x](y)$ [l](u)", "$a < b > c & d$ &amp;",
+    "> $$\n> a \\\\ b\n> $$", "- $a$\n- $$b$$", "1. $x\n2. y$", "# $x^2$ heading", "$x$\n===",
+    "| $a$ | b |\n|---|---|\n| $c|d$ | `$` |", "$$\n\\begin{aligned} a &= b \\\\ c &= d \\end{aligned}\n$$",
+    "$$\na\n\nb\n$$", "before\n$$\nx\n$$\nafter", "```\n$x$\n```", "    $code$", "$x\ny$", "$$$",
+    "a $ b $ c $ d", "![$x$](p.png)", "www.x.com/$a$ $b@c.de$", "$x$[^1]", "[$a$]: /u",
+};
+
+const std::vector<std::string> kMathFragments = {
+    "$", "$", "$$", "\\$", "$x$", "$$\n", "\n$$", "`", "*", "_", "\\", "\\,", "{", "}", "x", " ", "\n", "\n\n",
+};
+
+enum Notes { kPlain, kDefinitions, kMath, kNoteKinds };
+
 struct Rng {
   std::mt19937_64 engine;
   std::size_t below(std::size_t n) { return n == 0 ? 0 : engine() % n; }
@@ -78,12 +97,15 @@ struct Rng {
   const T& pick(const std::vector<T>& v) { return v[below(v.size())]; }
 };
 
-std::string random_document(Rng& rng, bool definitions) {
+std::string random_document(Rng& rng, Notes kind) {
   std::string text = rng.chance(10) ? "---\ntitle: x\n---\n" : "";
   const std::size_t blocks = 1 + rng.below(rng.chance(20) ? 30 : 12);
   for (std::size_t i = 0; i < blocks; ++i) {
     if (i > 0) text += rng.pick(kSeparators);
-    text += definitions && rng.chance(80) ? rng.pick(kDefinitionSnippets) : rng.pick(kSnippets);
+    const bool special = rng.chance(80);
+    text += special && kind == kDefinitions ? rng.pick(kDefinitionSnippets)
+            : special && kind == kMath      ? rng.pick(kMathSnippets)
+                                            : rng.pick(kSnippets);
   }
   if (rng.chance(50)) text += "\n";
   return text;
@@ -126,11 +148,14 @@ std::optional<Edit> definition_edit(Rng& rng, const std::string& text) {
   return Edit{"", units(line_start), units(line_end)};
 }
 
-std::vector<Edit> random_batch(Rng& rng, const std::string& text, bool definitions) {
-  if (definitions && rng.chance(30)) {
+std::vector<Edit> random_batch(Rng& rng, const std::string& text, Notes kind) {
+  if (kind == kDefinitions && rng.chance(30)) {
     if (std::optional<Edit> edit = definition_edit(rng, text)) return {*edit};
   }
-  const std::vector<std::string>& fragments = definitions && rng.chance(50) ? kDefinitionFragments : kFragments;
+  const bool special = rng.chance(kind == kMath ? 60 : 50);
+  const std::vector<std::string>& fragments = special && kind == kDefinitions ? kDefinitionFragments
+                                              : special && kind == kMath      ? kMathFragments
+                                                                              : kFragments;
   const std::u16string units = test::to_utf16(text);
   const std::size_t count = 1 + (rng.chance(25) ? rng.below(3) : 0);
   std::vector<std::size_t> cuts;
@@ -271,7 +296,7 @@ void check_update(const Document& before, const Document& after, const UpdateRes
 
 std::size_t iterations() {
   const char* env = std::getenv("QUILLNEST_FUZZ_ITERATIONS");
-  return env != nullptr ? std::strtoull(env, nullptr, 10) : 2000;
+  return env != nullptr ? std::strtoull(env, nullptr, 10) : 3000;
 }
 
 std::uint64_t seed() {
@@ -279,21 +304,22 @@ std::uint64_t seed() {
   return env != nullptr ? std::strtoull(env, nullptr, 10) : 0x5eed;
 }
 
-// Every second document is full of definitions and gets edits aimed at them.
+// One document in three is full of definitions and gets edits aimed at
+// them, one in three is full of formulas.
 TEST(DifferentialFuzz, IncrementalEqualsWholeRender) {
   const std::uint64_t the_seed = seed();
   const std::size_t documents = iterations();
   std::printf("differential fuzz: seed %llu, %zu documents, 6 batches each\n",
               static_cast<unsigned long long>(the_seed), documents);
   Rng rng{std::mt19937_64(the_seed)};
-  std::size_t incremental[2] = {0, 0};
-  std::size_t batches[2] = {0, 0};
+  std::size_t incremental[kNoteKinds] = {};
+  std::size_t batches[kNoteKinds] = {};
   for (std::size_t doc_no = 0; doc_no < documents; ++doc_no) {
-    const bool definitions = doc_no % 2 == 1;
-    test::OpenText open(random_document(rng, definitions));
+    const auto kind = static_cast<Notes>(doc_no % kNoteKinds);
+    test::OpenText open(random_document(rng, kind));
     for (int step = 0; step < 6; ++step) {
       const std::string before_text = open.rope.to_string();
-      const std::vector<Edit> batch = random_batch(rng, before_text, definitions);
+      const std::vector<Edit> batch = random_batch(rng, before_text, kind);
       const Document before = open.doc;
       auto applied = apply_edits(open.rope, batch);
       ASSERT_TRUE(std::holds_alternative<std::vector<ChangedRange>>(applied)) << describe(before_text, batch);
@@ -302,18 +328,25 @@ TEST(DifferentialFuzz, IncrementalEqualsWholeRender) {
       ASSERT_EQ(open.doc.text, open.rope.to_string());
       check_update(before, open.doc, result, ranges, describe(before_text, batch));
       if (HasFatalFailure()) return;
-      ++batches[definitions];
-      if (!result.full) ++incremental[definitions];
+      ++batches[kind];
+      if (!result.full) ++incremental[kind];
     }
   }
-  std::printf("differential fuzz: %zu batches, %zu incremental; with definitions %zu batches, %zu incremental\n",
-              batches[0] + batches[1], incremental[0] + incremental[1], batches[1], incremental[1]);
+  std::printf(
+      "differential fuzz: %zu batches, %zu incremental; with definitions %zu batches, %zu incremental; "
+      "with formulas %zu batches, %zu incremental\n",
+      batches[kPlain] + batches[kDefinitions] + batches[kMath],
+      incremental[kPlain] + incremental[kDefinitions] + incremental[kMath], batches[kDefinitions],
+      incremental[kDefinitions], batches[kMath], incremental[kMath]);
   RecordProperty("seed", std::to_string(the_seed));
-  RecordProperty("batches", static_cast<int>(batches[0] + batches[1]));
+  RecordProperty("batches", static_cast<int>(batches[kPlain] + batches[kDefinitions] + batches[kMath]));
   // The comparison means little if nearly everything took the full render.
-  EXPECT_GT(incremental[0] * 3, batches[0]) << incremental[0] << " of " << batches[0] << " batches were incremental";
-  EXPECT_GT(incremental[1] * 6, batches[1]) << incremental[1] << " of " << batches[1]
-                                            << " batches with definitions were incremental";
+  EXPECT_GT(incremental[kPlain] * 3, batches[kPlain])
+      << incremental[kPlain] << " of " << batches[kPlain] << " batches were incremental";
+  EXPECT_GT(incremental[kDefinitions] * 6, batches[kDefinitions])
+      << incremental[kDefinitions] << " of " << batches[kDefinitions] << " batches with definitions were incremental";
+  EXPECT_GT(incremental[kMath] * 3, batches[kMath])
+      << incremental[kMath] << " of " << batches[kMath] << " batches with formulas were incremental";
 }
 
 }  // namespace

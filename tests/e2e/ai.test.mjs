@@ -141,4 +141,35 @@ describe('the AI assist in the real window, against a fake provider', () => {
     assert.equal(saved.ok, true, saved.text);
     assert.equal(readFileSync(note, 'utf8'), '第一行\nthe 敏捷的<b>棕色</b>狐狸');
   });
+
+  it('says an answer could not go into a read-only note, writing nothing and keeping it', async () => {
+    const b = app.browser;
+    const archived = path.join(path.dirname(note), 'Archive', 'old.md');
+    mkdirSync(path.dirname(archived), { recursive: true });
+    writeFileSync(archived, 'old words');
+    provider.setPieces(['新的', '文字']);
+    await invoke(b, 'plugin:event|emit', { event: 'quillnest://drop-open', payload: [archived] });
+    await until('the archived note', async () => (await editorText(b)) === 'old words');
+    // An archived note shows as preview; its text can still be selected.
+    await b.execute(() => {
+      const view = document.querySelector('.editor-pane .cm-content').cmTile.root.view;
+      view.dispatch({ selection: { anchor: 4, head: 9 } });
+    });
+    await b.$('.ai-panel.open').waitForDisplayed({ timeout: 15000 });
+    await until('the passage in the panel', async () => (await b.$('.ai-panel textarea').getValue()) === 'words');
+    await b.$('.ai-panel button.send').click();
+    await until('the preview', async () => (await b.$('.ai-panel .preview').isExisting()));
+    await b.$('.ai-panel button.send').click();
+    await until('the whole answer', async () => (await b.$('button=Done').isExisting()));
+    await b.$('button=Done').click();
+    const error = b.$('.ai-panel .error');
+    await error.waitForDisplayed({ timeout: 5000 });
+    assert.match(await error.getText(), /只读/);
+    assert.equal(await b.$('.ai-panel .applied').isExisting(), false);
+    assert.equal(await b.$('.ai-panel .draft').getText(), '新的文字');
+    assert.equal(await b.$('.ai-panel.open').isExisting(), true);
+    await b.saveScreenshot(path.join(screenshotDir, 'ai-read-only.png'));
+    assert.equal(await editorText(b), 'old words');
+    assert.equal(readFileSync(archived, 'utf8'), 'old words');
+  });
 });

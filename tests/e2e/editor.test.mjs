@@ -117,4 +117,54 @@ describe('typing into the editor of the real window', () => {
     assert.equal(text, 'start\n## Pasted\n\nsome **bold** words');
     assert.equal(await savedText(b, note), text);
   });
+
+  it('pastes Markdown as it is, fences plain code, and pastes plain with Ctrl+Shift+V', async () => {
+    const b = app.browser;
+    const note = path.join(dir, 'paste-md.md');
+    await openNote(app, note, 'start\n');
+    const markdown = '# 计划\n\n- 周一 -> 写稿\n- 周二 -> 改稿\n\n```js\nlet a = 1;\n```\n';
+    await clipboard(app.display, 'UTF8_STRING', markdown);
+    await pressKeys(app.display, 'ctrl+v');
+    let text = await settledText(b);
+    assert.equal(text, 'start\n' + markdown);
+    const code = 'function add(a, b) {\n  return a + b;\n}';
+    await clipboard(app.display, 'UTF8_STRING', code);
+    await pressKeys(app.display, 'ctrl+v');
+    text = await settledText(b);
+    assert.equal(text, 'start\n' + markdown + '\n```\n' + code + '\n```\n');
+    await pressKeys(app.display, 'ctrl+shift+v');
+    text = await settledText(b);
+    assert.equal(text, 'start\n' + markdown + '\n```\n' + code + '\n```\n' + code);
+    assert.equal(await savedText(b, note), text);
+  });
+
+  it('leaves a list with a blank line on Enter at an empty item', async () => {
+    const b = app.browser;
+    const note = path.join(dir, 'list.md');
+    await openNote(app, note, '');
+    await typeText(app.display, '- first\nsecond\n\nafter the list');
+    const text = await settledText(b);
+    assert.equal(text, '- first\n- second\n\nafter the list');
+    assert.equal(await savedText(b, note), text);
+    mkdirSync(screenshotDir, { recursive: true });
+    await b.saveScreenshot(path.join(screenshotDir, 'editor-list-exit.png'));
+  });
+
+  it('composes the formatting keys on a selected word', async () => {
+    const b = app.browser;
+    const note = path.join(dir, 'format.md');
+    await openNote(app, note, 'a ');
+    await typeText(app.display, 'word');
+    await pressKeys(app.display, 'shift+ctrl+Left', 'ctrl+b', 'ctrl+i');
+    let text = await settledText(b);
+    assert.equal(text, 'a ***word***');
+    await pressKeys(app.display, 'ctrl+b');
+    text = await settledText(b);
+    assert.equal(text, 'a *word*');
+    await pressKeys(app.display, 'ctrl+b');
+    assert.equal(await settledText(b), 'a ***word***');
+    assert.equal(await savedText(b, note), 'a ***word***');
+    mkdirSync(screenshotDir, { recursive: true });
+    await b.saveScreenshot(path.join(screenshotDir, 'editor-format-keys.png'));
+  });
 });

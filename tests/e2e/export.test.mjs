@@ -3,20 +3,17 @@
 // but the files (snapshots under build*/screenshots/export/), and an export
 // right after opening a long note.
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
 import { copyFileSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { promisify } from 'node:util';
 
 import { gradientPng } from './fixtures/png.mjs';
+import { exportFromPopover, menu, viewExported } from './exporting.mjs';
 import { invoke, launch, pressKeysInDialog, screenshotDir } from './harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const look = process.env.QUILLNEST_EXPORT_LOOK;
 const shots = path.join(screenshotDir, 'export');
-const menu = (b, action) => invoke(b, 'plugin:event|emit', { event: 'quillnest://menu-action', payload: action });
 
 // What a reader sees of the text, read alike in the preview and in the
 // exported page: colours, type, spacing and boxes of the kinds of blocks, the
@@ -76,40 +73,6 @@ const readPreview = (b) =>
       done(reading);
     }));
     read(20);`);
-
-let lastToast = '';
-async function exportFromPopover(b, form) {
-  await menu(b, 'export');
-  const popover = b.$('.export.popover');
-  await popover.waitForExist({ timeout: 3000 });
-  if (form) await popover.$(`button*=${form}`).click();
-  await popover.$('button.primary').click();
-  let text = '';
-  await b.waitUntil(
-    async () => {
-      text = await b.execute(() => document.querySelector('.toast')?.textContent ?? '');
-      return text.startsWith('已导出') && text !== lastToast;
-    },
-    { timeout: 20000, interval: 50, timeoutMsg: `no toast after exporting the ${form}` },
-  );
-  lastToast = text;
-  return text.slice(text.indexOf('：') + 1, text.indexOf(' · '));
-}
-
-// Opens files in one fresh view: `pages` holds, for each, the file, its
-// snapshot (or "-") and what `script` must read from it ("" checks nothing).
-async function viewExported(display, script, pages) {
-  if (!look) return null;
-  try {
-    // On a session bus of its own, like the program's, so nothing outlives the
-    // run; the time allowed covers every page failing its checks.
-    const bus = ['--config-file', path.join(here, '..', 'session-bus.conf'), '--', look, script, ...pages.flat()];
-    await promisify(execFile)('dbus-run-session', bus, { env: { ...process.env, DISPLAY: display, GDK_BACKEND: 'x11', NO_AT_BRIDGE: '1' }, timeout: 300000 });
-    return null;
-  } catch (e) {
-    return `${e.stdout ?? ''}${e.stderr ?? ''}`;
-  }
-}
 
 // Styles whose preview and exported page are saved as snapshots.
 const SNAPSHOTS = new Set(['classic', 'github', 'wechat', 'glass', 'brutal', 'magazine', 'handcraft', 'developer']);
@@ -192,7 +155,6 @@ describe('export from the window', () => {
       timeoutMsg: 'no toast naming the chosen folder',
     });
     const text = await b.execute(() => document.querySelector('.toast').textContent);
-    lastToast = text;
     assert.equal(text.slice(text.indexOf('：') + 1, text.indexOf(' · ')), path.join(chosen, 'tour.html'));
     assert.ok(readFileSync(path.join(chosen, 'tour.html'), 'utf8').includes('class="blk"'));
   });

@@ -44,7 +44,7 @@ describe('office documents dropped onto the real window', () => {
     }
     await recordDrops(app.browser);
     await dragFiles(app.display, names.map((n) => path.join(dir, n)));
-    // Seven of them start LibreOffice, one after another.
+    // Six of them start LibreOffice, one after another.
     const drops = await waitForImportDone(app.browser, 300000);
     mkdirSync(screenshotDir, { recursive: true });
     await screenshotScreen(app.display, path.join(screenshotDir, 'office-drop.png'));

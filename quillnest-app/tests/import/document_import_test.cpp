@@ -6,6 +6,7 @@
 #include "import/import_worker.hpp"
 #include "import_fixture.hpp"
 #include "json/json.hpp"
+#include "office_fixtures.hpp"
 #include "pdf_maker.hpp"
 #include "vault/workspace.hpp"
 
@@ -14,6 +15,8 @@ namespace {
 
 using convert::testing::make_pdf;
 using convert::testing::PdfPage;
+
+const std::string kPicture = std::string("\x89PNG\r\n\x1a\n", 8) + "picture";
 
 struct Outcome {
   std::vector<std::string> opened, archived, failed;
@@ -55,6 +58,55 @@ TEST_F(DocumentImport, HtmlAndCsvBecomeNotesWithTheConvertersOutputExactly) {
                              "INFO  quillnest_app_lib::vault] 导入 HTML 转 Markdown: " + page + " → " + note("page.md"),
                              "INFO  quillnest_app_lib::vault] 导入文档转 Markdown: " + data + " → " + note("data 2.md"),
                          }));
+}
+
+// A Word document with a picture of each kind: one a note shows, one it
+// does not (left out at once), one stored twice.
+std::string docx_with_pictures() {
+  auto drawing = [](const std::string& alt, const std::string& id) {
+    return "<w:r><w:drawing><wp:inline><wp:docPr id=\"1\" name=\"P\" descr=\"" + alt +
+           "\"/><a:graphic><a:graphicData><a:blip r:embed=\"" + id +
+           "\"/></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>";
+  };
+  auto rel = [](const std::string& id, const std::string& target) {
+    return "<Relationship Id=\"" + id +
+           "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" Target=\"" + target +
+           "\"/>";
+  };
+  return convert::testing::docx("<w:p>" + drawing("Chart", "rIdA") + "</w:p><w:p>" + drawing("Clip art", "rIdB") +
+                                    "</w:p><w:p>" + drawing("Chart again", "rIdA") + "</w:p>",
+                                rel("rIdA", "media/a.png") + rel("rIdB", "media/b.wmf"),
+                                {{"word/media/a.png", kPicture}, {"word/media/b.wmf", "\xD7\xCD\xC6\x9A wmf"}});
+}
+
+TEST_F(DocumentImport, PicturesLandInTheImagesFolderLinkedFromTheNote) {
+  std::string doc = file("report.docx", docx_with_pictures());
+  Outcome out = run({doc});
+  ASSERT_EQ(out.opened, (std::vector<std::string>{note("report.md")}));
+  std::string md = read(note("report.md"));
+  // Each link resolves from the note, which lies in the root, to a file
+  // holding the picture's bytes.
+  std::vector<std::string> linked;
+  for (size_t at = md.find("](images/"); at != std::string::npos; at = md.find("](images/", at + 1)) {
+    std::string target = md.substr(at + 2, md.find(')', at) - at - 2);
+    EXPECT_TRUE(target.starts_with("images/paste-") && target.ends_with(".png")) << target;
+    EXPECT_EQ(read(root + "/" + target), kPicture);
+    linked.push_back(target);
+  }
+  ASSERT_EQ(linked.size(), 2u);
+  EXPECT_NE(linked[0], linked[1]);
+  EXPECT_EQ(md, "![Chart](" + linked[0] + ")\n\nClip art\n\n![Chart again](" + linked[1] + ")\n\n（1 张图片未能保存）\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root + "/images"), {}), 2);
+}
+
+TEST_F(DocumentImport, PicturesThatCannotBeStoredLeaveTheirAltText) {
+  write(root + "/images", "a file where the folder would be");
+  std::string doc = file("report.docx", docx_with_pictures());
+  Outcome out = run({doc});
+  ASSERT_EQ(out.opened, (std::vector<std::string>{note("report.md")}));
+  EXPECT_EQ(read(note("report.md")), "Chart\n\nClip art\n\nChart again\n\n（3 张图片未能保存）\n");
+  EXPECT_EQ(warnings().size(), 2u);
+  EXPECT_TRUE(warnings()[0].starts_with("WARN  quillnest_app_lib] 文档图片保存失败 " + doc + ": ")) << warnings()[0];
 }
 
 TEST_F(DocumentImport, NamesComeFromTheStem) {

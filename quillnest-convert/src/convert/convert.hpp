@@ -9,10 +9,13 @@
 #include "convert/convert_error.hpp"
 #include "convert/format.hpp"
 #include "convert/limits.hpp"
+#include "convert/pictures.hpp"
 
 namespace quillnest::convert {
 
 // Throws ConvertError. Running out of memory is reported as a resource limit.
+Conversion convert_with_pictures(std::string_view bytes, Format format, const Limits& limits = Limits{});
+// The Markdown alone, every picture shown by its alternative text.
 std::string convert_document(std::string_view bytes, Format format, const Limits& limits = Limits{});
 
 }  // namespace quillnest::convert

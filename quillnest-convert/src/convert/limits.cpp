@@ -54,10 +54,13 @@ std::chrono::milliseconds Budget::remaining() const {
   return std::max(left, std::chrono::milliseconds(0));
 }
 
+bool Budget::expired() const { return std::chrono::steady_clock::now() > deadline_; }
+
 void Budget::check_time() const {
   auto now = std::chrono::steady_clock::now();
   if (now <= deadline_) return;
-  auto used = std::chrono::duration_cast<std::chrono::milliseconds>(now - deadline_ + limits_.time_budget);
+  // Rounded up: a deadline passed by less than a millisecond is passed.
+  auto used = std::chrono::ceil<std::chrono::milliseconds>(now - deadline_ + limits_.time_budget);
   check("time", static_cast<std::uint64_t>(used.count()), static_cast<std::uint64_t>(limits_.time_budget.count()),
         "ms");
 }

@@ -33,10 +33,14 @@ class Budget {
   void add_archive_entries(std::uint64_t count);
   void add_items(std::uint64_t count);
   void check_depth(std::uint64_t depth) const;
-  // Reads the clock: for steps that take a while each, such as a page.
+  // The deadline of the conversion, for every reader's loops: check_time()
+  // reads the clock, for steps that take a while each, such as a page;
+  // tick() is cheap enough for every element, row or control word (it
+  // reads the clock every 256th call); expired() answers without throwing,
+  // for code that has to unwind first (a C library's callback).
   void check_time() const;
-  // Cheap enough for every element or row: reads the clock every 256th call.
   void tick();
+  bool expired() const;
   // Time left before the deadline; zero once it has passed.
   std::chrono::milliseconds remaining() const;
 

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "doc/math_spans.hpp"
+
 namespace quillnest::md {
 namespace {
 
@@ -39,6 +41,7 @@ std::vector<cmark_syntax_extension*> extensions(const MarkdownOptions& o) {
     if (ext == nullptr) throw std::logic_error(std::string("cmark-gfm extension missing: ") + name);
     found.push_back(ext);
   }
+  if (o.math) found.push_back(math_extension());
   return found;
 }
 

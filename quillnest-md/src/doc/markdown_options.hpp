@@ -14,6 +14,7 @@ struct MarkdownOptions {
   bool hard_breaks = true;  // every soft break renders as <br />
   bool raw_html = false;    // false: raw HTML renders as an omitted-HTML comment
   bool tag_filter = false;
+  bool math = true;  // formulas between dollar signs keep their source characters
 
   friend bool operator==(const MarkdownOptions&, const MarkdownOptions&) = default;
 };

@@ -27,6 +27,7 @@ export const CANCELLED = '已取消';
 export const EXPANSION_ERROR = 'AI 返回异常（膨胀超过 3 倍），已拒绝自动应用';
 export const DOC_CHANGED_ERROR = 'AI 生成期间文档已变更，请重新选择后重试';
 export const SELECTION_CHANGED_ERROR = 'AI 生成期间选区内容已变更，请重新选择后重试';
+export const READ_ONLY_ERROR = '文档只读，结果未能应用（已保留）';
 /** Typing in a settings field saves once the typing pauses. */
 export const PERSIST_DELAY_MS = 400;
 
@@ -125,7 +126,7 @@ export class AiAssistStore {
   get panelOpen(): boolean {
     return this.#panelOpen;
   }
-  /** Closing the panel first cancels a running request. */
+  /** Closing the panel first cancels a running request (a running verification goes on). */
   set panelOpen(open: boolean) {
     if (!open) this.cancelStream();
     this.#panelOpen = open;
@@ -412,9 +413,14 @@ export class AiAssistStore {
   accept(): void {
     if (this.error) return;
     const text = this.draft;
+    const target = this.acceptTarget(text);
+    // A read-only note takes nothing: the draft stays to be copied or applied elsewhere.
+    if (target?.view.state.readOnly) {
+      this.error = READ_ONLY_ERROR;
+      return;
+    }
     this.draft = '';
     this.selection = '';
-    const target = this.acceptTarget(text);
     if (!target) {
       this.panelOpen = false;
       return;
@@ -462,12 +468,14 @@ export class AiAssistStore {
     this.error = null;
   }
 
+  /**
+   * Ends a streaming request. A verification is left to end by its own
+   * result: closing the panel or selecting text does not answer it.
+   */
   cancelStream(): void {
-    if (!this.streaming && this.verifyState !== 'checking') return;
-    if (this.streaming) {
-      this.cancelled = true;
-      this.draft = '';
-    }
+    if (!this.streaming) return;
+    this.cancelled = true;
+    this.draft = '';
     if (this.nativeBackendAvailable) this.native.cancel?.();
   }
 }

@@ -2,6 +2,7 @@
 import { flushSync } from 'svelte';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
+import { setSwitches } from '../editor/switches.ts';
 import { testEditor } from '../editor/testEditor.ts';
 import { createIpcClient } from '../ipc/client.ts';
 import { KEYRING_MISSING, MockNative } from '../ipc/mock/mockNative.ts';
@@ -14,6 +15,7 @@ import {
   EXPANSION_ERROR,
   LEGACY_CFG_KEY,
   PERSIST_DELAY_MS,
+  READ_ONLY_ERROR,
   SELECTION_CHANGED_ERROR,
 } from './aiStore.svelte.ts';
 import { DemoAiBackend, NO_NATIVE_PATH, type AiBackend } from './backends.ts';
@@ -299,6 +301,22 @@ describe('verification', () => {
     await old;
     expect([store.verifyState, store.verifyMsg]).toEqual(['fail', 'HTTP 500']);
   });
+
+  it('runs on to its own result when the panel closes or text is selected meanwhile', async () => {
+    const { store, native } = setup({ byok: { ...stored, provider: 'local' } });
+    await store.init();
+    let finish!: () => void;
+    native.verify = () => new Promise<void>((resolve) => (finish = resolve));
+    store.panelOpen = true;
+    const checking = store.verify();
+    await tick();
+    store.panelOpen = false;
+    store.captureSelection('段落', 0, 2, note);
+    expect([store.verifyState, native.cancels]).toEqual(['checking', 0]);
+    finish();
+    await checking;
+    expect([store.verifyState, verifyStatus(store).text]).toEqual(['ok', '✓ 已通过']);
+  });
 });
 
 describe('requests', () => {
@@ -424,6 +442,15 @@ describe('accepting a draft', () => {
     cut.store.accept();
     expect(cut.store.error).toBe(DOC_CHANGED_ERROR);
     expect(cut.editor.batches).toEqual([]);
+  });
+
+  it('says a read-only note took nothing and keeps the draft', async () => {
+    const { store, editor } = await drafted('the quick fox', 4, 9);
+    setSwitches(editor.view, { readOnly: true });
+    store.accept();
+    expect(editor.view.state.doc.toString()).toBe('the quick fox');
+    expect(editor.batches).toEqual([]);
+    expect([store.error, store.draft, store.lastApplied, store.panelOpen]).toEqual([READ_ONLY_ERROR, 'slow', null, true]);
   });
 });
 

@@ -42,7 +42,7 @@ const TABLE = '| 列一 | 列二 |\n| --- | --- |\n| 内容 | 内容 |';
 const cases: [string, FormatCommand, string, string][] = [
   ['bold unwraps marks inside the selection', toggleBold, '⟨**word**⟩', '⟨word⟩'],
   ['bold removes marks just outside the selection', toggleBold, 'a **⟨word⟩** b', 'a ⟨word⟩ b'],
-  ['italic inside bold strips one star a side', toggleItalic, '**⟨word⟩**', '*⟨word⟩*'],
+  ['italic inside bold gives bold italic', toggleItalic, '**⟨word⟩**', '***⟨word⟩***'],
   ['bold wraps a selection', toggleBold, 'a ⟨word⟩', 'a **⟨word⟩**'],
   ['bold on a cursor leaves it between the marks', toggleBold, 'a‸b', 'a**‸**b'],
   ['strike wraps', toggleStrike, '⟨x⟩', '~~⟨x⟩~~'],
@@ -66,13 +66,42 @@ const cases: [string, FormatCommand, string, string][] = [
   ['code block at the start of a blank line', insertCodeBlock, 'a\n‸', 'a\n\n```\ncode\n```\n‸'],
 ];
 
+// The formatting keys compose: each adds or takes away its own mark only.
+const compositions: [string, FormatCommand, string, string][] = [
+  ['italic on bold with its marks selected', toggleItalic, '⟨**w**⟩', '***⟨w⟩***'],
+  ['italic off bold italic', toggleItalic, '***⟨w⟩***', '**⟨w⟩**'],
+  ['bold off bold italic', toggleBold, '***⟨w⟩***', '*⟨w⟩*'],
+  ['bold on italic', toggleBold, '*⟨w⟩*', '***⟨w⟩***'],
+  ['italic off italic', toggleItalic, '*⟨w⟩*', '⟨w⟩'],
+  ['bold on struck text keeps the strike', toggleBold, '~~⟨w⟩~~', '~~**⟨w⟩**~~'],
+  ['strike on bold keeps the bold', toggleStrike, '**⟨w⟩**', '**~~⟨w⟩~~**'],
+  ['bold off under a strike', toggleBold, '~~**⟨w⟩**~~', '~~⟨w⟩~~'],
+  ['strike off over bold', toggleStrike, '~~**⟨w⟩**~~', '**⟨w⟩**'],
+  ['strike off with every mark selected', toggleStrike, '⟨~~**w**~~⟩', '**⟨w⟩**'],
+  ['bold on code goes outside the code span', toggleBold, '`⟨w⟩`', '**`⟨w⟩`**'],
+  ['code on bold goes inside the bold', toggleInlineCode, '**⟨w⟩**', '**`⟨w⟩`**'],
+  ['code off inside bold', toggleInlineCode, '**`⟨w⟩`**', '**⟨w⟩**'],
+  ['bold joins the italic stars outside a strike', toggleBold, '*~~⟨w⟩~~*', '***~~⟨w⟩~~***'],
+  ['italic in an empty bold pair', toggleItalic, '**‸**', '***‸***'],
+  ['marks of a neighbour are not the selection\'s', toggleItalic, '**a** ⟨b⟩', '**a** *⟨b⟩*'],
+  ['italic off where a longer run closes further out', toggleItalic, '***⟨w⟩* x**', '**⟨w⟩ x**'],
+  ['bold off in a sentence', toggleBold, 'a ***⟨b c⟩*** d', 'a *⟨b c⟩* d'],
+];
+
+/** One command on a marked text gives the marked text after it, in one batch. */
+function runCase(_name: string, command: FormatCommand, before: string, after: string) {
+  const t = load(before);
+  expect(command(t.view)).toBe(true);
+  expect(marked(t.view)).toBe(after);
+  expect(t.batches).toHaveLength(1);
+}
+
+describe('formatting key composition', () => {
+  it.each(compositions)('%s', runCase);
+});
+
 describe('formatting commands', () => {
-  it.each(cases)('%s', (_name, command, before, after) => {
-    const t = load(before);
-    expect(command(t.view)).toBe(true);
-    expect(marked(t.view)).toBe(after);
-    expect(t.batches).toHaveLength(1);
-  });
+  it.each(cases)('%s', runCase);
 
   it('removing the outer marks is one batch of two records', () => {
     const t = load('**⟨w⟩**');

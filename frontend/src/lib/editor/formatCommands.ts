@@ -1,6 +1,7 @@
 import { EditorSelection } from '@codemirror/state';
 import type { KeyBinding } from '@codemirror/view';
 import type { EditorView } from '@codemirror/view';
+import { delimiterRun, layerText, layerWidth, matchLayers, toggleLayer, type InlineMark } from './inlineMarks.ts';
 
 // Every command works on the main selection and makes exactly one change, so
 // each is one edit batch and one undo step. On a read-only text they do
@@ -12,41 +13,44 @@ function writable(view: EditorView): boolean {
   return !view.state.readOnly;
 }
 
-/** Wraps the selection in `mark`, or takes the mark away when it is already there (inside or just outside). */
-export function toggleInlineMark(view: EditorView, mark: string): boolean {
+/**
+ * Switches `mark` on the selection, composing with the marks already around
+ * it (inside the selection's ends or just outside them): italic on bold gives
+ * bold italic, and each mark comes off alone. The text between the marks ends
+ * up selected.
+ */
+export function toggleInlineMark(view: EditorView, mark: InlineMark): boolean {
   if (!writable(view)) return true;
   const { state } = view;
   const { from, to } = state.selection.main;
-  const s = state.sliceDoc(from, to);
-  const m = mark.length;
-  if (s.length >= 2 * m && s.startsWith(mark) && s.endsWith(mark)) {
-    view.dispatch({
-      changes: { from, to, insert: s.slice(m, s.length - m) },
-      selection: EditorSelection.single(from, to - 2 * m),
-      userEvent: 'input.format',
-    });
-  } else if (from >= m && state.sliceDoc(from - m, from) === mark && state.sliceDoc(to, to + m) === mark) {
-    view.dispatch({
-      changes: [
-        { from: from - m, to: from },
-        { from: to, to: to + m },
-      ],
-      selection: EditorSelection.single(from - m, to - m),
-      userEvent: 'input.format',
-    });
-  } else if (s) {
-    view.dispatch({
-      changes: { from, to, insert: mark + s + mark },
-      selection: EditorSelection.single(from + m, to + m),
-      userEvent: 'input.format',
-    });
-  } else {
-    view.dispatch({
-      changes: { from, insert: mark + mark },
-      selection: EditorSelection.cursor(from + m),
-      userEvent: 'input.format',
-    });
+  const slice = (a: number, b: number) => state.sliceDoc(a, b);
+  // Marks selected with the text count when they close around it exactly.
+  let start = from;
+  let end = to;
+  const lead = delimiterRun(slice, from, 1, to);
+  const trail = delimiterRun(slice, to, -1, from);
+  if (lead && trail && lead.length + trail.length < to - from) {
+    const width = layerWidth(matchLayers(lead, trail));
+    if (width === lead.length && width === trail.length) {
+      start = from + width;
+      end = to - width;
+    }
   }
+  const layers = matchLayers(delimiterRun(slice, start, -1, 0), delimiterRun(slice, end, 1, state.doc.length));
+  const width = layerWidth(layers);
+  const { left, right } = layerText(toggleLayer(layers, mark));
+  const anchor = start - width + left.length;
+  view.dispatch({
+    changes:
+      start === end
+        ? { from: start - width, to: end + width, insert: left + right }
+        : [
+            { from: start - width, to: start, insert: left },
+            { from: end, to: end + width, insert: right },
+          ],
+    selection: EditorSelection.single(anchor, anchor + end - start),
+    userEvent: 'input.format',
+  });
   return true;
 }
 

@@ -1,7 +1,7 @@
 import { defaultKeymap, history, historyKeymap, indentWithTab } from '@codemirror/commands';
 import { markdown, markdownLanguage } from '@codemirror/lang-markdown';
 import { bracketMatching, defaultHighlightStyle, indentOnInput, syntaxHighlighting } from '@codemirror/language';
-import { EditorState, type Extension } from '@codemirror/state';
+import { EditorState, Prec, type Extension } from '@codemirror/state';
 import {
   crosshairCursor,
   drawSelection,
@@ -19,6 +19,7 @@ import { ipcClient } from '../ipc/client.ts';
 import { codePointCount } from './codePointCount.ts';
 import { editsFromChanges } from './editBatch.ts';
 import { formatKeymap } from './formatCommands.ts';
+import { listKeymap } from './listExit.ts';
 import { typewriterScroll } from './navigation.ts';
 import { pasteHandler, type SaveImage } from './pasteHandler.ts';
 import { newSwitchCompartments, registerSwitches, switchContent, type SwitchCompartments, type SwitchName } from './switches.ts';
@@ -81,7 +82,8 @@ function extensionBuilder(
     indentOnInput(),
     syntaxHighlighting(defaultHighlightStyle, { fallback: true }),
     bracketMatching(),
-    markdown({ base: markdownLanguage }),
+    markdown({ base: markdownLanguage, addKeymap: false }),
+    Prec.high(keymap.of(listKeymap)),
     pasteHandler(options),
     typewriterScroll,
     keymap.of(formatKeymap),

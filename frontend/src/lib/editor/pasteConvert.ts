@@ -1,5 +1,6 @@
 import TurndownService from 'turndown';
 import type { EditorView } from '@codemirror/view';
+import { looksLikeCode } from './pasteClassify.ts';
 
 // What a paste of HTML or plain text becomes in the Markdown source.
 
@@ -85,43 +86,11 @@ export function isSingleUrl(text: string): boolean {
   return /^https?:\/\/\S+$/.test(text);
 }
 
-const KEYWORD =
-  /\b(?:function|const|let|var|return|import|export|class|def|fn|pub|struct|enum|impl|use|if|else|for|while|match|async|await)\b/g;
-
-function keywordCount(text: string): number {
-  return text.match(KEYWORD)?.length ?? 0;
-}
-
-const indented = (line: string) => /^(?:\s{2,}|\t)/.test(line);
-
-// Words like "use", "for" or "if" are common in prose too: keywords count
-// only beside something prose seldom has (code punctuation, a call, an
-// indented line).
-function hasCodeEvidence(lines: string[], text: string): boolean {
-  return /[;{}=]|\w\(|\(\)/.test(text) || lines.some(indented);
-}
-
-/** Whether plain text looks like source code (the smart-paste setting on). */
-export function looksLikeCode(text: string): boolean {
-  const lines = text.split('\n');
-  if (lines.length < 2) return false;
-  if (lines.filter(indented).length > 0.6 * lines.length) return true;
-  if (keywordCount(text) >= 2 && hasCodeEvidence(lines, text)) return true;
-  return lines.length >= 3 && (/=>|->|\{[ \t]*\r?\n/.test(text) || /;\s*$/.test(text));
-}
-
-/** The narrower test used while smart paste is off. */
-export function looksLikeCodeStrict(text: string): boolean {
-  const lines = text.split('\n');
-  if (lines.length < 3) return false;
-  if (keywordCount(text) >= 3 && hasCodeEvidence(lines, text)) return true;
-  if (lines.some((line) => line.startsWith('```') || line.startsWith('~~~'))) return true;
-  return text.includes('=>') && /\{[\s\S]*\}/.test(text);
-}
-
 export interface PasteOptions {
   smartPasteCode?: boolean;
 }
+
+const fenced = (code: string) => `\n\`\`\`\n${code}\n\`\`\`\n`;
 
 /** The Markdown a paste should insert, or null to let the editor paste the plain text. */
 export function convertPaste(view: EditorView, event: ClipboardEvent, options: PasteOptions): string | null {
@@ -136,9 +105,7 @@ export function convertPaste(view: EditorView, event: ClipboardEvent, options: P
   const { main } = view.state.selection;
   const url = text.trim();
   if (!main.empty && isSingleUrl(url)) return `[${view.state.sliceDoc(main.from, main.to)}](${url})`;
-  if (text && !html) {
-    const code = (options.smartPasteCode ?? true) ? looksLikeCode(text) : looksLikeCodeStrict(text);
-    if (code) return `\n\`\`\`\n${text}\n\`\`\`\n`;
-  }
+  // Code is fenced only while the switch is on; off, plain text is pasted as it is.
+  if (text && !html && (options.smartPasteCode ?? true) && looksLikeCode(text)) return fenced(text);
   return null;
 }

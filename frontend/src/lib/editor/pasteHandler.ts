@@ -61,22 +61,48 @@ export async function pasteImage(
   }
 }
 
-// Runs before every other paste handler, the Markdown support's link paste
-// included, which would otherwise change a read-only text.
-const readOnlyPasteGuard = Prec.highest(
-  EditorView.domEventHandlers({
-    paste: (event, view) => {
-      if (!view.state.readOnly) return false;
-      event.preventDefault();
-      return true;
-    },
-  }),
-);
+/** Ctrl+Shift+V (Cmd+Shift+V): paste the text as it is. */
+function isPlainPasteKey(event: KeyboardEvent): boolean {
+  return (event.ctrlKey || event.metaKey) && event.shiftKey && !event.altKey && event.key.toLowerCase() === 'v';
+}
 
-/** The editor's own paste handling: images, HTML, URLs over a selection, code. */
+/**
+ * Runs before every other paste handler, the Markdown support's link paste
+ * included: a read-only text takes no paste, and a plain paste inserts the
+ * clipboard's plain text unconverted. The web view pastes on the key's
+ * default action, within the task of its keydown; the mark lasts that task.
+ */
+function pasteGuard(): Extension {
+  let plainPaste = false;
+  return Prec.highest(
+    EditorView.domEventHandlers({
+      keydown: (event) => {
+        if (!isPlainPasteKey(event)) return false;
+        plainPaste = true;
+        setTimeout(() => (plainPaste = false));
+        return false;
+      },
+      paste: (event, view) => {
+        const plain = plainPaste;
+        plainPaste = false;
+        if (view.state.readOnly) {
+          event.preventDefault();
+          return true;
+        }
+        if (!plain) return false;
+        const text = event.clipboardData?.getData('text/plain') ?? '';
+        if (text) replaceMainSelection(view, text, 'input.paste');
+        event.preventDefault();
+        return true;
+      },
+    }),
+  );
+}
+
+/** The editor's own paste handling: images, HTML, URLs over a selection, code; plain paste as it is. */
 export function pasteHandler(options: PasteHandlerOptions): Extension {
   return [
-    readOnlyPasteGuard,
+    pasteGuard(),
     EditorView.domEventHandlers({
       paste: (event, view) => {
         const files = event.clipboardData?.files;

@@ -102,8 +102,8 @@ describe('workspace images in a block', () => {
     const el = document.createElement('div');
     draw(el, '<p>plain</p>');
     expect(current).not.toHaveBeenCalled();
-    draw(el, '<p>$x$</p>');
-    expect(el.innerHTML).toBe('<p><span><b>x</b></span></p>');
+    draw(el, '<p><span class="md-math">$x$</span></p>');
+    expect(el.innerHTML).toBe('<p><span class="md-math"><b>x</b></span></p>');
   });
 
   it('typesets blocks drawn before KaTeX arrived once it has loaded', async () => {
@@ -115,16 +115,16 @@ describe('workspace images in a block', () => {
     });
     const el = document.createElement('div');
     document.body.appendChild(el);
-    draw(el, '<p>$y$</p>');
+    draw(el, '<p><span class="md-math">$y$</span></p>');
     const gone = document.createElement('div');
     document.body.appendChild(gone);
-    draw(gone, '<p>$z$</p>');
+    draw(gone, '<p><span class="md-math">$z$</span></p>');
     gone.remove();
     loaded = { renderToString: (t) => `<i>${t}</i>` };
     arrival.resolve(loaded);
     await settle();
-    expect(el.innerHTML).toBe('<p><span><i>y</i></span></p>');
-    expect(gone.innerHTML).toBe('<p>$z$</p>');
+    expect(el.innerHTML).toBe('<p><span class="md-math"><i>y</i></span></p>');
+    expect(gone.innerHTML).toBe('<p><span class="md-math">$z$</span></p>');
   });
 });
 

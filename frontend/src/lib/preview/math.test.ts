@@ -17,18 +17,21 @@ const formulas = (el: HTMLElement) =>
     display: k.parentElement?.classList.contains('katex-display') ?? false,
   }));
 
+const marked = (source: string) => `<span class="md-math">${source}</span>`;
+
 describe('renderMath', () => {
   it.each([
-    { html: '<p>costs $5 and $6</p>', want: [{ tex: '5 and', display: false }], text: 'costs 6' },
+    { html: `<p>costs ${marked('$5 and $')}6</p>`, want: [{ tex: '5 and', display: false }], text: 'costs 6' },
     { html: '<p>costs $5</p>', want: [], text: 'costs $5' },
-    { html: '<p>$x$ and $$y$$</p>', want: [{ tex: 'x', display: false }, { tex: 'y', display: true }], text: ' and ' },
-    { html: '<p>$$<br />\na+b<br />\n$$</p>', want: [{ tex: 'a+b', display: true }], text: '' },
-    { html: '<p>before<br />\n$$<br />\nx^2<br />\n$$<br />\nafter</p>', want: [{ tex: 'x^2', display: true }], text: 'before\n\nafter' },
-    { html: '<p>a $x$ <code>$y$</code></p>', want: [{ tex: 'x', display: false }], text: 'a  $y$' },
+    { html: `<p>${marked('$x$')} and ${marked('$$y$$')}</p>`, want: [{ tex: 'x', display: false }, { tex: 'y', display: true }], text: ' and ' },
+    { html: `<p>${marked('$$\na+b\n$$')}</p>`, want: [{ tex: 'a+b', display: true }], text: '' },
+    { html: `<p>before<br />\n${marked('$$\nx^2\n$$')}<br />\nafter</p>`, want: [{ tex: 'x^2', display: true }], text: 'before\n\nafter' },
+    // Dollar signs outside the engine's spans (escaped ones, code) stay text.
+    { html: `<p>$5 and $6 ${marked('$x$')}</p>`, want: [{ tex: 'x', display: false }], text: '$5 and $6 ' },
+    { html: `<p>a ${marked('$x$')} <code>$y$</code></p>`, want: [{ tex: 'x', display: false }], text: 'a  $y$' },
     { html: '<pre><code>let $a$ = 1</code></pre>', want: [], text: 'let $a$ = 1' },
-    { html: '<p>$a<em>b</em>c$</p>', want: [], text: '$abc$' },
-    { html: '<p>a $x\ny$ b</p>', want: [], text: 'a $x\ny$ b' },
-    { html: '<ul><li>$\\alpha$ <strong>$\\beta$</strong></li></ul>', want: [{ tex: '\\alpha', display: false }, { tex: '\\beta', display: false }], text: ' ' },
+    { html: `<p>${marked('$a*b*c$')} ${marked('$a &lt; b$')}</p>`, want: [{ tex: 'a*b*c', display: false }, { tex: 'a < b', display: false }], text: ' ' },
+    { html: `<ul><li>${marked('$\\alpha$')} <strong>${marked('$\\beta$')}</strong></li></ul>`, want: [{ tex: '\\alpha', display: false }, { tex: '\\beta', display: false }], text: ' ' },
   ])('$html', ({ html, want, text }) => {
     const el = typeset(html);
     expect(formulas(el)).toEqual(want);
@@ -37,20 +40,28 @@ describe('renderMath', () => {
     expect(el.textContent).toBe(text);
   });
 
+  it('typesets a formula once when the pass runs again', () => {
+    const el = typeset(`<p>${marked('$x^2$')}</p>`);
+    const once = el.innerHTML;
+    renderMath(el, katex);
+    expect(el.innerHTML).toBe(once);
+    expect(formulas(el)).toEqual([{ tex: 'x^2', display: false }]);
+  });
+
   it('keeps the line breaks around a formula in a paragraph', () => {
-    const el = typeset('<p>one<br />\n$$x$$<br />\ntwo</p>');
+    const el = typeset(`<p>one<br />\n${marked('$$x$$')}<br />\ntwo</p>`);
     expect(el.querySelectorAll('br')).toHaveLength(2);
     expect(el.querySelector('p')!.firstChild!.textContent).toBe('one');
   });
 
   it('shows bad TeX as KaTeX renders errors, without throwing', () => {
-    const el = typeset('<p>$\\frac{1$ and more</p>');
+    const el = typeset(`<p>${marked('$\\frac{1$')} and more</p>`);
     expect(el.querySelector('.katex-error')).not.toBeNull();
     expect(el.textContent).toContain('and more');
   });
 
   it('never trusts commands that reach outside the formula', () => {
-    const el = typeset('<p>$\\href{javascript:alert(1)}{x}$ $\\includegraphics{images/a.png}$</p>');
+    const el = typeset(`<p>${marked('$\\href{javascript:alert(1)}{x}$')} ${marked('$\\includegraphics{images/a.png}$')}</p>`);
     expect(el.querySelector('a')).toBeNull();
     expect(el.querySelector('img')).toBeNull();
   });

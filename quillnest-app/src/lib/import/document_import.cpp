@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <vector>
 
 #include "convert/convert.hpp"
 #include "convert/html/html_to_markdown.hpp"
@@ -13,6 +14,7 @@
 #include "vault/atomic_write.hpp"
 #include "vault/file_io.hpp"
 #include "vault/guard.hpp"
+#include "vault/images.hpp"
 #include "vault/io_error.hpp"
 #include "vault/names.hpp"
 #include "vault/paths.hpp"
@@ -41,6 +43,28 @@ std::string import_document(const std::string& path) {
   if (static_cast<std::uint64_t>(st.st_size) > kDocumentSizeLimit)
     throw VaultError(VaultErrorKind::Adopt, "超过 " + std::to_string(kDocumentSizeLimit >> 20) + " MB 上限");
   return vault::is_html(path) ? convert_html_file(path) : convert_document_file(path);
+}
+
+// Stores the document's pictures in the workspace's images folder, the
+// way a pasted image is stored: their paths relative to the root, where
+// the note goes, or "" for one that could not be stored (its alternative
+// text stands in the note instead, and the note counts it).
+std::vector<std::string> store_pictures(const std::string& source, const std::vector<convert::Picture>& pictures) {
+  std::vector<std::string> targets;
+  if (pictures.empty()) return targets;
+  std::string root = vault::resolve_workspace_root();
+  for (const convert::Picture& picture : pictures) {
+    std::string stored;
+    try {
+      if (!vault::sniff_image_header(picture.bytes, picture.extension))
+        throw VaultError(VaultErrorKind::Adopt, "文件头与扩展名不符: " + picture.extension);
+      stored = vault::save_pasted_image(root, picture.bytes, picture.extension);
+    } catch (const VaultError& e) {
+      log::warn(log::kAppTarget, "文档图片保存失败 " + text_of(source) + ": " + e.what());
+    }
+    targets.push_back(std::move(stored));
+  }
+  return targets;
 }
 
 }  // namespace
@@ -74,12 +98,13 @@ std::string convert_document_file(const std::string& path) {
   auto format = extension && text::is_valid_utf8(*extension) ? convert::format_for_extension(*extension)
                                                              : std::nullopt;
   if (!format) throw VaultError(VaultErrorKind::Convert, "不支持的文档类型");
-  std::string markdown;
+  convert::Conversion conversion;
   try {
-    markdown = convert::convert_document(bytes, *format);
+    conversion = convert::convert_with_pictures(bytes, *format);
   } catch (const convert::ConvertError& e) {
     throw VaultError(VaultErrorKind::Convert, e.what());
   }
+  std::string markdown = convert::place_pictures(conversion, store_pictures(path, conversion.pictures));
   std::string note = write_converted_note(path, markdown);
   log::info(log::kVaultTarget, "导入文档转 Markdown: " + text_of(path) + " → " + text_of(note));
   return note;

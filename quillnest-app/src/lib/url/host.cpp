@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "text/ascii.hpp"
 #include "url/ascii.hpp"
 #include "url/idna.hpp"
 #include "url/percent.hpp"
@@ -241,7 +242,7 @@ std::string parse_host(std::string_view input, bool opaque) {
     return serialize_ipv6(parse_ipv6(input.substr(1, input.size() - 2)));
   }
   if (opaque) return parse_opaque_host(input);
-  auto ascii = domain_to_ascii(percent_decode(input));
+  auto ascii = domain_to_ascii(text::percent_decoded(input));
   if (!ascii) throw ParseError(kInvalidInternationalDomainName);
   for (char c : *ascii)
     if (is_forbidden_domain_byte(static_cast<unsigned char>(c))) throw ParseError(kInvalidDomainCharacter);

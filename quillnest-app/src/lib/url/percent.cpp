@@ -1,7 +1,5 @@
 #include "url/percent.hpp"
 
-#include "url/ascii.hpp"
-
 namespace quillnest::url {
 
 bool in_encode_set(unsigned char c, EncodeSet set) {
@@ -37,24 +35,6 @@ void append_encoded(std::string& out, unsigned char c, EncodeSet set) {
 
 void append_encoded(std::string& out, std::string_view bytes, EncodeSet set) {
   for (char c : bytes) append_encoded(out, static_cast<unsigned char>(c), set);
-}
-
-std::string percent_decode(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size()) {
-      int hi = hex_value(s[i + 1]);
-      int lo = hex_value(s[i + 2]);
-      if (hi >= 0 && lo >= 0) {
-        out += static_cast<char>(hi * 16 + lo);
-        i += 2;
-        continue;
-      }
-    }
-    out += s[i];
-  }
-  return out;
 }
 
 }  // namespace quillnest::url

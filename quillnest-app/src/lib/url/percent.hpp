@@ -16,7 +16,4 @@ bool in_encode_set(unsigned char c, EncodeSet set);
 void append_encoded(std::string& out, unsigned char c, EncodeSet set);
 void append_encoded(std::string& out, std::string_view bytes, EncodeSet set);
 
-// "%XX" with two hex digits becomes that byte; any other "%" stays.
-std::string percent_decode(std::string_view s);
-
 }  // namespace quillnest::url

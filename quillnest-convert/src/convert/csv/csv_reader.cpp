@@ -21,7 +21,7 @@ std::string cell_markdown(std::string_view field) {
 
 }  // namespace
 
-std::string read_csv(std::string_view bytes, Format, Budget& budget) {
+std::string read_csv(std::string_view bytes, Format, Budget& budget, Pictures&) {
   std::string text = decode_plain_text(bytes);
   PipeTable table;
   std::vector<std::string> record;

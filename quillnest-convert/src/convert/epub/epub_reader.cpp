@@ -1,11 +1,11 @@
 // EPUB books to Markdown: the package document named by the container,
-// its spine in order, each XHTML item through the HTML converter. Links
-// between the book's own items and pictures inside the book keep only
-// their text, as the note holds neither; links and pictures elsewhere are
-// kept. An item encrypted for rights management makes the book
+// its spine in order, each XHTML item through the HTML converter. Pictures
+// inside the book go with the Markdown; links between the book's own items
+// lead to the heading they reach in the note; links and pictures elsewhere
+// are kept. An item encrypted for rights management makes the book
 // "encrypted"; obfuscated fonts do not matter.
 #include <algorithm>
-#include <cctype>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -107,79 +107,19 @@ std::string decode_item(std::string_view bytes) {
   return decode_utf8_lossy(bytes);
 }
 
-bool is_void_element(std::string_view name) {
-  static const std::set<std::string, std::less<>> kVoid = {"area", "base", "br",    "col",   "embed", "hr",  "img",
-                                                           "input", "link", "meta", "param", "source", "track", "wbr"};
-  return kVoid.contains(text::lower_ascii(name));
-}
-
-// An HTML parser reads XHTML's <a id="x"/> or <script/> as an element
-// left open, which would swallow the rest of the page; written out as a
-// start and an end tag they mean what they meant in XHTML.
-std::string expand_self_closing(std::string_view xhtml) {
-  std::string out;
-  out.reserve(xhtml.size() + xhtml.size() / 32);
-  size_t i = 0;
-  while (i < xhtml.size()) {
-    size_t lt = xhtml.find('<', i);
-    if (lt == std::string_view::npos || lt + 1 >= xhtml.size()) break;
-    out.append(xhtml, i, lt - i);
-    char next = xhtml[lt + 1];
-    if (xhtml.substr(lt, 4) == "<!--") {
-      size_t end = xhtml.find("-->", lt + 4);
-      end = end == std::string_view::npos ? xhtml.size() : end + 3;
-      out.append(xhtml, lt, end - lt);
-      i = end;
-      continue;
-    }
-    if (!((next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z'))) {
-      out += '<';
-      i = lt + 1;
-      continue;
-    }
-    size_t name_end = lt + 1;
-    while (name_end < xhtml.size() && xhtml[name_end] != '>' && xhtml[name_end] != '/' &&
-           !std::isspace(static_cast<unsigned char>(xhtml[name_end])))
-      ++name_end;
-    size_t j = name_end;
-    char quote = 0;
-    while (j < xhtml.size() && (quote || xhtml[j] != '>')) {
-      if (quote && xhtml[j] == quote) quote = 0;
-      else if (!quote && (xhtml[j] == '"' || xhtml[j] == '\'')) quote = xhtml[j];
-      ++j;
-    }
-    if (j >= xhtml.size()) {
-      i = lt;
-      break;
-    }
-    std::string_view name = xhtml.substr(lt + 1, name_end - lt - 1);
-    if (xhtml[j - 1] == '/' && !is_void_element(name)) {
-      out.append(xhtml, lt, j - 1 - lt);
-      out += "></";
-      out += name;
-      out += '>';
-    } else {
-      out.append(xhtml, lt, j + 1 - lt);
-    }
-    i = j + 1;
-  }
-  out.append(xhtml, std::min(i, xhtml.size()));
-  return out;
-}
-
-// Targets that leave the book are kept; those inside it have nothing to
-// point at in a note.
-std::string outside_target(std::string_view target, bool) {
+bool leaves_the_book(std::string_view target) {
   std::string lower = text::lower_ascii(target.substr(0, 8));
-  if (lower.starts_with("http://") || lower.starts_with("https://") || lower.starts_with("mailto:") ||
-      lower.starts_with("data:"))
-    return std::string(target);
-  return {};
+  return lower.starts_with("http://") || lower.starts_with("https://") || lower.starts_with("mailto:") ||
+         lower.starts_with("data:");
+}
+
+bool is_chapter(const Item& item) {
+  return item.media_type == "application/xhtml+xml" || item.media_type == "text/html";
 }
 
 }  // namespace
 
-std::string read_epub(std::string_view bytes, Format, Budget& budget) {
+std::string read_epub(std::string_view bytes, Format, Budget& budget, Pictures& pictures) {
   ZipArchive zip(bytes, budget);
   std::string opf = package_document(zip);
   std::set<std::string> encrypted = encrypted_parts(zip);
@@ -187,13 +127,45 @@ std::string read_epub(std::string_view bytes, Format, Budget& budget) {
   for (const Item& item : items)
     if (encrypted.contains(item.path)) throw ConvertError::encrypted();
 
-  HtmlOptions options{outside_target};
+  HtmlOptions options;
+  const Item* current = nullptr;
+  // Every chapter's heading anchors first: a link may lead to a later one.
+  std::map<std::string, PageAnchors, std::less<>> anchors;
+  for (const Item& item : items) {
+    if (!is_chapter(item) || anchors.contains(item.path)) continue;
+    if (!zip.contains(item.path)) throw ConvertError::missing_part(item.path);
+    options.xhtml = item.media_type == "application/xhtml+xml";
+    anchors[item.path] = html_anchors(decode_item(zip.read(item.path)), budget, options);
+  }
+  // A target inside the book: the anchor of the heading it reaches; none
+  // when it reaches no chapter (a style sheet, a page not in the spine).
+  options.rewrite_target = [&](std::string_view target, bool) -> std::string {
+    if (leaves_the_book(target)) return std::string(target);
+    if (target.find(':') != std::string_view::npos) return {};
+    size_t hash = target.find('#');
+    std::string_view path = target.substr(0, hash);
+    std::string_view fragment = hash == std::string_view::npos ? "" : target.substr(hash + 1);
+    auto chapter = anchors.find(path.empty() ? current->path : resolve_part(current->path, path));
+    if (chapter == anchors.end()) return {};
+    std::string anchor = chapter->second.first;
+    if (!fragment.empty()) {
+      auto at = chapter->second.by_id.find(fragment);
+      if (at == chapter->second.by_id.end()) at = chapter->second.by_id.find(text::percent_decoded(fragment));
+      anchor = at == chapter->second.by_id.end() ? std::string() : at->second;
+    }
+    return anchor.empty() ? std::string() : "#" + anchor;
+  };
+  options.picture = [&](std::string_view src, std::string_view alt) -> std::optional<std::string> {
+    if (src.find(':') != std::string_view::npos) return std::nullopt;
+    return pictures.add_part(zip, resolve_part(current->path, src.substr(0, src.find_first_of("?#"))), alt);
+  };
   std::string out;
   for (const Item& item : items) {
-    if (item.media_type != "application/xhtml+xml" && item.media_type != "text/html") continue;
+    current = &item;
+    if (!is_chapter(item)) continue;
     budget.check_time();
-    if (!zip.contains(item.path)) throw ConvertError::missing_part(item.path);
-    std::string markdown = html_to_markdown(expand_self_closing(decode_item(zip.read(item.path))), budget, options);
+    options.xhtml = item.media_type == "application/xhtml+xml";
+    std::string markdown = html_to_markdown(decode_item(zip.read(item.path)), budget, options);
     if (markdown.empty()) continue;
     if (!out.empty()) out += '\n';
     out += markdown;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <string>
 
 #include "convert/convert_error.hpp"
 
@@ -10,16 +11,32 @@ namespace quillnest::convert {
 struct alignas(std::max_align_t) GumboDocument::Block {
   Block* prev;
   Block* next;
+  size_t size;
 };
+
+// How often the parse reads the clock, in allocations: gumbo allocates for
+// every token and node, so a stalled parse still passes here often.
+constexpr std::uint32_t kClockEvery = 1024;
+
+// gumbo never checks for a failed allocation, and no exception may cross
+// its C frames: a parse past a limit leaves through the jump taken in the
+// constructor. The frames it skips are gumbo's own and allocate()'s, which
+// hold nothing to destroy; every block gumbo had is freed by release().
+void GumboDocument::stop(Stop why) {
+  stopped_ = why;
+  std::longjmp(escape_, 1);
+}
 
 void* GumboDocument::allocate(void* self, size_t size) {
   auto* doc = static_cast<GumboDocument*>(self);
+  doc->live_bytes_ += size;
+  if (doc->live_bytes_ > doc->budget_.limits().max_expanded_bytes) doc->stop(Stop::Size);
+  if (++doc->allocations_ % kClockEvery == 0 && doc->budget_.expired()) doc->stop(Stop::Time);
   auto* block = static_cast<Block*>(std::malloc(sizeof(Block) + size));
-  // gumbo never checks for a failed allocation, and no exception may cross
-  // its C frames: running out here cannot be recovered from.
-  if (!block) std::abort();
+  if (!block) doc->stop(Stop::Memory);
   block->prev = nullptr;
   block->next = doc->blocks_;
+  block->size = size;
   if (doc->blocks_) doc->blocks_->prev = block;
   doc->blocks_ = block;
   return block + 1;
@@ -29,19 +46,30 @@ void GumboDocument::deallocate(void* self, void* ptr) {
   if (!ptr) return;
   auto* doc = static_cast<GumboDocument*>(self);
   Block* block = static_cast<Block*>(ptr) - 1;
+  doc->live_bytes_ -= block->size;
   if (block->prev) block->prev->next = block->next;
   else doc->blocks_ = block->next;
   if (block->next) block->next->prev = block->prev;
   std::free(block);
 }
 
-GumboDocument::GumboDocument(std::string_view html) {
+GumboDocument::GumboDocument(std::string_view html, Budget& budget) : budget_(budget) {
   GumboOptions options = kGumboDefaultOptions;
   options.allocator = &GumboDocument::allocate;
   options.deallocator = &GumboDocument::deallocate;
   options.userdata = this;
   options.max_errors = 0;  // the errors are never read
-  output_ = gumbo_parse_with_options(&options, html.data(), html.size());
+  if (setjmp(escape_) == 0) output_ = gumbo_parse_with_options(&options, html.data(), html.size());
+  if (stopped_ != Stop::None) {
+    std::uint64_t held = live_bytes_;
+    release();
+    switch (stopped_) {
+      case Stop::Time: budget_.check_time(); break;
+      case Stop::Size: budget_.check_expanded(held); break;
+      default: break;
+    }
+    throw ConvertError::resource_limit("memory", "out of memory");
+  }
   if (!output_ || !output_->root) {
     release();
     throw ConvertError::malformed("the HTML parser gave no document");
@@ -56,6 +84,7 @@ void GumboDocument::release() {
     std::free(blocks_);
     blocks_ = next;
   }
+  live_bytes_ = 0;
   output_ = nullptr;
 }
 

@@ -6,14 +6,20 @@
 
 #include <gumbo.h>
 
+#include <csetjmp>
+#include <cstdint>
 #include <string_view>
+
+#include "convert/limits.hpp"
 
 namespace quillnest::convert {
 
 class GumboDocument {
  public:
-  // Throws ConvertError when gumbo gives no tree.
-  explicit GumboDocument(std::string_view html);
+  // Throws ConvertError when gumbo gives no tree, and a resource limit of
+  // `budget` (time, expanded size, memory) as soon as the parse passes it:
+  // the parse itself is cut short, whatever shape of page drives it.
+  GumboDocument(std::string_view html, Budget& budget);
   ~GumboDocument();
   GumboDocument(const GumboDocument&) = delete;
   GumboDocument& operator=(const GumboDocument&) = delete;
@@ -22,11 +28,18 @@ class GumboDocument {
 
  private:
   struct Block;
+  enum class Stop { None, Time, Size, Memory };
   static void* allocate(void* self, size_t size);
   static void deallocate(void* self, void* ptr);
+  [[noreturn]] void stop(Stop why);
   void release();
 
+  Budget& budget_;
   Block* blocks_ = nullptr;  // doubly linked list of live allocations
+  std::uint64_t live_bytes_ = 0;
+  std::uint32_t allocations_ = 0;
+  Stop stopped_ = Stop::None;
+  std::jmp_buf escape_;
   GumboOutput* output_ = nullptr;
 };
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "convert/html/gumbo_document.hpp"
 #include "convert/html/inline_text.hpp"
 #include "convert/html/nesting_estimate.hpp"
+#include "convert/html/xhtml.hpp"
 #include "convert/markdown/markdown_text.hpp"
 #include "text/ascii.hpp"
 
@@ -88,6 +90,11 @@ bool is_element(const GumboNode* node) {
   return node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE;
 }
 
+bool is_block(Role role) {
+  return role == Role::Container || role == Role::Heading || role == Role::BlockQuote || role == Role::List ||
+         role == Role::Preformatted || role == Role::Table || role == Role::Rule || role == Role::Term;
+}
+
 const GumboVector& children_of(const GumboNode* node) {
   return node->type == GUMBO_NODE_DOCUMENT ? node->v.document.children : node->v.element.children;
 }
@@ -96,6 +103,31 @@ std::string_view attribute(const GumboNode* node, const char* name) {
   const GumboAttribute* a = gumbo_get_attribute(&node->v.element.attributes, name);
   return a ? std::string_view(a->value) : std::string_view();
 }
+
+// Whether an inline element holds a block somewhere inside, looking
+// `levels` deep at most (the walk stops at its depth limit anyway): a
+// browser shows such blocks as blocks, so the walk must not flatten them.
+bool holds_block(const GumboNode* node, unsigned levels) {
+  if (levels == 0) return false;
+  const GumboVector& children = children_of(node);
+  for (unsigned i = 0; i < children.length; ++i) {
+    const auto* child = static_cast<const GumboNode*>(children.data[i]);
+    if (!is_element(child)) continue;
+    Role role = role_of(child);
+    if (is_block(role)) return true;
+    if (role != Role::Dropped && role != Role::Code && holds_block(child, levels - 1)) return true;
+  }
+  return false;
+}
+
+// The name an in-page link reaches an element by: its id, or an old-style
+// anchor's name.
+std::string_view anchor_id(const GumboNode* node) {
+  std::string_view id = attribute(node, "id");
+  return id.empty() && node->v.element.tag == GUMBO_TAG_A ? attribute(node, "name") : id;
+}
+
+bool is_heading_tag(GumboTag tag) { return tag >= GUMBO_TAG_H1 && tag <= GUMBO_TAG_H6; }
 
 std::string title_suffix(std::string_view title) {
   std::string flat = one_line(title);
@@ -172,11 +204,29 @@ struct Flow {
   }
 };
 
+// The content an inline element's markup goes around: a stretch of its
+// children [begin, end), or of the children of `content` instead.
+struct Range {
+  unsigned begin = 0;
+  unsigned end = ~0u;
+  const GumboNode* content = nullptr;
+  bool whole() const { return begin == 0 && end == ~0u && !content; }
+  const GumboNode* of(const GumboNode* node) const { return content ? content : node; }
+};
+
 class Renderer {
  public:
   Renderer(Budget& budget, const HtmlOptions& options) : budget_(budget), options_(options) {}
 
+  PageAnchors& anchors(const GumboNode* root) {
+    collect_anchors(root, 0);
+    for (const std::string& id : pending_ids_) anchors_.by_id.try_emplace(id, last_heading_);
+    pending_ids_.clear();
+    return anchors_;
+  }
+
   std::string document(const GumboNode* root) {
+    anchors(root);
     Flow flow;
     blocks(root, flow, 0);
     std::string out = flow.finish();
@@ -186,10 +236,92 @@ class Renderer {
   }
 
  private:
+  unsigned levels() const { return budget_.limits().max_depth; }
+
   void enter(const GumboNode*, unsigned depth) {
     budget_.check_depth(depth);
     budget_.add_items(1);
     budget_.tick();
+  }
+
+  // The heading each id of the page stands for, as in-page links reach
+  // only headings: the heading the id sits on or in; else the next heading
+  // when no text comes between the two (a section's id, an empty anchor
+  // before its title); else the heading before it.
+  void collect_anchors(const GumboNode* node, unsigned depth) {
+    if (depth > budget_.limits().max_depth) return;  // the walk stops there too
+    const GumboVector& children = children_of(node);
+    for (unsigned i = 0; i < children.length; ++i) {
+      const auto* child = static_cast<const GumboNode*>(children.data[i]);
+      if (child->type == GUMBO_NODE_TEXT || child->type == GUMBO_NODE_CDATA) {
+        for (const std::string& id : pending_ids_) anchors_.by_id.try_emplace(id, last_heading_);
+        pending_ids_.clear();
+        continue;
+      }
+      if (!is_element(child)) continue;
+      budget_.tick();
+      if (is_heading_tag(child->v.element.tag)) {
+        std::string text;
+        raw_text(child, text, ' ');
+        std::string slug = heading_anchor(text);
+        if (slug.empty()) continue;
+        for (const std::string& id : pending_ids_) anchors_.by_id.try_emplace(id, slug);
+        pending_ids_.clear();
+        ids_within(child, slug, depth + 1);
+        if (anchors_.first.empty()) anchors_.first = slug;
+        last_heading_ = std::move(slug);
+        continue;
+      }
+      if (std::string_view id = anchor_id(child); !id.empty() && !anchors_.by_id.contains(id))
+        pending_ids_.emplace_back(id);
+      collect_anchors(child, depth + 1);
+    }
+  }
+
+  void ids_within(const GumboNode* node, const std::string& slug, unsigned depth) {
+    if (depth > budget_.limits().max_depth) return;
+    if (std::string_view id = anchor_id(node); !id.empty()) anchors_.by_id.try_emplace(std::string(id), slug);
+    const GumboVector& children = children_of(node);
+    for (unsigned i = 0; i < children.length; ++i) {
+      const auto* child = static_cast<const GumboNode*>(children.data[i]);
+      if (is_element(child)) ids_within(child, slug, depth + 1);
+    }
+  }
+
+  // Whether a child ends the inline content before it: a block, or an
+  // inline element with a block inside.
+  bool breaks_inline(const GumboNode* child) {
+    if (!is_element(child)) return false;
+    Role role = role_of(child);
+    if (role == Role::Dropped) return false;
+    budget_.tick();
+    return is_block(role) || (role != Role::Code && holds_block(child, levels()));
+  }
+
+  // An inline element that holds blocks, in a context that holds blocks:
+  // each run of inline content keeps the element's markup (a link keeps
+  // its text), and so does a paragraph of inline content inside it; other
+  // blocks stand between them as blocks.
+  void split(const GumboNode* node, Role role, Flow& flow, unsigned depth) {
+    const GumboVector& children = children_of(node);
+    unsigned i = 0;
+    while (i < children.length) {
+      unsigned end = i;
+      while (end < children.length && !breaks_inline(static_cast<const GumboNode*>(children.data[end]))) ++end;
+      if (end > i) inline_element(node, role, flow.paragraph, depth, Range{i, end});
+      if (end < children.length) {
+        const auto* block = static_cast<const GumboNode*>(children.data[end]);
+        if (role_of(block) == Role::Container && !holds_block(block, levels())) {
+          enter(block, depth + 1);
+          flow.flush();
+          inline_element(node, role, flow.paragraph, depth + 1, Range{0, ~0u, block});
+          flow.flush();
+        } else {
+          block_element(block, flow, depth + 1);
+        }
+      }
+      i = end + 1;
+    }
   }
 
   // The children of `node` in a context that holds blocks.
@@ -252,15 +384,17 @@ class Renderer {
       case Role::Break:
         if (flow.paragraph.add_break()) flow.flush();
         return;
-      default: return inline_element(node, role, flow.paragraph, depth);
+      default:
+        if (role != Role::Code && holds_block(node, levels())) return split(node, role, flow, depth);
+        return inline_element(node, role, flow.paragraph, depth);
     }
   }
 
   // The children of `node` where only inline content fits: blocks inside
   // are read as their inline content between spaces.
-  void inlines(const GumboNode* node, InlineText& text, unsigned depth) {
-    const GumboVector& children = children_of(node);
-    for (unsigned i = 0; i < children.length; ++i) {
+  void inlines(const GumboNode* node, InlineText& text, unsigned depth, Range range = {}) {
+    const GumboVector& children = children_of(range.of(node));
+    for (unsigned i = range.begin; i < std::min(children.length, range.end); ++i) {
       const auto* child = static_cast<const GumboNode*>(children.data[i]);
       switch (child->type) {
         case GUMBO_NODE_TEXT: case GUMBO_NODE_WHITESPACE: case GUMBO_NODE_CDATA:
@@ -291,12 +425,12 @@ class Renderer {
     }
   }
 
-  void inline_element(const GumboNode* node, Role role, InlineText& text, unsigned depth) {
+  void inline_element(const GumboNode* node, Role role, InlineText& text, unsigned depth, Range range = {}) {
     switch (role) {
       case Role::Image: return text.add_markup(image(node));
       case Role::Code: {
         std::string code;
-        raw_text(node, code, ' ');
+        raw_text(node, code, ' ', range);
         std::string span = code_span(code);
         if (span.empty()) return;
         if (!code.empty() && (code.front() == ' ' || code.front() == '\n')) text.add_space();
@@ -304,19 +438,19 @@ class Renderer {
         if (!code.empty() && (code.back() == ' ' || code.back() == '\n')) text.add_space();
         return;
       }
-      case Role::Link: return link(node, text, depth);
-      case Role::Strong: return wrapped(node, "**", text, depth);
-      case Role::Emphasis: return wrapped(node, "*", text, depth);
-      case Role::Strike: return wrapped(node, "~~", text, depth);
-      default: return inlines(node, text, depth);
+      case Role::Link: return link(node, text, depth, range);
+      case Role::Strong: return wrapped(node, "**", text, depth, range);
+      case Role::Emphasis: return wrapped(node, "*", text, depth, range);
+      case Role::Strike: return wrapped(node, "~~", text, depth, range);
+      default: return inlines(node, text, depth, range);
     }
   }
 
   // Inline content between two markers, the white space at its ends moved
   // outside them (a marker next to a space would not count).
-  void wrapped(const GumboNode* node, std::string_view marker, InlineText& text, unsigned depth) {
+  void wrapped(const GumboNode* node, std::string_view marker, InlineText& text, unsigned depth, Range range) {
     InlineText inner(text.single_line(), false);
-    inlines(node, inner, depth);
+    inlines(node, inner, depth, range);
     bool leading = inner.leading_space(), trailing = inner.trailing_space();
     std::string body = inner.take();
     if (leading) text.add_space();
@@ -330,15 +464,32 @@ class Renderer {
     return std::string(raw);
   }
 
-  void link(const GumboNode* node, InlineText& text, unsigned depth) {
+  // An in-page target "#id" as the anchor of the heading the id stands
+  // for; none when the page has no such id.
+  std::string in_page_target(std::string_view fragment) {
+    auto found = anchors_.by_id.find(fragment);
+    if (found == anchors_.by_id.end()) found = anchors_.by_id.find(text::percent_decoded(fragment));
+    if (found == anchors_.by_id.end() || found->second.empty()) return {};
+    return "#" + found->second;
+  }
+
+  void link(const GumboNode* node, InlineText& text, unsigned depth, Range range) {
     std::string_view href = attribute(node, "href");
-    std::string to = href.empty() || href.front() == '#' ? std::string() : target(href, false);
-    if (to.empty()) return inlines(node, text, depth);
+    std::string to = href.empty()           ? std::string()
+                     : href.front() == '#' ? in_page_target(href.substr(1))
+                                           : target(href, false);
+    if (to.empty()) return inlines(node, text, depth, range);
     InlineText inner(text.single_line(), false);
-    inlines(node, inner, depth);
+    inlines(node, inner, depth, range);
     bool leading = inner.leading_space(), trailing = inner.trailing_space();
     std::string body = inner.take();
     if (body.empty()) {
+      // A run between the blocks of a link shows nothing; a link without
+      // any text shows its target.
+      if (!range.whole()) {
+        if (leading || trailing) text.add_space();
+        return;
+      }
       append_escaped(body, to, false);
     }
     if (leading) text.add_space();
@@ -349,6 +500,8 @@ class Renderer {
   std::string image(const GumboNode* node) {
     std::string_view src = attribute(node, "src");
     if (src.empty()) src = attribute(node, "data-src");
+    if (options_.picture && !src.empty())
+      if (std::optional<std::string> kept = options_.picture(src, attribute(node, "alt"))) return *kept;
     std::string to = src.empty() ? std::string() : target(src, true);
     std::string alt;
     append_escaped(alt, one_line(attribute(node, "alt")), false);
@@ -357,9 +510,9 @@ class Renderer {
   }
 
   // The text of `node` as it stands, a line break element read as `brk`.
-  void raw_text(const GumboNode* node, std::string& out, char brk) {
-    const GumboVector& children = children_of(node);
-    for (unsigned i = 0; i < children.length; ++i) {
+  void raw_text(const GumboNode* node, std::string& out, char brk, Range range = {}) {
+    const GumboVector& children = children_of(range.of(node));
+    for (unsigned i = range.begin; i < std::min(children.length, range.end); ++i) {
       const auto* child = static_cast<const GumboNode*>(children.data[i]);
       if (child->type == GUMBO_NODE_TEXT || child->type == GUMBO_NODE_WHITESPACE || child->type == GUMBO_NODE_CDATA) {
         out += child->v.text.text;
@@ -496,19 +649,41 @@ class Renderer {
 
   Budget& budget_;
   const HtmlOptions& options_;
+  PageAnchors anchors_;
+  std::vector<std::string> pending_ids_;
+  std::string last_heading_;
 };
 
 }  // namespace
 
-std::string html_to_markdown(std::string_view html, Budget& budget, const HtmlOptions& options) {
-  budget.check_input(html.size());
+namespace {
+
+// Parses the page under the budget and gives its root to `use`.
+template <class Use>
+auto with_parsed(std::string_view page, Budget& budget, const HtmlOptions& options, Use use) {
+  budget.check_input(page.size());
+  std::string expanded;
+  if (options.xhtml || looks_like_xhtml(page)) expanded = expand_self_closing(page);
+  std::string_view html = expanded.empty() ? page : expanded;
   // Far past the limit the parse alone would take minutes; near it the
   // walk below measures the real depth.
   std::uint64_t far = std::uint64_t{budget.limits().max_depth} * 8 + 1;
   if (std::uint64_t depth = estimate_nesting(html, far); depth >= far) budget.check_depth(depth);
-  GumboDocument document(html);
-  budget.check_time();
-  return Renderer(budget, options).document(document.root());
+  GumboDocument document(html, budget);
+  Renderer renderer(budget, options);
+  return use(renderer, document.root());
+}
+
+}  // namespace
+
+std::string html_to_markdown(std::string_view page, Budget& budget, const HtmlOptions& options) {
+  return with_parsed(page, budget, options,
+                     [](Renderer& r, const GumboNode* root) { return r.document(root); });
+}
+
+PageAnchors html_anchors(std::string_view page, Budget& budget, const HtmlOptions& options) {
+  return with_parsed(page, budget, options,
+                     [](Renderer& r, const GumboNode* root) { return std::move(r.anchors(root)); });
 }
 
 std::string html_to_markdown(std::string_view html) {

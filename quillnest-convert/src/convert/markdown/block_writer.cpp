@@ -33,7 +33,11 @@ void BlockWriter::flush_code() {
 
 void BlockWriter::paragraph(const RichText& text) {
   std::string body = text.render();
-  if (body.empty()) return;
+  if (body.empty()) {
+    // A trailing one is dropped with the fence.
+    if (last_ == Last::Code) code_ += '\n';
+    return;
+  }
   begin(Last::Block);
   out_ += body;
 }
@@ -66,9 +70,22 @@ void BlockWriter::list_item(int level, bool ordered, std::uint64_t number, const
 }
 
 void BlockWriter::code_line(std::string_view line) {
-  if (last_ != Last::Code) begin(Last::Code);
+  if (last_ != Last::Code) {
+    if (line.empty()) return;  // a fence begins with its first line of code
+    begin(Last::Code);
+  }
   code_ += line;
   code_ += '\n';
+}
+
+void BlockWriter::code(const RichText& text) {
+  std::string code = text.plain();
+  size_t i = 0;
+  while (i <= code.size()) {
+    size_t end = std::min(code.find('\n', i), code.size());
+    code_line(std::string_view(code).substr(i, end - i));
+    i = end + 1;
+  }
 }
 
 void BlockWriter::quote(const RichText& text) {

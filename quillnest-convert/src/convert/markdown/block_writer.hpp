@@ -17,6 +17,7 @@ namespace quillnest::convert {
 
 class BlockWriter {
  public:
+  // An empty paragraph inside a code block is a blank line of it.
   void paragraph(const RichText& text);
   // `level` 1 to 6 (clamped).
   void heading(int level, const RichText& text);
@@ -25,6 +26,9 @@ class BlockWriter {
   void list_item(int level, bool ordered, std::uint64_t number, const RichText& text);
   // One line of a code block; consecutive lines form one fence.
   void code_line(std::string_view line);
+  // A paragraph of code: each of its lines, as they stand, one line of
+  // the code block.
+  void code(const RichText& text);
   // A paragraph of a quote; consecutive ones form one quote.
   void quote(const RichText& text);
   void table(const PipeTable& table);

@@ -229,4 +229,24 @@ std::string PipeTable::render() const {
   return out;
 }
 
+std::string heading_anchor(std::string_view text) {
+  auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
+  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
+  std::string out;
+  bool in_space = false;
+  for (char c : text) {
+    if (is_space(c)) {
+      if (!in_space) out += '-';
+      in_space = true;
+      continue;
+    }
+    in_space = false;
+    auto b = static_cast<unsigned char>(c);
+    if (b >= 0x80 || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || c == '-') out += c;
+    else if (c >= 'A' && c <= 'Z') out += static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
 }  // namespace quillnest::convert

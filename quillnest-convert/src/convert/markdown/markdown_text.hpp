@@ -53,6 +53,12 @@ bool is_safe_target(std::string_view target, bool image);
 // would end it early.
 std::string link_destination(std::string_view target);
 
+// The anchor an in-note link "#anchor" finds a heading of this text by, as
+// the preview folds both: trimmed, ASCII letters lower-cased, white space
+// runs as "-", ASCII punctuation but "-" dropped. Other characters stay as
+// they are; the preview folds them the same way on both sides.
+std::string heading_anchor(std::string_view text);
+
 // A cell's text on one line: runs of white space (line breaks included)
 // become one space, and the ends are trimmed.
 std::string one_line(std::string_view markdown);

@@ -1,5 +1,7 @@
 #include "convert/markdown/rich_text.hpp"
 
+#include <algorithm>
+
 #include "convert/markdown/markdown_text.hpp"
 
 namespace quillnest::convert {
@@ -125,10 +127,32 @@ std::string RichText::render(bool single_line) const {
   return r.finish();
 }
 
+bool RichText::is_code() const {
+  bool code = false;
+  for (const Piece& p : pieces_) {
+    if (p.kind == Kind::Markup) return false;
+    if (p.kind != Kind::Text || std::all_of(p.text.begin(), p.text.end(), is_blank)) continue;
+    if (!p.style.code) return false;
+    code = true;
+  }
+  return code;
+}
+
 std::string RichText::plain() const {
   std::string out;
   for (const Piece& p : pieces_) out += p.kind == Kind::Break ? "\n" : p.text;
   return out;
+}
+
+void RichText::add_link(const RichText& text, std::string_view target) {
+  auto blank_at = [&](const Piece& p, bool front) {
+    return p.kind == Kind::Break || (p.kind == Kind::Text && is_blank(front ? p.text.front() : p.text.back()));
+  };
+  bool leading = !text.pieces_.empty() && blank_at(text.pieces_.front(), true);
+  bool trailing = !text.pieces_.empty() && blank_at(text.pieces_.back(), false);
+  if (leading) add_text(" ");
+  add_markup(text.render_link(target));
+  if (trailing) add_text(" ");
 }
 
 std::string RichText::render_link(std::string_view target) const {

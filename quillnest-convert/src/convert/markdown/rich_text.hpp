@@ -28,17 +28,24 @@ class RichText {
   // Markdown that is already written; it counts as content.
   void add_markup(std::string markdown);
   bool empty() const { return pieces_.empty(); }
+  // Whether all its text is set as code (in a monospace font), leaving
+  // out white space, and there is some: a line of a code block.
+  bool is_code() const;
 
   // The Markdown. `single_line`: breaks become spaces (headings, cells).
   std::string render(bool single_line = false) const;
   // The text as it stands, without formatting: breaks as line breaks, for
   // a code block.
   std::string plain() const;
-  // As a link's text around `target`: "[text](target)"; the text alone
-  // when the target is empty or would run script.
-  std::string render_link(std::string_view target) const;
+  // `text` as a link to `target`: "[text](target)", the white space at
+  // either end of the text kept outside the brackets (it parts the link
+  // from the words beside it); the text alone when the target is empty or
+  // would run script.
+  void add_link(const RichText& text, std::string_view target);
 
  private:
+  std::string render_link(std::string_view target) const;
+
   enum class Kind { Text, Break, Markup };
   struct Piece {
     Kind kind;

@@ -127,14 +127,15 @@ void spreadsheet(XmlStream& x, Budget& budget, BlockWriter& out) {
   }
 }
 
-void text_document(XmlStream& x, const OdfStyles& styles, Budget& budget, BlockWriter& out) {
-  OdfText text(x, styles, budget);
+void text_document(XmlStream& x, const OdfStyles& styles, ZipArchive& zip, Pictures& pictures, BlockWriter& out) {
+  OdfText text(x, styles, zip, pictures);
   text.blocks(out);
   text.notes(out);
 }
 
 // A page's frames: the title frame is its heading, the notes a quote.
-void presentation(XmlStream& x, const OdfStyles& styles, Budget& budget, BlockWriter& out) {
+void presentation(XmlStream& x, const OdfStyles& styles, ZipArchive& zip, Pictures& pictures, BlockWriter& out) {
+  Budget& budget = zip.budget();
   bool first = true;
   int body = x.enter();
   while (x.next_within(body)) {
@@ -143,7 +144,7 @@ void presentation(XmlStream& x, const OdfStyles& styles, Budget& budget, BlockWr
     budget.add_items(1);
     RichText title;
     BlockWriter body, notes;
-    OdfText text(x, styles, budget);
+    OdfText text(x, styles, zip, pictures);
     int depth = x.enter();
     while (x.next_within(depth)) {
       if (x.node() != Node::Start) continue;
@@ -184,7 +185,7 @@ void presentation(XmlStream& x, const OdfStyles& styles, Budget& budget, BlockWr
 
 }  // namespace
 
-std::string read_opendocument(std::string_view bytes, Format format, Budget& budget) {
+std::string read_opendocument(std::string_view bytes, Format format, Budget& budget, Pictures& pictures) {
   ZipArchive zip(bytes, budget);
   if (!zip.contains(kContent)) throw ConvertError::missing_part(kContent);
   if (content_is_encrypted(zip)) throw ConvertError::encrypted();
@@ -202,13 +203,13 @@ std::string read_opendocument(std::string_view bytes, Format format, Budget& bud
       while (x.next_within(depth))
         if (x.node() == Node::Start) styles.read_declaration(x);
     } else if (x.is(Ns::Office, "text") && format == Format::Odt) {
-      text_document(x, styles, budget, out);
+      text_document(x, styles, zip, pictures, out);
       found = true;
     } else if (x.is(Ns::Office, "spreadsheet") && format == Format::Ods) {
       spreadsheet(x, budget, out);
       found = true;
     } else if (x.is(Ns::Office, "presentation") && format == Format::Odp) {
-      presentation(x, styles, budget, out);
+      presentation(x, styles, zip, pictures, out);
       found = true;
     }
   }

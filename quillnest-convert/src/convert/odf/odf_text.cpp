@@ -5,6 +5,7 @@
 
 #include "convert/limits.hpp"
 #include "convert/markdown/markdown_text.hpp"
+#include "convert/ooxml/package.hpp"
 #include "convert/xml/xml_stream.hpp"
 
 namespace quillnest::convert {
@@ -71,14 +72,8 @@ void OdfText::paragraph(BlockWriter& out) {
   inlines(text, boxes, base);
   if (heading) {
     out.heading(level, text);
-  } else if (code) {
-    std::string plain = text.plain();
-    size_t i = 0;
-    while (i <= plain.size()) {
-      size_t end = std::min(plain.find('\n', i), plain.size());
-      out.code_line(std::string_view(plain).substr(i, end - i));
-      i = end + 1;
-    }
+  } else if (code || text.is_code()) {
+    out.code(text);
   } else if (styles_.quote_paragraph(style)) {
     out.quote(text);
   } else {
@@ -111,7 +106,7 @@ void OdfText::inlines(RichText& text, BlockWriter& boxes, TextStyle base) {
       if (!links.empty() && links.back().depth == x_.depth()) {
         Link link = std::move(links.back());
         links.pop_back();
-        into().add_markup(link.text.render_link(link.target));
+        into().add_link(link.text, link.target);
       }
       continue;
     }
@@ -135,7 +130,7 @@ void OdfText::inlines(RichText& text, BlockWriter& boxes, TextStyle base) {
       std::string c = x_.attribute(Ns::Text, "c");
       into().add_text(std::string(std::clamp<size_t>(c.empty() ? 1 : std::strtoul(c.c_str(), nullptr, 10), 1, 64), ' '));
     } else if (n == "tab") {
-      into().add_text(" ");
+      into().add_text("\t");  // kept in code, a space elsewhere
     } else if (n == "line-break") {
       into().add_break();
     } else if (n == "note") {
@@ -151,17 +146,20 @@ void OdfText::inlines(RichText& text, BlockWriter& boxes, TextStyle base) {
   while (!links.empty()) {
     Link link = std::move(links.back());
     links.pop_back();
-    into().add_markup(link.text.render_link(link.target));
+    into().add_link(link.text, link.target);
   }
 }
 
 void OdfText::frame(RichText& text, BlockWriter& boxes) {
   std::string alt;
   bool image = false;
+  std::string part;  // the first picture of the frame; later ones are its stand-ins
   int depth = x_.enter();
   while (x_.next_within(depth)) {
     if (x_.node() != Node::Start) continue;
     if (x_.is(Ns::Draw, "image")) {
+      std::string href = x_.attribute(Ns::XLink, "href");
+      if (!image && href.find(':') == std::string::npos) part = resolve_part("", href);
       image = true;
       x_.skip();
     } else if (x_.is(Ns::Draw, "text-box")) {
@@ -173,7 +171,9 @@ void OdfText::frame(RichText& text, BlockWriter& boxes) {
       x_.skip();
     }
   }
-  if (image) text.add_text(one_line(alt));
+  if (!image) return;
+  if (part.empty()) text.add_text(one_line(alt));
+  else text.add_markup(pictures_.add_part(zip_, part, alt));
 }
 
 void OdfText::list(BlockWriter& out, int level, std::string style) {

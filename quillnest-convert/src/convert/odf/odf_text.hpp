@@ -10,15 +10,17 @@
 
 #include "convert/markdown/block_writer.hpp"
 #include "convert/odf/odf_styles.hpp"
+#include "convert/pictures.hpp"
 
 namespace quillnest::convert {
 
-class Budget;
 class XmlStream;
 
 class OdfText {
  public:
-  OdfText(XmlStream& x, const OdfStyles& styles, Budget& budget) : x_(x), styles_(styles), budget_(budget) {}
+  // `zip`: the package, which holds the pictures the text shows.
+  OdfText(XmlStream& x, const OdfStyles& styles, ZipArchive& zip, Pictures& pictures)
+      : x_(x), styles_(styles), zip_(zip), budget_(zip.budget()), pictures_(pictures) {}
 
   // The block content of the current element, to its end.
   void blocks(BlockWriter& out);
@@ -38,7 +40,9 @@ class OdfText {
 
   XmlStream& x_;
   const OdfStyles& styles_;
+  ZipArchive& zip_;
   Budget& budget_;
+  Pictures& pictures_;
   std::vector<std::string> notes_;
 };
 

@@ -65,4 +65,18 @@ int heading_level_of_style(std::string_view name) {
   return 0;
 }
 
+void StyleChain::add(std::string_view name, int outline) {
+  if (!heading_known_) {
+    if (outline >= 0) {
+      heading = outline < 9 ? outline + 1 : 0;
+      heading_known_ = true;
+    } else if (int level = heading_level_of_style(name)) {
+      heading = level;
+      heading_known_ = true;
+    }
+  }
+  code = code || is_code_paragraph_style(name);
+  quote = quote || is_quote_style(name);
+}
+
 }  // namespace quillnest::convert

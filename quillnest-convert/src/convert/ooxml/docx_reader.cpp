@@ -3,8 +3,9 @@
 // from the numbering part, code blocks and quotes from their styles; runs
 // keep bold, italic, strike-through and code; hyperlinks resolve through
 // the relationships, footnotes and endnotes become note definitions at the
-// end, tables pipe tables. Embedded pictures leave their alternative text,
-// linked ones an image reference. Deleted revisions, hidden text, field
+// end, tables pipe tables. Embedded pictures go with the Markdown (those of
+// a type no note shows leave their alternative text), linked ones become an
+// image reference. Deleted revisions, hidden text, field
 // instructions and comments leave nothing.
 #include <algorithm>
 #include <map>
@@ -14,6 +15,7 @@
 
 #include "convert/markdown/block_writer.hpp"
 #include "convert/markdown/markdown_text.hpp"
+#include "convert/office/field_code.hpp"
 #include "convert/ooxml/docx_styles.hpp"
 #include "convert/ooxml/ooxml_readers.hpp"
 #include "convert/xml/xml_stream.hpp"
@@ -23,45 +25,6 @@ namespace quillnest::convert {
 namespace {
 
 using Node = XmlStream::Node;
-
-// The target of a HYPERLINK field instruction: HYPERLINK "url" \o "tip";
-// none for a jump inside the document (\l).
-std::string hyperlink_field_target(std::string_view instr) {
-  size_t i = instr.find_first_not_of(' ');
-  if (i == std::string_view::npos || instr.substr(i, 9) != "HYPERLINK") return {};
-  instr.remove_prefix(i + 9);
-  while (!instr.empty()) {
-    size_t start = instr.find_first_not_of(' ');
-    if (start == std::string_view::npos) break;
-    instr.remove_prefix(start);
-    if (instr.starts_with("\\l")) return {};
-    if (instr.starts_with('\\')) {
-      // A switch, with its argument when it takes one.
-      size_t end = instr.find(' ');
-      instr.remove_prefix(end == std::string_view::npos ? instr.size() : end);
-      if (!instr.empty()) {
-        size_t arg = instr.find_first_not_of(' ');
-        if (arg != std::string_view::npos && instr[arg] == '"') {
-          size_t close = instr.find('"', arg + 1);
-          instr.remove_prefix(close == std::string_view::npos ? instr.size() : close + 1);
-        }
-      }
-      continue;
-    }
-    if (instr.starts_with('"')) {
-      size_t close = instr.find('"', 1);
-      return std::string(instr.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
-    }
-    size_t end = instr.find(' ');
-    return std::string(instr.substr(0, end));
-  }
-  return {};
-}
-
-bool is_field_hyperlink(std::string_view instr) {
-  size_t i = instr.find_first_not_of(' ');
-  return i != std::string_view::npos && instr.substr(i, 9) == "HYPERLINK";
-}
 
 // A paragraph as read: its text and what its properties make of it.
 struct Paragraph {
@@ -74,7 +37,8 @@ struct Paragraph {
 
 class DocxReader {
  public:
-  DocxReader(Package& package, std::string main) : package_(package), main_(std::move(main)) {}
+  DocxReader(Package& package, std::string main, Pictures& pictures)
+      : package_(package), main_(std::move(main)), pictures_(pictures) {}
 
   std::string read() {
     Relationships rels = package_.relationships(main_);
@@ -136,14 +100,8 @@ class DocxReader {
     } else if (numbering && numbering_.marker(*numbering).shown && !p.text.empty()) {
       DocxNumbering::Marker marker = numbering_.marker(*numbering);
       out.list_item(numbering->level, marker.ordered, numbering_.next_number(*numbering), p.text);
-    } else if (style.code) {
-      std::string code = p.text.plain();
-      size_t i = 0;
-      while (i <= code.size()) {
-        size_t end = std::min(code.find('\n', i), code.size());
-        out.code_line(std::string_view(code).substr(i, end - i));
-        i = end + 1;
-      }
+    } else if (style.code || p.text.is_code()) {
+      out.code(p.text);
     } else if (style.quote) {
       out.quote(p.text);
     } else {
@@ -182,11 +140,11 @@ class DocxReader {
     auto close_link = [&] {
       LinkFrame frame = std::move(links.back());
       links.pop_back();
-      text().add_markup(frame.text.render_link(frame.target));
+      text().add_link(frame.text, frame.target);
     };
     RunProperties run;
     int drawing_depth = -1;
-    std::string alt, image_target;
+    std::string alt, image_target, image_part;
 
     while (x.next()) {
       if (x.node() == Node::End) {
@@ -196,7 +154,9 @@ class DocxReader {
           close_link();
         } else if (x.depth() == drawing_depth) {
           drawing_depth = -1;
-          if (!image_target.empty() && is_safe_target(image_target, true)) {
+          if (!image_part.empty()) {
+            text().add_markup(pictures_.add_part(package_.zip(), image_part, alt));
+          } else if (!image_target.empty() && is_safe_target(image_target, true)) {
             std::string md = "![";
             append_escaped(md, one_line(alt), false);
             text().add_markup(md + "](" + link_destination(image_target) + ")");
@@ -223,6 +183,8 @@ class DocxReader {
       if (ns == Ns::Drawing && n == "blip") {
         std::string id = x.attribute(Ns::OfficeRel, "link");
         if (const Relationship* r = id.empty() ? nullptr : rels_->by_id(id); r && r->external) image_target = r->target;
+        id = x.attribute(Ns::OfficeRel, "embed");
+        if (const Relationship* r = id.empty() ? nullptr : rels_->by_id(id); r && !r->external) image_part = r->target;
         continue;
       }
       if (ns == Ns::Math && n == "t") {
@@ -240,7 +202,8 @@ class DocxReader {
         std::string t = x.element_text();
         if (!in_field_instruction() && !run.hidden.value_or(false)) text().add_text(t, run.style());
       } else if (n == "tab" || n == "ptab") {
-        if (!in_field_instruction()) text().add_text(" ", run.style());
+        // A tab, not a space, for the indentation of code.
+        if (!in_field_instruction()) text().add_text("\t", run.style());
       } else if (n == "br" || n == "cr") {
         std::string type = x.attribute(Ns::Word, "type");
         if (type != "page" && type != "column" && !in_field_instruction()) text().add_break();
@@ -269,6 +232,7 @@ class DocxReader {
         drawing_depth = x.depth();
         alt.clear();
         image_target.clear();
+        image_part.clear();
       } else if (n == "txbxContent") {
         BlockWriter inner;
         blocks(x, inner);
@@ -324,7 +288,7 @@ class DocxReader {
         LinkFrame frame = std::move(links.back());
         links.pop_back();
         RichText& into = links.empty() ? paragraph_text : links.back().text;
-        into.add_markup(frame.text.render_link(frame.target));
+        into.add_link(frame.text, frame.target);
       }
       fields_.pop_back();
     }
@@ -418,6 +382,7 @@ class DocxReader {
 
   Package& package_;
   std::string main_;
+  Pictures& pictures_;
   DocxStyles styles_;
   DocxNumbering numbering_;
   const Relationships* rels_ = nullptr;
@@ -427,9 +392,9 @@ class DocxReader {
 
 }  // namespace
 
-std::string read_docx(Package& package) {
+std::string read_docx(Package& package, Pictures& pictures) {
   std::string main = package.main_part("word/document.xml");
-  return DocxReader(package, main).read();
+  return DocxReader(package, main, pictures).read();
 }
 
 }  // namespace quillnest::convert

@@ -126,24 +126,16 @@ const DocxStyles::Style* DocxStyles::find(const std::string& id) const {
 
 ParagraphStyle DocxStyles::paragraph(const std::string& id) const {
   ParagraphStyle out;
-  bool heading_known = false;
+  StyleChain chain;
   const Style* s = find(id.empty() ? default_paragraph_ : id);
   for (int hops = 0; s && hops < kMaxChain; ++hops, s = find(s->based_on)) {
-    if (!heading_known) {
-      if (s->outline >= 0) {
-        out.heading = s->outline < 9 ? s->outline + 1 : 0;
-        heading_known = true;
-      } else if (int level = heading_level_of_style(s->name)) {
-        out.heading = level;
-        heading_known = true;
-      }
-    }
-    out.code = out.code || is_code_paragraph_style(s->name);
-    out.quote = out.quote || is_quote_style(s->name);
+    chain.add(s->name, s->outline);
     if (!out.numbering && s->numbering) out.numbering = s->numbering;
     out.run.inherit(s->run);
   }
-  out.code = out.code || out.run.code.value_or(false);
+  out.heading = chain.heading;
+  out.code = chain.code || out.run.code.value_or(false);
+  out.quote = chain.quote;
   return out;
 }
 
@@ -209,22 +201,14 @@ DocxNumbering::Marker DocxNumbering::marker(const NumberingRef& ref) const {
 }
 
 std::uint64_t DocxNumbering::next_number(const NumberingRef& ref) {
-  std::vector<std::uint64_t>& counts = counters_[ref.num_id];
-  size_t at = static_cast<size_t>(ref.level);
-  if (counts.size() > at + 1) counts.resize(at + 1);
-  if (counts.size() <= at || counts[at] == 0) {
-    const Level* l = level(ref);
-    std::uint64_t start = l ? l->start : 1;
-    auto num = nums_.find(ref.num_id);
-    if (num != nums_.end()) {
-      auto o = num->second.start_overrides.find(ref.level);
-      if (o != num->second.start_overrides.end()) start = o->second;
-    }
-    counts.resize(at + 1, 0);
-    counts[at] = start;
-    return start;
+  const Level* l = level(ref);
+  std::uint64_t start = l ? l->start : 1;
+  auto num = nums_.find(ref.num_id);
+  if (num != nums_.end()) {
+    auto o = num->second.start_overrides.find(ref.level);
+    if (o != num->second.start_overrides.end()) start = o->second;
   }
-  return ++counts[at];
+  return counters_[ref.num_id].next(ref.level, start);
 }
 
 }  // namespace quillnest::convert

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "convert/markdown/rich_text.hpp"
+#include "convert/office/list_numbers.hpp"
 #include "convert/ooxml/package.hpp"
 
 namespace quillnest::convert {
@@ -89,7 +90,7 @@ class DocxNumbering {
 
   std::map<std::string, std::map<int, Level>, std::less<>> abstracts_;
   std::map<std::string, Num, std::less<>> nums_;
-  std::map<std::string, std::vector<std::uint64_t>, std::less<>> counters_;
+  std::map<std::string, ListNumbers, std::less<>> counters_;
 };
 
 }  // namespace quillnest::convert

@@ -6,13 +6,13 @@
 
 namespace quillnest::convert {
 
-std::string read_ooxml(std::string_view bytes, Format format, Budget& budget) {
+std::string read_ooxml(std::string_view bytes, Format format, Budget& budget, Pictures& pictures) {
   Package package(bytes, budget);
   switch (format) {
     case Format::Docx: case Format::Docm:
-      return read_docx(package);
+      return read_docx(package, pictures);
     case Format::Pptx: case Format::Pptm: case Format::Ppsx: case Format::Ppsm:
-      return read_pptx(package);
+      return read_pptx(package, pictures);
     case Format::Xlsx: case Format::Xlsm:
       return read_xlsx(package);
     default:

@@ -10,22 +10,6 @@ namespace quillnest::convert {
 
 namespace {
 
-std::string percent_decoded(std::string_view s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size()) {
-      int hi = text::hex_value(s[i + 1]), lo = text::hex_value(s[i + 2]);
-      if (hi >= 0 && lo >= 0) {
-        out += static_cast<char>(hi * 16 + lo);
-        i += 2;
-        continue;
-      }
-    }
-    out += s[i];
-  }
-  return out;
-}
-
 std::string_view last_segment(std::string_view uri) {
   size_t slash = uri.rfind('/');
   return slash == std::string_view::npos ? uri : uri.substr(slash + 1);
@@ -54,7 +38,7 @@ const Relationship* Relationships::first_of_type(std::string_view type) const {
 }
 
 std::string resolve_part(std::string_view source, std::string_view target) {
-  std::string path = percent_decoded(target);
+  std::string path = text::percent_decoded(target);
   if (size_t cut = path.find_first_of("#?"); cut != std::string::npos) path.resize(cut);
   std::vector<std::string> segments;
   auto push = [&](std::string_view text) {

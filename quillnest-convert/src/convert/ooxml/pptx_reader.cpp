@@ -2,8 +2,9 @@
 // order the presentation lists them, separated by thematic breaks, so
 // that the note cuts into the same slides again. A slide's title is its
 // heading; the text of its content placeholders becomes lists by their
-// levels, other text boxes paragraphs, tables pipe tables, pictures their
-// alternative text, and the speaker notes a quote at the slide's end.
+// levels, other text boxes paragraphs, tables pipe tables, pictures go
+// with the Markdown, charts leave their words, and the speaker notes a
+// quote at the slide's end.
 // Dates, footers and slide numbers of the layout are left out.
 #include <algorithm>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "convert/markdown/block_writer.hpp"
 #include "convert/markdown/markdown_text.hpp"
 #include "convert/office/style_names.hpp"
+#include "convert/ooxml/chart_text.hpp"
 #include "convert/ooxml/ooxml_readers.hpp"
 #include "convert/xml/xml_stream.hpp"
 
@@ -43,8 +45,8 @@ bool on(const std::string& attribute) { return attribute == "1" || attribute == 
 class SlideReader {
  public:
   // `notes`: the part is a slide's notes, whose text is plain paragraphs.
-  SlideReader(XmlStream& x, const Relationships& rels, Budget& budget, bool notes = false)
-      : x_(x), rels_(rels), budget_(budget), notes_(notes) {}
+  SlideReader(XmlStream& x, const Relationships& rels, Package& package, Pictures& pictures, bool notes = false)
+      : x_(x), rels_(rels), package_(package), budget_(package.budget()), pictures_(pictures), notes_(notes) {}
 
   // Every shape of the part, in order: titles into `title`, the rest into `body`.
   void read(RichText& title, BlockWriter& body) {
@@ -58,6 +60,9 @@ class SlideReader {
         body.table(table());
       } else if (x_.is(Ns::Presentation, "pic")) {
         picture(body);
+      } else if (x_.is(Ns::Chart, "chart")) {
+        const Relationship* r = rels_.by_id(x_.attribute(Ns::OfficeRel, "id"));
+        if (r && !r->external) write_chart_text(package_, r->target, body);
       }
     }
   }
@@ -141,7 +146,7 @@ class SlideReader {
         } else {
           RichText linked;
           linked.add_text(t, style);
-          out.back().text.add_markup(linked.render_link(link));
+          out.back().text.add_link(linked, link);
         }
       } else if (n == "br") {
         out.back().text.add_break();
@@ -213,18 +218,27 @@ class SlideReader {
 
   void picture(BlockWriter& body) {
     int depth = x_.enter();
+    std::string alt, part;
     while (x_.next_within(depth)) {
-      if (x_.node() == Node::Start && x_.is(Ns::Presentation, "cNvPr")) {
-        RichText alt;
-        alt.add_text(x_.attribute("descr"));
-        body.paragraph(alt);
+      if (x_.node() != Node::Start) continue;
+      if (x_.is(Ns::Presentation, "cNvPr")) {
+        alt = x_.attribute("descr");
+      } else if (x_.is(Ns::Drawing, "blip")) {
+        const Relationship* r = rels_.by_id(x_.attribute(Ns::OfficeRel, "embed"));
+        if (r && !r->external) part = r->target;
       }
     }
+    RichText shown;
+    if (part.empty()) shown.add_text(alt);
+    else shown.add_markup(pictures_.add_part(package_.zip(), part, alt));
+    body.paragraph(shown);
   }
 
   XmlStream& x_;
   const Relationships& rels_;
+  Package& package_;
   Budget& budget_;
+  Pictures& pictures_;
   bool notes_;
 };
 
@@ -244,7 +258,7 @@ std::vector<std::string> slide_parts(Package& package, const std::string& presen
 
 }  // namespace
 
-std::string read_pptx(Package& package) {
+std::string read_pptx(Package& package, Pictures& pictures) {
   std::string presentation = package.main_part("ppt/presentation.xml");
   std::vector<std::string> slides = slide_parts(package, presentation);
   Budget& budget = package.budget();
@@ -259,7 +273,7 @@ std::string read_pptx(Package& package) {
     {
       ZipEntryStream entry = package.zip().open(part);
       XmlStream x(entry, budget);
-      SlideReader(x, rels, budget).read(title, body);
+      SlideReader(x, rels, package, pictures).read(title, body);
     }
     if (!first) out.rule();
     first = false;
@@ -272,7 +286,7 @@ std::string read_pptx(Package& package) {
       BlockWriter text;
       ZipEntryStream entry = package.zip().open(notes->target);
       XmlStream x(entry, budget);
-      SlideReader(x, note_rels, budget, true).read(unused, text);
+      SlideReader(x, note_rels, package, pictures, true).read(unused, text);
       out.append_quoted(std::move(text));
     }
   }

@@ -71,7 +71,7 @@ class XlsxReader {
     for (const Sheet& sheet : sheets) {
       budget().check_time();
       SheetTable table(budget());
-      read_sheet(sheet.part, table);
+      read_sheet(sheet.part, table, sheets);
       if (table.empty()) continue;
       RichText name;
       name.add_text(sheet.name);
@@ -145,7 +145,29 @@ class XlsxReader {
     return format_number(v, code, date1904_);
   }
 
-  void read_sheet(const std::string& part, SheetTable& table) {
+  // A cell's hyperlink: an address outside the workbook, or a place in
+  // one of its sheets, which the note shows under the sheet's heading.
+  void read_link(XmlStream& x, SheetTable& table, const Relationships& rels, const std::vector<Sheet>& sheets) {
+    std::string ref = x.attribute("ref");
+    long col = column_of(ref);
+    size_t digits = ref.find_first_of("0123456789");
+    if (col < 0 || digits == std::string::npos) return;
+    std::uint64_t row = std::strtoull(ref.c_str() + digits, nullptr, 10);
+    std::string target;
+    if (const Relationship* r = rels.by_id(x.attribute(Ns::OfficeRel, "id")); r && r->external) {
+      target = r->target;
+      if (std::string fragment = x.attribute("location"); !fragment.empty()) target += "#" + fragment;
+    } else if (std::string location = x.attribute("location"); !location.empty()) {
+      std::string name = location.substr(0, location.rfind('!'));
+      if (name.size() >= 2 && name.front() == '\'' && name.back() == '\'') name = name.substr(1, name.size() - 2);
+      for (const Sheet& s : sheets)
+        if (s.name == name) target = "#" + heading_anchor(name);
+    }
+    if (!target.empty()) table.link(row, static_cast<std::uint64_t>(col), std::move(target));
+  }
+
+  void read_sheet(const std::string& part, SheetTable& table, const std::vector<Sheet>& sheets) {
+    Relationships rels = package_.relationships(part);
     ZipEntryStream entry = package_.zip().open(part);
     XmlStream x(entry, budget());
     std::uint64_t row = 0;
@@ -173,6 +195,8 @@ class XlsxReader {
         }
         std::string text = cell_text(type, style, value);
         if (!text.empty()) table.set(row, static_cast<std::uint64_t>(col), text);
+      } else if (n == "hyperlink") {
+        read_link(x, table, rels, sheets);
       }
     }
   }

@@ -1,8 +1,9 @@
 // PDF to Markdown: the text of every page in reading order, its paragraphs
 // kept. A page without text that shows something (a scan, a drawing) can
-// only be read by OCR, which the converter does not do: such pages fail
-// the conversion with the pages named. A page that shows nothing at all is
-// passed over.
+// only be read by OCR, which the converter does not do: the note marks it
+// with a line of its own where it stood, and a document without any text
+// fails the conversion with the pages named. A page that shows nothing at
+// all is passed over.
 #include <poppler-document.h>
 #include <poppler-page-renderer.h>
 #include <poppler-page.h>
@@ -139,7 +140,7 @@ std::vector<std::string> page_texts(std::string_view bytes, poppler::document& d
 
 }  // namespace
 
-std::string read_pdf(std::string_view bytes, Format, Budget& budget) {
+std::string read_pdf(std::string_view bytes, Format, Budget& budget, Pictures&) {
   silence_poppler();
   if (bytes.size() > static_cast<size_t>(INT32_MAX)) budget.check_input(INT32_MAX + 1ull);
   Document doc = load(bytes);
@@ -149,12 +150,20 @@ std::string read_pdf(std::string_view bytes, Format, Budget& budget) {
   if (pages <= 0) throw ConvertError::malformed("the document has no pages");
   budget.add_items(static_cast<std::uint64_t>(pages));
 
-  std::string out;
-  std::vector<std::uint32_t> without_text;
   std::vector<std::string> texts = page_texts(bytes, *doc, pages, budget);
+  if (std::all_of(texts.begin(), texts.end(), [](const std::string& t) { return t.empty(); })) {
+    std::vector<std::uint32_t> all(static_cast<size_t>(pages));
+    for (size_t n = 0; n < all.size(); ++n) all[n] = static_cast<std::uint32_t>(n + 1);
+    throw ConvertError::needs_ocr(all, pages);
+  }
+  std::string out;
   for (size_t n = 0; n < texts.size(); ++n) {
     if (texts[n].empty()) {
-      without_text.push_back(static_cast<std::uint32_t>(n + 1));
+      budget.check_time();
+      std::unique_ptr<poppler::page> page(doc->create_page(static_cast<int>(n)));
+      if (!page || !shows_anything(*page)) continue;
+      if (!out.empty()) out += "\n\n";
+      out += "（第 " + std::to_string(n + 1) + " 页为图片，未识别文字）";
       continue;
     }
     if (!out.empty()) out += "\n\n";
@@ -162,17 +171,6 @@ std::string read_pdf(std::string_view bytes, Format, Budget& budget) {
     budget.add_expanded(texts[n].size());
     std::string().swap(texts[n]);
   }
-
-  if (without_text.size() == static_cast<size_t>(pages)) throw ConvertError::needs_ocr(without_text, pages);
-  // Among pages with text, a page without is a scan or a drawing only when
-  // it shows something.
-  std::vector<std::uint32_t> need_ocr;
-  for (std::uint32_t number : without_text) {
-    budget.check_time();
-    std::unique_ptr<poppler::page> page(doc->create_page(static_cast<int>(number) - 1));
-    if (shows_anything(*page)) need_ocr.push_back(number);
-  }
-  if (!need_ocr.empty()) throw ConvertError::needs_ocr(need_ocr, pages);
   if (!out.empty()) out += '\n';
   return out;
 }

@@ -35,6 +35,12 @@ void SheetTable::repeat_last_row(std::uint64_t count) {
   }
 }
 
+void SheetTable::link(std::uint64_t row, std::uint64_t column, std::string target) {
+  if (row == 0 || row > kMaxRows || column >= kMaxColumns || !is_safe_target(target, false)) return;
+  budget_.add_items(1);
+  links_[{row, static_cast<std::uint32_t>(column)}] = std::move(target);
+}
+
 std::string SheetTable::render() const {
   if (rows_.empty()) return {};
   std::vector<const Row*> order;
@@ -57,6 +63,10 @@ std::string SheetTable::render() const {
         std::string& cell = cells[col - first_column_];
         cell.clear();
         append_escaped(cell, one_line(text), false);
+        if (links_.empty()) continue;
+        auto link = links_.find({index, col});
+        if (link != links_.end() && !cell.empty())
+          cell = escape_cell_pipes("[" + cell + "](" + link_destination(link->second) + ")");
       }
       if (i + 1 >= order.size() || order[i + 1]->index != index) break;
     }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +28,9 @@ class SheetTable {
   void set(std::uint64_t row, std::uint64_t column, std::string text);
   // The row just set, `count` more times below it.
   void repeat_last_row(std::uint64_t count);
+  // The cell's text becomes a link to `target` (a URL, or "#anchor" of a
+  // heading in the note); a target that would run script is not kept.
+  void link(std::uint64_t row, std::uint64_t column, std::string target);
 
   bool empty() const { return rows_.empty(); }
   // The pipe table, ending in a line break.
@@ -42,6 +46,7 @@ class SheetTable {
   std::uint32_t first_column_ = UINT32_MAX;
   std::uint32_t last_column_ = 0;
   std::uint64_t stored_ = 0;  // cells set or repeated, counted as they came
+  std::map<std::pair<std::uint64_t, std::uint32_t>, std::string> links_;
 };
 
 }  // namespace quillnest::convert

@@ -101,38 +101,6 @@ Converter open_converter(const char* name) {
   return c;
 }
 
-Decoded icu_decode(std::string_view bytes, const IcuEncoding& encoding) {
-  Converter source = open_converter(encoding.icu);
-  Converter target = open_converter("UTF-8");
-  CallbackState state{encoding.quirk};
-  UErrorCode status = U_ZERO_ERROR;
-  ucnv_setToUCallBack(source.get(), on_invalid, &state, nullptr, nullptr, &status);
-
-  Decoded out;
-  out.text.resize(bytes.size() + bytes.size() / 2 + 16);
-  std::array<UChar, 4096> pivot;
-  UChar* pivot_source = pivot.data();
-  UChar* pivot_target = pivot.data();
-  const char* in = bytes.data();
-  size_t written = 0;
-  bool reset = true;
-  for (;;) {
-    char* dest = out.text.data() + written;
-    status = U_ZERO_ERROR;
-    ucnv_convertEx(target.get(), source.get(), &dest, out.text.data() + out.text.size(), &in,
-                   bytes.data() + bytes.size(), pivot.data(), &pivot_source, &pivot_target,
-                   pivot.data() + pivot.size(), reset, true, &status);
-    reset = false;
-    written = static_cast<size_t>(dest - out.text.data());
-    if (status != U_BUFFER_OVERFLOW_ERROR) break;
-    out.text.resize(out.text.size() * 2);
-  }
-  if (U_FAILURE(status)) throw std::runtime_error(std::string("text conversion failed: ") + u_errorName(status));
-  out.text.resize(written);
-  out.malformed = state.malformed;
-  return out;
-}
-
 // The standard's gb18030 index differs from ICU's GB 18030-2005 tables in
 // code points that no other byte sequence decodes to, so the decoded text
 // is mended afterwards. Each of them lies in U+E000..U+EFFF (lead byte EE).
@@ -194,23 +162,79 @@ Decoded decode_single_byte(std::string_view bytes, Map map) {
 
 }  // namespace
 
-Decoded decode(std::string_view bytes, std::string_view encoding) {
-  if (encoding == "replacement") {
+Decoded decode(std::string_view bytes, std::string_view encoding) { return TextDecoder(encoding).decode(bytes); }
+
+struct TextDecoder::Icu {
+  const IcuEncoding& encoding;
+  Converter source;
+  Converter target;
+  CallbackState state;
+
+  explicit Icu(const IcuEncoding& e)
+      : encoding(e), source(open_converter(e.icu)), target(open_converter("UTF-8")), state{e.quirk} {
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_setToUCallBack(source.get(), on_invalid, &state, nullptr, nullptr, &status);
+  }
+
+  Decoded decode(std::string_view bytes) {
+    state.malformed = false;
+    Decoded out;
+    out.text.resize(bytes.size() + bytes.size() / 2 + 16);
+    std::array<UChar, 4096> pivot;
+    UChar* pivot_source = pivot.data();
+    UChar* pivot_target = pivot.data();
+    const char* in = bytes.data();
+    size_t written = 0;
+    bool reset = true;
+    UErrorCode status = U_ZERO_ERROR;
+    for (;;) {
+      char* dest = out.text.data() + written;
+      status = U_ZERO_ERROR;
+      ucnv_convertEx(target.get(), source.get(), &dest, out.text.data() + out.text.size(), &in,
+                     bytes.data() + bytes.size(), pivot.data(), &pivot_source, &pivot_target,
+                     pivot.data() + pivot.size(), reset, true, &status);
+      reset = false;
+      written = static_cast<size_t>(dest - out.text.data());
+      if (status != U_BUFFER_OVERFLOW_ERROR) break;
+      out.text.resize(out.text.size() * 2);
+    }
+    if (U_FAILURE(status)) throw std::runtime_error(std::string("text conversion failed: ") + u_errorName(status));
+    out.text.resize(written);
+    out.malformed = state.malformed;
+    if (encoding.quirk == Quirk::Gb18030) mend_gb18030(out.text);
+    return out;
+  }
+};
+
+TextDecoder::TextDecoder(std::string_view encoding) {
+  for (std::string_view own : {"replacement", "x-user-defined", "ISO-8859-16"}) {
+    if (encoding != own) continue;
+    encoding_ = own;
+    return;
+  }
+  for (const IcuEncoding& e : kIcuEncodings) {
+    if (e.name != encoding) continue;
+    encoding_ = e.name;
+    icu_ = std::make_unique<Icu>(e);
+    return;
+  }
+  throw std::invalid_argument("unknown encoding: " + std::string(encoding));
+}
+
+TextDecoder::~TextDecoder() = default;
+TextDecoder::TextDecoder(TextDecoder&&) noexcept = default;
+TextDecoder& TextDecoder::operator=(TextDecoder&&) noexcept = default;
+
+Decoded TextDecoder::decode(std::string_view bytes) {
+  if (icu_) return icu_->decode(bytes);
+  if (encoding_ == "replacement") {
     // The standard's answer for encodings that are unsafe to decode.
     if (bytes.empty()) return {};
     return {"\xEF\xBF\xBD", true};
   }
-  if (encoding == "x-user-defined")
+  if (encoding_ == "x-user-defined")
     return decode_single_byte(bytes, [](unsigned char b) -> char32_t { return b < 0x80 ? b : 0xF780 + b - 0x80; });
-  if (encoding == "ISO-8859-16")
-    return decode_single_byte(bytes, [](unsigned char b) -> char32_t { return b < 0xA0 ? b : kIso8859_16High[b - 0xA0]; });
-  for (const IcuEncoding& e : kIcuEncodings) {
-    if (e.name != encoding) continue;
-    Decoded out = icu_decode(bytes, e);
-    if (e.quirk == Quirk::Gb18030) mend_gb18030(out.text);
-    return out;
-  }
-  throw std::invalid_argument("unknown encoding: " + std::string(encoding));
+  return decode_single_byte(bytes, [](unsigned char b) -> char32_t { return b < 0xA0 ? b : kIso8859_16High[b - 0xA0]; });
 }
 
 std::string decode_utf8_lossy(std::string_view bytes) { return decode(bytes, "UTF-8").text; }

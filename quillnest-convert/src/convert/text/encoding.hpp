@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,7 +24,25 @@ struct Decoded {
 // answers it). GBK and gb18030 decode as the standard says, where ICU's
 // GB 18030 tables differ: 0x80 is "€", 0xA3 0xA0 is U+3000, and the 18
 // two-byte codes that GB 18030-2022 moved out of the private use area.
+// Throws std::invalid_argument for a name of no encoding.
 Decoded decode(std::string_view bytes, std::string_view encoding);
+
+// As decode(), for many pieces of text in one encoding, each decoded on
+// its own: the converters are opened once.
+class TextDecoder {
+ public:
+  explicit TextDecoder(std::string_view encoding);
+  ~TextDecoder();
+  TextDecoder(TextDecoder&&) noexcept;
+  TextDecoder& operator=(TextDecoder&&) noexcept;
+
+  Decoded decode(std::string_view bytes);
+
+ private:
+  struct Icu;
+  std::string_view encoding_;
+  std::unique_ptr<Icu> icu_;
+};
 
 // UTF-8 with every ill-formed sequence replaced by U+FFFD.
 std::string decode_utf8_lossy(std::string_view bytes);

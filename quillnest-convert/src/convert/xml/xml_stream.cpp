@@ -20,7 +20,7 @@ struct KnownNamespace {
   Ns ns;
 };
 
-constexpr std::array<KnownNamespace, 32> kNamespaces{{
+constexpr std::array<KnownNamespace, 34> kNamespaces{{
     {"http://schemas.openxmlformats.org/wordprocessingml/2006/main", Ns::Word},
     {"http://purl.oclc.org/ooxml/wordprocessingml/main", Ns::Word},
     {"http://schemas.openxmlformats.org/drawingml/2006/main", Ns::Drawing},
@@ -37,6 +37,8 @@ constexpr std::array<KnownNamespace, 32> kNamespaces{{
     {"http://schemas.openxmlformats.org/officeDocument/2006/math", Ns::Math},
     {"http://purl.oclc.org/ooxml/officeDocument/math", Ns::Math},
     {"http://schemas.openxmlformats.org/package/2006/relationships", Ns::PackageRel},
+    {"http://schemas.openxmlformats.org/drawingml/2006/chart", Ns::Chart},
+    {"http://purl.oclc.org/ooxml/drawingml/chart", Ns::Chart},
     {"urn:oasis:names:tc:opendocument:xmlns:office:1.0", Ns::Office},
     {"urn:oasis:names:tc:opendocument:xmlns:text:1.0", Ns::Text},
     {"urn:oasis:names:tc:opendocument:xmlns:table:1.0", Ns::Table},

@@ -25,7 +25,7 @@ class ZipEntryStream;
 enum class Ns : std::uint8_t {
   Other,
   // OOXML
-  Word, Drawing, Presentation, Sheet, OfficeRel, WordDrawing, Compat, Math, PackageRel,
+  Word, Drawing, Presentation, Sheet, OfficeRel, WordDrawing, Compat, Math, PackageRel, Chart,
   // OpenDocument
   Office, Text, Table, Draw, PresentationOdf, Style, Fo, XLink, Svg, Manifest,
   // EPUB
