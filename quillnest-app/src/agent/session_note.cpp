@@ -1,5 +1,6 @@
 #include "agent/session_note.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -11,8 +12,10 @@
 #include "text/utf8.hpp"
 #include "vault/atomic_write.hpp"
 #include "vault/file_io.hpp"
+#include "vault/guard.hpp"
 #include "vault/io_error.hpp"
 #include "vault/paths.hpp"
+#include "vault/vault_error.hpp"
 
 namespace quillnest::agent {
 
@@ -22,25 +25,24 @@ constexpr const char* kNoteRoot = "AgentChat";
 
 NoteOutcome failure(std::string error) { return {std::nullopt, std::move(error)}; }
 
-// The file at `path` holds exactly `text`.
-bool holds(const std::string& path, std::string_view text) {
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) != text.size())
-    return false;
-  int fd;
-  if (vault::open_regular_file(path, fd)) return false;
+// The entry `name` of `folder` is a regular file holding exactly `text`.
+bool holds(const vault::Folder& folder, const std::string& name, std::string_view text) {
+  int fd = ::openat(folder.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
   vault::FdGuard guard(fd);
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) != text.size())
+    return false;
   std::string existing;
   return vault::read_all(fd, existing) == 0 && existing == text;
 }
 
 // The first name, " 2", " 3", … in `folder` that is free or already holds
 // this very note.
-std::string note_path(const std::string& folder, const std::string& stem, std::string_view text) {
+std::string note_name(const vault::Folder& folder, const std::string& stem, std::string_view text) {
   for (std::uint64_t n = 1;; ++n) {
     std::string name = n == 1 ? stem + ".md" : stem + " " + std::to_string(n) + ".md";
-    std::string path = vault::join_path(folder, name);
-    if (!vault::entry_exists(path) || holds(path, text)) return path;
+    if (!vault::entry_exists_at(folder.fd(), name) || holds(folder, name, text)) return name;
   }
 }
 
@@ -85,10 +87,14 @@ NoteOutcome session_to_note(const std::string& log_path, const std::string& root
   std::string_view text = builder.finish(file_title);
 
   NoteTime when = note_time(modified_time(log_path));
-  std::string folder = vault::join_path(vault::join_path(vault::join_path(root, kNoteRoot), source.name), when.date);
-  if (int e = vault::make_dirs(folder)) return failure("归档目录创建失败: " + vault::io_error_text(e));
-  std::string note = note_path(folder, file_title + " " + when.time, text);
-  if (int e = vault::atomic_write(note, text, std::nullopt, vault::LinkAtTarget::Replace))
+  // Opened name by name from the root, so that no link on the way can lead the note out of the workspace.
+  std::string rel = vault::join_path(vault::join_path(kNoteRoot, source.name), when.date);
+  vault::WorkspaceFolder opened = vault::open_workspace_folder(root, rel, true);
+  if (opened.error) return failure("归档目录创建失败: " + vault::io_error_text(opened.error));
+  if (opened.outside) return failure(vault::outside_text(vault::join_path(root, rel)));
+  std::string name = note_name(opened.folder, file_title + " " + when.time, text);
+  std::string note = opened.folder.child(name);
+  if (int e = vault::atomic_write_at(opened.folder, name, text))
     return failure("归档写入失败 " + vault::path_to_string_lossy(note) + ": " + vault::io_error_text(e));
   log::info(log::kAgentTarget,
             "对话收集[" + std::string(source.key) + "]: " + shown_log + " → " + vault::path_to_string_lossy(note));

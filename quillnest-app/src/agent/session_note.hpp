@@ -16,7 +16,8 @@ struct NoteOutcome {
 
 // Reads the whole log at `log_path` in its source's format and, when it
 // holds at least two messages, writes the note (folders created, a link at
-// the note's name never written through) and logs it. Converting an
+// the note's name never written through, a folder on the way that links out
+// of the workspace refused with "越权路径: {}") and logs it. Converting an
 // unchanged log again rewrites the same note; a different conversation
 // whose note would take the same name gets the next free " 2", " 3", ….
 NoteOutcome session_to_note(const std::string& log_path, const std::string& root, const AgentSource& source);

@@ -82,15 +82,15 @@ bool is_folder(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-int make_dirs(const std::string& path) {
-  if (::mkdir(path.c_str(), 0777) == 0) return 0;
+int make_dirs(const std::string& path, mode_t mode) {
+  if (::mkdir(path.c_str(), mode) == 0) return 0;
   int error = errno;
   if (error == EEXIST) return is_folder(path) ? 0 : EEXIST;
   if (error != ENOENT) return error;
   auto parent = parent_path(path);
   if (!parent || parent->empty() || same_path(*parent, path)) return error;
-  if (int e = make_dirs(*parent)) return e;
-  if (::mkdir(path.c_str(), 0777) == 0) return 0;
+  if (int e = make_dirs(*parent, mode)) return e;
+  if (::mkdir(path.c_str(), mode) == 0) return 0;
   error = errno;
   return error == EEXIST && is_folder(path) ? 0 : error;
 }

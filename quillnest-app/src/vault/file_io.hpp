@@ -1,6 +1,8 @@
 // Small POSIX file operations. Each returns 0 or the system's error number.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 
@@ -15,9 +17,10 @@ namespace quillnest::vault {
 // Writes every byte, continuing partial and interrupted writes.
 [[nodiscard]] int write_all(int fd, std::string_view bytes);
 
-// Creates `path` and every missing parent; an existing folder (or a link to
-// one) is fine, any other existing entry is EEXIST.
-[[nodiscard]] int make_dirs(const std::string& path);
+// Creates `path` and every missing parent with `mode` (less the umask); an
+// existing folder (or a link to one) is fine, any other existing entry is
+// EEXIST.
+[[nodiscard]] int make_dirs(const std::string& path, mode_t mode = 0777);
 // Something (even a dangling link) has this name; `name` relative to the
 // folder `dir_fd` (AT_FDCWD for the working folder).
 bool entry_exists(const std::string& path);

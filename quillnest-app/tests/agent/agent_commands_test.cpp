@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "agent/agent_fixture.hpp"
 #include "agent/agent_store_json.hpp"
@@ -191,6 +192,16 @@ TEST_F(AgentCommands, HistoryImportConvertsTheBacklogOnce) {
   EXPECT_EQ(recorded, expected);
   EXPECT_EQ(decode_agent_store(read(store_file())).offsets, store().offsets);
   EXPECT_FALSE(store().enabled);  // the switch is not touched
+}
+
+TEST_F(AgentCommands, HistoryImportWritesNothingThroughALinkOutOfTheWorkspace) {
+  std::string log = write_log(".claude/projects/p/first.jsonl", claude_log("q", "a", "First"));
+  make_dir(path("outside"));
+  make_dir(root());
+  ASSERT_EQ(::symlink(path("outside").c_str(), (root() + "/AgentChat").c_str()), 0);
+  store().legacy = {log};
+  EXPECT_EQ(ok("agent_import_history"), "[]");
+  EXPECT_TRUE(std::filesystem::is_empty(path("outside")));
 }
 
 TEST_F(AgentCommands, HistoryImportWithoutAWorkspaceRootIsRefused) {

@@ -2,9 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "agent/agent_fixture.hpp"
 #include "json/json.hpp"
 #include "vault/file_io.hpp"
+#include "vault/paths.hpp"
 
 namespace quillnest::agent {
 namespace {
@@ -169,6 +172,33 @@ TEST_F(SessionNote, ALinkAtTheNotesNameIsNeverWrittenThrough) {
   NoteOutcome out = convert(".claude/projects/a.jsonl", claude_log("q", "a", "T"), "claude");
   EXPECT_EQ(out.note, "AgentChat/Claude Code/2025-03-06/T 013000 2.md") << out.error;
   EXPECT_EQ(read(path("outside.txt")), "precious");
+}
+
+TEST_F(SessionNote, AFolderOnTheWayThatLinksOutOfTheWorkspaceIsRefused) {
+  const std::string folder = root() + "/AgentChat/Claude Code/2025-03-06";
+  // Where the link stands, on the way to the note's folder.
+  const char* const links[] = {"AgentChat", "AgentChat/Claude Code", "AgentChat/Claude Code/2025-03-06"};
+  for (const char* at : links) {
+    (void)vault::remove_tree(root());
+    (void)vault::remove_tree(path("outside"));
+    make_dir(path("outside"));
+    std::string link = root() + "/" + at;
+    make_dir(vault::parent_path(link).value_or(root()));
+    ASSERT_EQ(::symlink(path("outside").c_str(), link.c_str()), 0) << at;
+    NoteOutcome out = convert(".claude/projects/a.jsonl", claude_log("q", "a", "T"), "claude");
+    EXPECT_FALSE(out.note) << at;
+    EXPECT_EQ(out.error, "越权路径: " + folder) << at;
+    EXPECT_TRUE(std::filesystem::is_empty(path("outside"))) << at;
+  }
+  // A link that stays inside the workspace is followed.
+  (void)vault::remove_tree(root());
+  make_dir(root() + "/chats");
+  make_dir(root() + "/AgentChat");
+  ASSERT_EQ(::symlink((root() + "/chats").c_str(), (root() + "/AgentChat/Claude Code").c_str()), 0);
+  NoteOutcome inside = convert(".claude/projects/a.jsonl", claude_log("q", "a", "T"), "claude");
+  EXPECT_EQ(inside.note, "AgentChat/Claude Code/2025-03-06/T 013000.md") << inside.error;
+  EXPECT_TRUE(vault::entry_exists(root() + "/chats/2025-03-06/T 013000.md"));
+  EXPECT_EQ(log_lines().size(), 1u);  // a refusal is not logged
 }
 
 TEST_F(SessionNote, AFifoNamedLikeALogIsRefusedWithoutBlocking) {

@@ -114,26 +114,112 @@ TEST_F(ByokConfigTest, ProtectsTheKeyAndAnswersItClear) {
   EXPECT_EQ(secrets.secrets.size(), 1u);
   EXPECT_EQ(load().body, answer);
 
-  // Another master key (another machine, a reset keyring): the record with an empty key.
+  // Another master key (another machine, a reset keyring): the record with an
+  // empty key, marked as one that could not be read.
+  const std::string unreadable =
+      R"({"provider":"anthropic","apiKey":"","model":"","localBaseUrl":"","enabled":true,"sendPreview":true,"apiKeyUnreadable":true})";
   secrets.secrets.clear();
-  EXPECT_EQ(load().body, R"({"provider":"anthropic","apiKey":"","model":"","localBaseUrl":"","enabled":true,"sendPreview":true})");
+  EXPECT_EQ(load().body, unreadable);
   // No secret store at all: the same.
   secrets.available = false;
-  EXPECT_EQ(load().body, R"({"provider":"anthropic","apiKey":"","model":"","localBaseUrl":"","enabled":true,"sendPreview":true})");
+  EXPECT_EQ(load().body, unreadable);
 }
 
-TEST_F(ByokConfigTest, WithoutASecretServiceAKeyIsNeverWritten) {
-  ASSERT_TRUE(save(kRecord).ok);
-  const std::string before = Sandbox::read(file());
+// The key as byok.json holds it.
+std::string stored_key_of(const std::string& file_text) {
+  const std::string field = "\"apiKey\":\"";
+  size_t from = file_text.find(field);
+  if (from == std::string::npos) return "<none>";
+  from += field.size();
+  return file_text.substr(from, file_text.find('"', from) - from);
+}
+
+TEST_F(ByokConfigTest, AKeyThatCannotBeReadStaysStoredUntilANewOneIsTyped) {
+  const std::string key = "sk-live-0123456789abcdef";
+  auto record = [](const std::string& model, const std::string& api_key) {
+    return R"({"provider":"openai","apiKey":")" + api_key + R"(","model":")" + model +
+           R"(","localBaseUrl":"","enabled":true,"sendPreview":true})";
+  };
+  ASSERT_TRUE(save(record("gpt", key)).ok);
+  const std::string protected_key = stored_key_of(Sandbox::read(file()));
+  const auto saved_master = secrets.secrets;
+
+  // A keyring hiccup: the page is told, and keeps the stored key while its field stays empty.
+  secrets.secrets.clear();
+  std::string marked = record("gpt", "");
+  marked.insert(marked.size() - 1, ",\"apiKeyUnreadable\":true");
+  EXPECT_EQ(load().body, marked);
+  ipc::Answer kept = t.invoke("byok_config_save", "{\"cfg\":" + record("gpt-4o", "") + ",\"keepStoredKey\":true}");
+  ASSERT_TRUE(kept.ok) << kept.body;
+  EXPECT_EQ(Sandbox::read(file()), R"({"provider":"openai","apiKey":")" + protected_key +
+                                       R"(","model":"gpt-4o","localBaseUrl":"","enabled":true,"sendPreview":true})");
+  // Once the keyring is back, the key reads again.
+  secrets.secrets = saved_master;
+  EXPECT_EQ(load().body, record("gpt-4o", key));
+
+  // A key typed meanwhile replaces it, whatever the page asked.
+  secrets.secrets.clear();
+  ASSERT_TRUE(t.invoke("byok_config_save", "{\"cfg\":" + record("gpt-4o", "sk-new") + ",\"keepStoredKey\":true}").ok);
+  EXPECT_EQ(load().body, record("gpt-4o", "sk-new"));
+  // Without the request an empty key is the user's: it clears the stored one.
+  ASSERT_TRUE(t.invoke("byok_config_save", "{\"cfg\":" + record("gpt-4o", "") + ",\"keepStoredKey\":false}").ok);
+  EXPECT_EQ(stored_key_of(Sandbox::read(file())), "");
+  EXPECT_EQ(t.invoke("byok_config_save", "{\"cfg\":" + record("m", "") + ",\"keepStoredKey\":1}").body,
+            "invalid args `keepStoredKey` for command `byok_config_save`: invalid type: integer `1`, expected a boolean");
+}
+
+TEST_F(ByokConfigTest, WithoutASecretServiceTheOtherSettingsAreSavedAndTheKeyIsNot) {
+  const std::string refused =
+      "无法保护 API Key：系统密钥环（Secret Service）不可用，设置未保存（The name org.freedesktop.secrets was not "
+      "provided）";
+  const std::string typed =
+      R"({"provider":"anthropic","apiKey":"sk-secret","model":"claude","localBaseUrl":"","enabled":true,"sendPreview":false})";
+  auto file_with = [](const std::string& api_key) {
+    return R"({"provider":"anthropic","apiKey":")" + api_key +
+           R"(","model":"claude","localBaseUrl":"","enabled":true,"sendPreview":false})";
+  };
+  struct Case {
+    const char* before;      // the file's record, "" for none
+    const char* stored_key;  // the key field the file keeps
+  };
+  const Case cases[] = {
+      {"", ""},
+      {kRecord, ""},
+      {R"({"provider":"openai","apiKey":"sk-old-clear","model":"","localBaseUrl":"","enabled":false,"sendPreview":true})",
+       "sk-old-clear"},
+      {R"({"provider":"openai","apiKey":"quillnest-protected:v1:AAAA","model":"","localBaseUrl":"","enabled":false,"sendPreview":true})",
+       "quillnest-protected:v1:AAAA"},
+  };
   secrets.available = false;
-  ipc::Answer a = save(R"({"provider":"openai","apiKey":"sk-secret","model":"","localBaseUrl":"","enabled":true,"sendPreview":true})");
-  EXPECT_FALSE(a.ok);
-  EXPECT_EQ(a.body,
-            "无法保护 API Key：系统密钥环（Secret Service）不可用，设置未保存（The name org.freedesktop.secrets was not "
-            "provided）");
-  EXPECT_EQ(Sandbox::read(file()), before);
-  // An empty key still saves.
+  for (const Case& c : cases) {
+    fs::remove(file());
+    if (*c.before) Sandbox::write(file(), c.before);
+    ipc::Answer a = save(typed);
+    EXPECT_FALSE(a.ok) << c.before;
+    EXPECT_EQ(a.body, refused) << c.before;
+    EXPECT_EQ(Sandbox::read(file()), file_with(c.stored_key)) << c.before;
+  }
+  // An empty key needs no secret store.
   EXPECT_TRUE(save(R"({"provider":"local","apiKey":"","model":"","localBaseUrl":"","enabled":true,"sendPreview":true})").ok);
+}
+
+TEST_F(ByokConfigTest, TheFolderIsPrivateAndALinkAtTheFileIsReplacedNotWrittenThrough) {
+  mode_t old_mask = ::umask(0);
+  ipc::Answer a = save(kRecord);
+  ::umask(old_mask);
+  ASSERT_TRUE(a.ok) << a.body;
+  struct stat st {};
+  ASSERT_EQ(::stat(file().parent_path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  const fs::path elsewhere = sandbox.root() / "elsewhere.txt";
+  Sandbox::write(elsewhere, "keep me");
+  fs::remove(file());
+  fs::create_symlink(elsewhere, file());
+  ASSERT_TRUE(save(kRecord).ok);
+  EXPECT_EQ(Sandbox::read(elsewhere), "keep me");
+  EXPECT_FALSE(fs::is_symlink(file()));
+  EXPECT_EQ(Sandbox::read(file()), kRecord);
 }
 
 TEST_F(ByokConfigTest, FolderFailuresRejectWithTheSystemText) {

@@ -53,6 +53,27 @@ TEST(ClipRequestRules, JudgesEveryRequestOfAClipPage) {
       {"http", "fd00::1", 80, false},
       {"http", "fe80::1", 80, false},
       {"http", "ff02::1", 80, false},
+      // Tunnels judged by the IPv4 address they carry: 6to4 and Teredo (server, and client inverted).
+      {"http", "2002:7f00:1::1", 80, false},
+      {"http", "2002:c0a8:101::1", 80, false},
+      {"http", "2002:808:808::1", 80, true},
+      {"http", "2001:0:7f00:1::1", 80, false},
+      {"http", "2001:0:808:808::f5ff:fffe", 80, false},
+      {"http", "2001:0:808:808::f7f7:f7f7", 80, true},
+      // Documentation and discard ranges.
+      {"http", "192.0.2.1", 80, false},
+      {"http", "198.51.100.20", 80, false},
+      {"http", "203.0.113.255", 80, false},
+      {"http", "2001:db8::1", 80, false},
+      {"http", "2001:db8:ffff::1", 80, false},
+      {"http", "100::1", 80, false},
+      {"http", "100::ffff:ffff:ffff:ffff", 80, false},
+      // Their neighbours are public.
+      {"http", "192.0.3.1", 80, true},
+      {"http", "198.51.101.1", 80, true},
+      {"http", "203.0.112.1", 80, true},
+      {"http", "2001:db9::1", 80, true},
+      {"http", "100:0:0:1::1", 80, true},
       // Local names.
       {"http", "localhost", 80, false},
       {"http", "localhost.", 80, false},

@@ -13,13 +13,15 @@ using Kind = ClipUrlError::Kind;
 struct TableResolver {
   std::map<std::string, std::vector<IpAddress>> answers{
       {"example.com", {{93, 184, 216, 34}}},
-      {"news.example.lan", {{203, 0, 113, 7}}},
-      {"my.home", {{198, 51, 100, 1}}},
+      {"news.example.lan", {{151, 101, 1, 69}}},
+      {"my.home", {{185, 199, 108, 153}}},
       {"xn--fsqu00a.xn--0zwm56d", {{93, 184, 216, 34}}},
       {"v6.example.org", {{0x26, 0x06, 0x47, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x11, 0x11}}},
       {"rebind.example.com", {{127, 0, 0, 1}}},
       {"mixed.example.com", {{93, 184, 216, 34}, {192, 168, 0, 10}}},
       {"mapped.example.com", {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 10, 0, 0, 1}}},
+      {"sixtofour.example.com", {{0x20, 0x02, 0x7F, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}}},
+      {"docs.example.com", {{192, 0, 2, 10}}},
   };
   std::vector<std::string> asked;
   HostResolver resolver() {
@@ -98,10 +100,19 @@ TEST(ClipUrlGuard, RefusesWithTheVariantAndText) {
       {"http://[febf::1]/", Kind::Private, kPrivate},
       {"http://[fec0::1]/", Kind::Private, kPrivate},
       {"http://[ff02::1]/", Kind::Private, kPrivate},
+      {"http://[2002:7f00:1::1]/", Kind::Private, kPrivate},
+      {"http://[2001:0:7f00:1::1]/", Kind::Private, kPrivate},
+      {"http://[2001:db8::1]/", Kind::Private, kPrivate},
+      {"http://[100::1]/", Kind::Private, kPrivate},
+      {"http://192.0.2.1/", Kind::Private, kPrivate},
+      {"http://198.51.100.1/", Kind::Private, kPrivate},
+      {"http://203.0.113.7/", Kind::Private, kPrivate},
       // Names whose answers are not all public.
       {"http://rebind.example.com/", Kind::Private, kPrivate},
       {"http://mixed.example.com/", Kind::Private, kPrivate},
       {"http://mapped.example.com/", Kind::Private, kPrivate},
+      {"http://sixtofour.example.com/", Kind::Private, kPrivate},
+      {"http://docs.example.com/", Kind::Private, kPrivate},
   };
   TableResolver table;
   for (const Case& c : cases) {
@@ -161,6 +172,7 @@ TEST(ClipDestination, AnswersTheAddressesToConnectTo) {
       {"rebind.example.com", Kind::Private}, {"mixed.example.com", Kind::Private}, {"10.0.0.1", Kind::Private},
       {"::1", Kind::Private},                {"[fe80::1]", Kind::Private},         {"LOCALHOST", Kind::Private},
       {"printer.local.", Kind::Private},     {"nowhere.example.com", Kind::Invalid}, {"", Kind::Invalid},
+      {"sixtofour.example.com", Kind::Private}, {"2002:7f00:1::1", Kind::Private}, {"docs.example.com", Kind::Private},
   };
   for (auto [host, kind] : refused) {
     try {

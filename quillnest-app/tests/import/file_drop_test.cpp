@@ -61,6 +61,16 @@ TEST_F(FileDrop, KindsWithoutFilesGiveNothing) {
   EXPECT_EQ(r.steps, (std::vector<std::string>{"quillnest://import-begin [\"a.pdf\"]", "documents a.pdf"}));
 }
 
+TEST_F(FileDrop, APathHoldingNulIsRefusedWhateverItsTwoHalvesName) {
+  using namespace std::string_literals;
+  for (const char* name : {"real.docx", "real.md", "real.png"}) file(name, "x");
+  Recorder r;
+  handle_file_drop(r, r.queue(),
+                   {path("in/real.docx") + "\0/other.docx"s, path("in/real.md") + "\0.md"s,
+                    path("in/real.png") + "\0x.png"s, path("in/real.docx\0"s)});
+  EXPECT_TRUE(r.steps.empty());
+}
+
 TEST_F(FileDrop, AMarkdownPathThatIsNotTextSendsNoOpenButTheRestGoesOn) {
   std::string bad = file("bad\xFF.md", "x");
   std::string ok = file("ok.md", "x");

@@ -11,7 +11,7 @@ namespace {
 // The script's own tests run under node's test runner in a page stand-in.
 TEST(DialogStartScript, AlertAndConfirmInAPage) {
   if (std::system("command -v node >/dev/null 2>&1") != 0) GTEST_SKIP() << "node is not installed";
-  std::filesystem::path tests = std::filesystem::path(__FILE__).parent_path() / "dialog_start.test.mjs";
+  std::filesystem::path tests = std::filesystem::path(QUILLNEST_SHELL_TESTS_DIR) / "dialog_start.test.mjs";
   std::string command = "node --test '" + tests.string() + "' 2>&1";
   FILE* out = ::popen(command.c_str(), "r");
   ASSERT_NE(out, nullptr);

@@ -16,7 +16,7 @@ std::string hash(const Url& u) { return u.fragment && !u.fragment->empty() ? "#"
 std::string port(const Url& u) { return u.port ? std::to_string(*u.port) : ""; }
 
 json::Value load_cases() {
-  std::ifstream in(std::filesystem::path(__FILE__).parent_path() / "url_cases.json", std::ios::binary);
+  std::ifstream in(std::filesystem::path(QUILLNEST_SHELL_TESTS_DIR) / "url_cases.json", std::ios::binary);
   return json::parse(std::string(std::istreambuf_iterator<char>(in), {}));
 }
 

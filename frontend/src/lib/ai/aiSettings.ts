@@ -9,6 +9,7 @@ export const PRIVACY_OK_KEY = 'quillnest-ai-ok';
 
 export const ASSIST_ON = 'AI 编辑已开启';
 export const ASSIST_OFF = 'AI 编辑已关闭';
+export const KEY_UNREADABLE = '已保存的 API Key 无法读取（系统密钥环不可用或已更换），已原样保留；输入新的 Key 即可替换';
 
 /**
  * The switch was clicked: the toast to show, or 'confirm' when the privacy
@@ -43,6 +44,14 @@ export function verifyStatus(store: AiAssistStore): { text: string; tone: 'ok' |
   if (store.verified) return { text: '✓ 已通过', tone: 'ok' };
   if (store.verifyState === 'fail') return { text: '✕ 未通过', tone: 'fail' };
   return { text: '未验证', tone: '' };
+}
+
+/** What the settings say about the stored settings: a refused save, a stored key that could not be read. */
+export function storageNotices(store: AiAssistStore): string[] {
+  const notices: string[] = [];
+  if (store.saveError !== null) notices.push(store.saveError);
+  if (store.keyUnreadable && store.keyDraft === '') notices.push(KEY_UNREADABLE);
+  return notices;
 }
 
 export function modelPlaceholder(provider: string): string {

@@ -7,7 +7,7 @@ import type { EditorView } from '@codemirror/view';
 import { untrack } from 'svelte';
 
 import { errorText, type IpcClient } from '../ipc/client.ts';
-import type { AiActionId, ByokConfig } from '../ipc/commands.ts';
+import type { AiActionId, ByokConfig, LoadedByokConfig } from '../ipc/commands.ts';
 import type { PrefStorage } from '../prefs/storage.ts';
 import {
   actionOf,
@@ -79,6 +79,10 @@ export class AiAssistStore {
   lastApplied = $state<string | null>(null);
   /** The stored settings have been read: from now on changes are saved. */
   loaded = $state(false);
+  /** The stored key could not be read; it stays stored until a new one is typed. */
+  keyUnreadable = $state(false);
+  /** Why the last save was refused; none once one succeeds. */
+  saveError = $state<string | null>(null);
 
   #panelOpen = $state(false);
   #selection = $state('');
@@ -114,8 +118,9 @@ export class AiAssistStore {
     return `${this.provider}|${this.keyDraft.trim()}|${this.model.trim()}|${this.customEndpoint.trim()}`;
   }
 
+  /** Only settings that were saved count: the native side verifies and sends what byok.json holds. */
   get verified(): boolean {
-    return this.verifyState === 'ok' && this.verifySig === this.credSig;
+    return this.verifyState === 'ok' && this.verifySig === this.credSig && this.saveError === null;
   }
 
   get panelOpen(): boolean {
@@ -158,7 +163,8 @@ export class AiAssistStore {
     };
   }
 
-  private apply(r: Partial<ByokConfig>): void {
+  private apply(r: Partial<LoadedByokConfig>): void {
+    this.keyUnreadable = r.apiKeyUnreadable === true;
     this.provider = r.provider || 'anthropic';
     this.keyDraft = r.apiKey || '';
     this.model = r.model || '';
@@ -192,21 +198,27 @@ export class AiAssistStore {
 
   /** Reads the stored settings once, when the page loads. */
   async init(): Promise<void> {
+    let keyToStore = false;
     try {
-      let r: Partial<ByokConfig> | null = await this.ipc.byokConfigLoad();
-      if (r) {
+      let r: Partial<LoadedByokConfig> | null = await this.ipc.byokConfigLoad();
+      const legacy = this.legacyRecord();
+      if (r && legacy?.apiKey && !r.apiKey && !r.apiKeyUnreadable) {
+        // The move kept all but the key (it could not be protected then): the older copy still holds it.
+        r = { ...r, apiKey: legacy.apiKey };
+        keyToStore = true;
+      } else if (r) {
         // The native record is what counts: an older copy with the key in clear goes.
         this.storage.removeText(LEGACY_CFG_KEY);
-      } else {
-        const legacy = this.legacyRecord();
-        if (legacy) {
-          r = legacy;
-          const saved = await this.ipc.byokConfigSave(legacy).then(
-            () => true,
-            () => false,
-          );
-          if (saved) this.storage.removeText(LEGACY_CFG_KEY);
-        }
+      } else if (legacy) {
+        r = legacy;
+        const saved = await this.ipc.byokConfigSave(legacy).then(
+          () => true,
+          (e: unknown) => {
+            this.saveError = errorText(e);
+            return false;
+          },
+        );
+        if (saved) this.storage.removeText(LEGACY_CFG_KEY);
       }
       if (r) this.apply(r);
     } catch {
@@ -219,19 +231,32 @@ export class AiAssistStore {
     }
     this.savedRecord = JSON.stringify(this.record());
     this.loaded = true;
+    if (keyToStore) void this.persist();
   }
 
-  /** Saves the settings now; the answer and any failure are ignored. */
+  /**
+   * Saves the settings now. A refusal is kept in `saveError` for the settings
+   * to show (the native side then kept what it could: all but a key it could
+   * not protect). An unreadable stored key is kept while the field is empty.
+   */
   persist(): Promise<void> {
     if (this.persistTimer !== null) this.timers.clearTimeout(this.persistTimer);
     this.persistTimer = null;
     const cfg = this.record();
+    const keepStoredKey = this.keyUnreadable && cfg.apiKey === '';
     this.savedRecord = JSON.stringify(cfg);
     const previous = this.lastSave;
-    this.lastSave = previous.then(() => this.ipc.byokConfigSave(cfg)).then(
-      () => {},
-      () => {},
-    );
+    this.lastSave = previous
+      .then(() => this.ipc.byokConfigSave(cfg, keepStoredKey))
+      .then(
+        () => {
+          this.saveError = null;
+          if (cfg.apiKey !== '') this.keyUnreadable = false;
+        },
+        (e: unknown) => {
+          this.saveError = errorText(e);
+        },
+      );
     return this.lastSave;
   }
 
@@ -241,9 +266,18 @@ export class AiAssistStore {
     this.persistTimer = this.timers.setTimeout(() => void this.persist(), PERSIST_DELAY_MS);
   }
 
-  /** The native side reads byok.json: a pending save goes first. */
+  /**
+   * The native side reads byok.json: `save` goes first, and when it was
+   * refused nothing goes to the provider with settings other than those shown.
+   */
+  private async saved(save: Promise<void>): Promise<void> {
+    await save;
+    if (this.saveError !== null) throw this.saveError;
+  }
+
+  /** A pending save, or the last one. */
   private settleSaves(): Promise<void> {
-    return this.persistTimer !== null ? this.persist() : this.lastSave;
+    return this.saved(this.persistTimer !== null ? this.persist() : this.lastSave);
   }
 
   /**
@@ -275,7 +309,7 @@ export class AiAssistStore {
     this.verifyState = 'checking';
     this.verifyMsg = '';
     try {
-      await this.persist();
+      await this.saved(this.persist());
       await this.backendFor().verify();
       if (seq !== this.verifySeq) return;
       this.verifySig = sig;

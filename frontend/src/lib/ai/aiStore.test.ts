@@ -5,7 +5,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { setSwitches } from '../editor/switches.ts';
 import { testEditor } from '../editor/testEditor.ts';
 import { createIpcClient } from '../ipc/client.ts';
-import { MockNative } from '../ipc/mock/mockNative.ts';
+import { KEYRING_MISSING, MockNative } from '../ipc/mock/mockNative.ts';
 import { createPrefStorage } from '../prefs/storage.ts';
 import { MemoryStorage } from '../prefs/memoryStorage.ts';
 import type { AiPreview, AiRequest } from './aiActions.ts';
@@ -19,7 +19,15 @@ import {
   SELECTION_CHANGED_ERROR,
 } from './aiStore.svelte.ts';
 import { DemoAiBackend, NO_NATIVE_PATH, type AiBackend } from './backends.ts';
-import { confirmAssist, PRIVACY_OK_KEY, toggleAssist, verifyRowShown, verifyStatus } from './aiSettings.ts';
+import {
+  confirmAssist,
+  KEY_UNREADABLE,
+  PRIVACY_OK_KEY,
+  storageNotices,
+  toggleAssist,
+  verifyRowShown,
+  verifyStatus,
+} from './aiSettings.ts';
 
 /** A backend whose answer the test hands out piece by piece. */
 class ScriptedBackend implements AiBackend {
@@ -73,9 +81,12 @@ class ScriptedBackend implements AiBackend {
 const tick = () => new Promise((resolve) => setTimeout(resolve, 0));
 const note = '/home/writer/Documents/quillnest/a.md';
 
-function setup(options: { byok?: MockNative['byok']; storage?: Record<string, string>; missing?: string[] } = {}) {
+function setup(
+  options: { byok?: MockNative['byok']; storage?: Record<string, string>; missing?: string[]; keyring?: boolean } = {},
+) {
   const mock = new MockNative({ missing: options.missing ?? [] });
   mock.byok = options.byok ?? null;
+  mock.keyring = options.keyring ?? true;
   const storage = new MemoryStorage(options.storage);
   const native = new ScriptedBackend();
   const store = new AiAssistStore({
@@ -161,6 +172,95 @@ describe('loading and saving the settings', () => {
     // The one URL field carries the custom endpoint while it is chosen.
     expect(saves[0]!.cfg).toEqual({ ...stored, apiKey: 'sk-2', customEndpoint: 'https://api.example.com' });
     stop();
+  });
+});
+
+describe('settings the native side could not keep whole', () => {
+  const refused = `${KEYRING_MISSING}（The name org.freedesktop.secrets was not provided）`;
+
+  it('keeps a stored key it could not read until a new one is typed, and says so', async () => {
+    const { store, mock } = setup({ byok: { ...stored, provider: 'openai', apiKey: 'sk-old' }, keyring: false });
+    await store.init();
+    expect([store.keyUnreadable, store.keyDraft]).toEqual([true, '']);
+    expect(storageNotices(store)).toEqual([KEY_UNREADABLE]);
+    store.model = 'gpt-4o';
+    await store.persist();
+    expect(mock.byok).toMatchObject({ model: 'gpt-4o', apiKey: 'sk-old' });
+    expect(mock.callsOf('byok_config_save').at(-1)!.keepStoredKey).toBe(true);
+    expect(storageNotices(store)).toEqual([KEY_UNREADABLE]);
+
+    mock.keyring = true;
+    store.keyDraft = 'sk-new';
+    await store.persist();
+    expect(mock.byok).toMatchObject({ model: 'gpt-4o', apiKey: 'sk-new' });
+    expect(store.keyUnreadable).toBe(false);
+    // Emptied now, the field is the user's: the key goes.
+    store.keyDraft = '';
+    await store.persist();
+    expect(mock.byok?.apiKey).toBe('');
+    expect(storageNotices(store)).toEqual([]);
+  });
+
+  it('keeps the older copy of a key that could not be moved until the native file holds it', async () => {
+    const legacy = JSON.stringify({ provider: 'openai', key: 'sk-legacy', model: 'gpt' });
+    const first = setup({ storage: { [LEGACY_CFG_KEY]: legacy }, keyring: false });
+    await first.store.init();
+    expect(first.store.saveError).toBe(refused);
+    expect(first.mock.byok).toMatchObject({ provider: 'openai', model: 'gpt', apiKey: '' });
+    expect(first.storage.items.get(LEGACY_CFG_KEY)).toBe(legacy);
+
+    // The next start, the keyring back: the key is shown and moved.
+    const next = new AiAssistStore({
+      ipc: createIpcClient(() => first.mock),
+      storage: createPrefStorage(() => first.storage),
+      native: first.native,
+    });
+    first.mock.keyring = true;
+    await next.init();
+    expect(next.keyDraft).toBe('sk-legacy');
+    await tick();
+    expect(first.mock.byok).toMatchObject({ provider: 'openai', model: 'gpt', apiKey: 'sk-legacy' });
+    await new AiAssistStore({ ipc: createIpcClient(() => first.mock), storage: createPrefStorage(() => first.storage) }).init();
+    expect(first.storage.items.has(LEGACY_CFG_KEY)).toBe(false);
+  });
+
+  it('shows a refused save; verification and requests fail with it until a save succeeds', async () => {
+    const { store, mock, native } = setup({ byok: { ...stored, provider: 'local', apiKey: '' }, keyring: false });
+    await store.init();
+    store.provider = 'openai';
+    store.keyDraft = 'sk-typed';
+    store.model = 'gpt-4o';
+    await store.persist();
+    expect(store.saveError).toBe(refused);
+    expect(storageNotices(store)).toEqual([refused]);
+    // Saved, all but the key.
+    expect(mock.byok).toMatchObject({ provider: 'openai', model: 'gpt-4o', apiKey: '' });
+
+    let checks = 0;
+    native.verify = () => {
+      checks++;
+      return Promise.resolve();
+    };
+    await store.verify();
+    expect([store.verifyState, store.verifyMsg, checks]).toEqual(['fail', refused, 0]);
+    expect(verifyStatus(store).text).toBe('✕ 未通过');
+    store.captureSelection('原文', 0, 2, note);
+    store.sendPreview = false;
+    await store.send();
+    expect([store.error, native.sent.length]).toEqual([refused, 0]);
+
+    mock.keyring = true;
+    await store.verify();
+    expect([store.verifyState, store.saveError, checks]).toEqual(['ok', null, 1]);
+    expect(verifyStatus(store).text).toBe('✓ 已通过');
+    expect(mock.byok).toMatchObject({ provider: 'openai', apiKey: 'sk-typed' });
+    // A later refusal takes the pass back: what is shown is no longer what is stored.
+    mock.keyring = false;
+    store.keyDraft = 'sk-other';
+    await store.persist();
+    store.keyDraft = 'sk-typed';
+    await store.persist();
+    expect([store.verified, verifyStatus(store).text]).toEqual([false, '未验证']);
   });
 });
 

@@ -126,7 +126,7 @@ export function createIpcClient(bridge: BridgeSource = pageBridge) {
     agentSetEnabled: (enabled: boolean) => call('agent_set_enabled', { enabled }),
     agentImportHistory: () => call('agent_import_history', {}),
 
-    byokConfigSave: (cfg: ByokConfig) => call('byok_config_save', { cfg }),
+    byokConfigSave: (cfg: ByokConfig, keepStoredKey = false) => call('byok_config_save', { cfg, keepStoredKey }),
     byokConfigLoad: () => call('byok_config_load', {}),
     aiCapabilities: () => call('ai_capabilities', {}),
     byokPreview: (r: AiRequestArgs) =>

@@ -79,6 +79,11 @@ export interface ByokConfig {
   customEndpoint?: string;
 }
 
+/** A loaded record; a stored key that could not be unprotected is marked (and answered empty). */
+export interface LoadedByokConfig extends ByokConfig {
+  apiKeyUnreadable?: boolean;
+}
+
 export interface UpdateInfo {
   version: string;
   url: string | null;
@@ -135,8 +140,9 @@ export interface Commands {
   agent_status: { args: None; answer: AgentStatus };
   agent_set_enabled: { args: { enabled: boolean }; answer: AgentStatus };
   agent_import_history: { args: None; answer: string[] };
-  byok_config_save: { args: { cfg: ByokConfig }; answer: null };
-  byok_config_load: { args: None; answer: ByokConfig | null };
+  /** `keepStoredKey`: an empty key leaves the stored one as it is. */
+  byok_config_save: { args: { cfg: ByokConfig; keepStoredKey?: boolean }; answer: null };
+  byok_config_load: { args: None; answer: LoadedByokConfig | null };
   ai_capabilities: { args: None; answer: boolean };
   byok_preview: { args: AiRequestArgs; answer: string };
   byok_verify: { args: None; answer: null };

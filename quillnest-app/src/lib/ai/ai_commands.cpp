@@ -31,9 +31,9 @@ AiRequest make_request(const std::string& action, std::string selection, std::st
 }
 
 ProviderSettings stored_settings() {
-  std::optional<byok::ByokConfig> cfg = byok::load_byok_config();
-  if (!cfg) throw ipc::CommandError("尚未保存 AI 模型设置，请先在设置中选择模型来源");
-  return provider_settings(*cfg);
+  std::optional<byok::LoadedByokConfig> loaded = byok::load_byok_config();
+  if (!loaded) throw ipc::CommandError("尚未保存 AI 模型设置，请先在设置中选择模型来源");
+  return provider_settings(loaded->cfg);
 }
 
 // "prefix" + "：" + the body's first 200 characters, when there is a body.

@@ -24,6 +24,9 @@ bool is_public_ipv4(const unsigned char a[4]) {
   if (b0 == 192 && b1 == 0 && b2 == 0) return false;                // protocol assignments 192.0.0/24
   if (b0 == 192 && b1 == 168) return false;
   if (b0 == 198 && (b1 & 0xFE) == 18) return false;                 // benchmarking 198.18/15
+  // Documentation ranges: never routed on the internet.
+  if ((b0 == 192 && b1 == 0 && b2 == 2) || (b0 == 198 && b1 == 51 && b2 == 100) || (b0 == 203 && b1 == 0 && b2 == 113))
+    return false;
   return true;
 }
 
@@ -36,6 +39,19 @@ bool is_public_ipv6(const unsigned char a[16]) {
   if (std::memcmp(a, kMappedPrefix, 12) == 0 || std::memcmp(a, kNat64Prefix, 12) == 0 ||
       std::memcmp(a, kZero, 12) == 0)
     return is_public_ipv4(a + 12);
+  // 6to4 (2002::/16) tunnels to the IPv4 address in bytes 2 to 5; Teredo
+  // (2001::/32) to its server in bytes 4 to 7 and its client, inverted, in
+  // the last four.
+  if (a[0] == 0x20 && a[1] == 0x02) return is_public_ipv4(a + 2);
+  if (a[0] == 0x20 && a[1] == 0x01 && a[2] == 0 && a[3] == 0) {
+    const unsigned char client[4] = {static_cast<unsigned char>(~a[12]), static_cast<unsigned char>(~a[13]),
+                                     static_cast<unsigned char>(~a[14]), static_cast<unsigned char>(~a[15])};
+    return is_public_ipv4(a + 4) && is_public_ipv4(client);
+  }
+  static constexpr unsigned char kDocumentation[4] = {0x20, 0x01, 0x0D, 0xB8};
+  static constexpr unsigned char kDiscard[8] = {0x01, 0, 0, 0, 0, 0, 0, 0};
+  if (std::memcmp(a, kDocumentation, 4) == 0) return false;   // documentation 2001:db8::/32
+  if (std::memcmp(a, kDiscard, 8) == 0) return false;         // discard-only 100::/64
   if ((a[0] & 0xFE) == 0xFC) return false;                    // unique local fc00::/7
   if (a[0] == 0xFE && (a[1] & 0xC0) == 0x80) return false;    // link-local fe80::/10
   if (a[0] == 0xFE && (a[1] & 0xC0) == 0xC0) return false;    // site-local fec0::/10

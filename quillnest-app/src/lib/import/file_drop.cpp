@@ -45,6 +45,8 @@ void add_once(std::vector<std::string>& list, const std::string& path) {
 void handle_file_drop(ipc::Host& host, const SendJob& send, const std::vector<std::string>& paths) {
   std::vector<std::string> markdown, images, documents;
   for (const std::string& path : paths) {
+    // The system would see the path only up to a U+0000, the note's name the rest.
+    if (vault::has_nul(path)) continue;
     struct stat st;
     if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
     switch (kind_of(path)) {

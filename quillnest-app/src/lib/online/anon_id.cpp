@@ -32,7 +32,7 @@ std::optional<std::string> read_id(const std::string& path) {
 
 // Best effort: a failure leaves the id for this run only.
 void write_id(const std::string& folder, const std::string& path, const std::string& id) {
-  (void)vault::make_dirs(folder);
+  (void)vault::make_dirs(folder, platform::kRoamingFolderMode);
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return;
   vault::FdGuard guard(fd);
@@ -79,11 +79,6 @@ std::optional<std::string> AnonIdCache::get() {
   const std::string* expected = nullptr;
   if (!cached_.compare_exchange_strong(expected, mine, std::memory_order_acq_rel)) delete mine;
   return id;
-}
-
-std::optional<std::string> load_or_create_anon_id() {
-  static AnonIdCache* cache = new AnonIdCache([] { return platform::roaming_app_dir(); });
-  return cache->get();
 }
 
 }  // namespace quillnest::online

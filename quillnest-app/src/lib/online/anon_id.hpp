@@ -1,7 +1,7 @@
 // The anonymous installation id that every usage event carries: the text
 // kept in `anon_id` in the roaming folder, or a new random one written there
-// when that file holds nothing usable. Made once per process, then served
-// from memory.
+// when that file holds nothing usable. Made once per run (the application's
+// state holds the cache), then served from memory.
 #pragma once
 
 #include <atomic>
@@ -34,8 +34,5 @@ class AnonIdCache {
   // Set once and never freed: readers take it without a lock.
   std::atomic<const std::string*> cached_{nullptr};
 };
-
-// The process's id, from the roaming application folder.
-std::optional<std::string> load_or_create_anon_id();
 
 }  // namespace quillnest::online

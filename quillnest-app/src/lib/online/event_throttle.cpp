@@ -13,9 +13,4 @@ bool EventThrottle::should_send(std::string_view name) {
   return true;
 }
 
-bool should_send_event(std::string_view name) {
-  static EventThrottle* throttle = new EventThrottle();
-  return throttle->should_send(name);
-}
-
 }  // namespace quillnest::online

@@ -28,7 +28,4 @@ class EventThrottle {
   std::unordered_map<std::string, Clock::time_point> last_sent_;
 };
 
-// The process's throttle of `report_event`.
-bool should_send_event(std::string_view name);
-
 }  // namespace quillnest::online

@@ -1,8 +1,8 @@
 #include "online/online_commands.hpp"
 
+#include "app.hpp"
 #include "online/anon_id.hpp"
 #include "online/endpoints.hpp"
-#include "online/event_throttle.hpp"
 #include "online/update_check.hpp"
 #include "online/usage_event.hpp"
 
@@ -11,12 +11,13 @@ namespace quillnest::online {
 namespace {
 
 // A build without a telemetry origin sends nothing and answers null.
-std::string report_event(App&, const ipc::Args& args) {
+std::string report_event(App& app, const ipc::Args& args) {
   std::string event = args.string("event");
   std::string version = args.string("version");
   const Endpoints where = endpoints();
-  if (where.telemetry_origin.empty() || !should_send_event(event)) return "null";
-  std::optional<std::string> id = load_or_create_anon_id();
+  OnlineState& online = *app.state.online;
+  if (where.telemetry_origin.empty() || !online.throttle.should_send(event)) return "null";
+  std::optional<std::string> id = online.anon_id.get();
   if (!id) throw ipc::CommandError(kNoAnonId);
   std::string body = write_usage_event(*id, event, unix_millis(std::chrono::system_clock::now()), version);
   post_usage_event(telemetry_url(where), body, time_limits().usage_event);
@@ -25,8 +26,8 @@ std::string report_event(App&, const ipc::Args& args) {
 
 // The page's statistics switch, told at start and on every change; the
 // native close event follows it.
-std::string set_usage_stats(App&, const ipc::Args& args) {
-  usage_switch().set(args.boolean("enabled"));
+std::string set_usage_stats(App& app, const ipc::Args& args) {
+  app.state.online->usage.set(args.boolean("enabled"));
   return "null";
 }
 

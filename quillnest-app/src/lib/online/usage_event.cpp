@@ -40,9 +40,4 @@ void post_usage_event(const std::string& url, const std::string& body, std::chro
   }
 }
 
-UsageSwitch& usage_switch() {
-  static UsageSwitch* s = new UsageSwitch();
-  return *s;
-}
-
 }  // namespace quillnest::online

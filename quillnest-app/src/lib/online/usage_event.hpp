@@ -31,6 +31,5 @@ class UsageSwitch {
  private:
   std::atomic<bool> on_{false};
 };
-UsageSwitch& usage_switch();
 
 }  // namespace quillnest::online

@@ -9,6 +9,8 @@ namespace quillnest::platform {
 
 inline constexpr const char* kAppIdentifier = "com.quillnest.desktop";
 inline constexpr const char* kUnknownPath = "unknown path";
+// The roaming folder holds the provider settings: it is made for this user alone.
+inline constexpr unsigned kRoamingFolderMode = 0700;
 
 // $XDG_DATA_HOME (default ~/.local/share) + identifier.
 std::optional<std::string> local_app_dir();

@@ -12,6 +12,7 @@
 #include "agent/agent_store.hpp"
 #include "agent/capture_switch.hpp"
 #include "clip/clip_slot.hpp"
+#include "online/online_state.hpp"
 
 namespace quillnest {
 
@@ -58,6 +59,7 @@ struct AppState {
   std::shared_ptr<SharedAgentStore> agent_store = std::make_shared<SharedAgentStore>();
   agent::CaptureSwitch capture_switch;
   PendingClips pending_clips;
+  std::shared_ptr<online::OnlineState> online = std::make_shared<online::OnlineState>();
 };
 
 }  // namespace quillnest

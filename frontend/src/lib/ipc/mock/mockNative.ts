@@ -51,6 +51,9 @@ function random(seed: number): () => number {
 }
 
 type Args = Record<string, unknown>;
+
+/** The native refusal of a key that cannot be protected (the system's reason follows in brackets). */
+export const KEYRING_MISSING = '无法保护 API Key：系统密钥环（Secret Service）不可用，设置未保存';
 type Handler = (args: Args) => unknown;
 
 export class MockNative implements NativeBridge {
@@ -75,6 +78,8 @@ export class MockNative implements NativeBridge {
   /** The notes the next history import answers; it empties the list. */
   agentHistory: string[] = [];
   byok: ByokConfig | null = null;
+  /** Without a keyring a stored key reads as unreadable and a new one is not stored. */
+  keyring = true;
   update: UpdateInfo | null = null;
   /** What the page last told of its statistics switch. */
   usageStats = false;
@@ -325,10 +330,17 @@ export class MockNative implements NativeBridge {
     },
     byok_config_save: (a) => {
       const { customEndpoint: _dropped, ...cfg } = req(a, 'byok_config_save', 'cfg') as ByokConfig;
-      this.byok = cfg;
+      const storedKey = this.byok?.apiKey ?? '';
+      const keep = a['keepStoredKey'] === true && cfg.apiKey === '';
+      const unprotectable = !keep && cfg.apiKey !== '' && !this.keyring;
+      this.byok = keep || unprotectable ? { ...cfg, apiKey: storedKey } : cfg;
+      if (unprotectable) throw `${KEYRING_MISSING}（The name org.freedesktop.secrets was not provided）`;
       return null;
     },
-    byok_config_load: () => this.byok,
+    byok_config_load: () =>
+      this.byok && !this.keyring && this.byok.apiKey !== ''
+        ? { ...this.byok, apiKey: '', apiKeyUnreadable: true }
+        : this.byok,
     ai_capabilities: () => !this.missing.has('byok_complete'),
     byok_preview: (a) => str(a, 'byok_preview', 'context'),
     byok_verify: () => null,
