@@ -58,7 +58,8 @@ export function mergeBlocks(shown: readonly ShownBlock[], update: BlocksUpdated)
       }
       return { id: p.id, start: p.start, end: p.end, line: p.line, html: p.html ?? old?.html ?? '' };
     },
-    (old, shift, lineShift) => ({ ...old, start: old.start + shift, end: old.end + shift, line: old.line + lineShift }),
+    // Written out, not spread: this runs for every block after the edit.
+    (old, shift, lineShift) => ({ id: old.id, start: old.start + shift, end: old.end + shift, line: old.line + lineShift, html: old.html }),
   );
 }
 
