@@ -258,7 +258,7 @@ describe('the live preview of a long note', () => {
     await act();
     await b.waitUntil(() => b.execute(until), { timeout: 10000, timeoutMsg: 'the preview did not show the edit' });
     await painted(b);
-    return b.execute(() => [...document.querySelectorAll('.preview .md-block:not([data-mark])')].map((el) => el.textContent));
+    return b.execute(() => [...document.querySelectorAll('.preview .md-block:not([data-mark])')].map((el) => el.textContent.trim()));
   }
 
   const activeBlock = () =>
@@ -266,7 +266,7 @@ describe('the live preview of a long note', () => {
       const pane = document.querySelector('.preview').getBoundingClientRect();
       const el = document.querySelector('.preview .md-block.active');
       const r = el?.getBoundingClientRect();
-      return el && { line: Number(el.dataset.line), text: el.textContent, inView: r.top >= pane.top && r.bottom <= pane.bottom, bar: getComputedStyle(el).boxShadow };
+      return el && { line: Number(el.dataset.line), text: el.textContent.trim(), inView: r.top >= pane.top && r.bottom <= pane.bottom, bar: getComputedStyle(el).boxShadow };
     });
 
   const cursorLine = () => app.browser.execute(() => Number(document.querySelector('.statusbar .cursor').textContent.split(':')[0]));
@@ -274,17 +274,17 @@ describe('the live preview of a long note', () => {
   it('typing mid-note redraws exactly the changed block, which stays the active one in view', async () => {
     const b = app.browser;
     const target = await b.execute(() => {
-      const el = [...document.querySelectorAll('.preview .md-block')].find((e) => e.textContent.startsWith('Paragraph 6501 '));
+      const el = [...document.querySelectorAll('.preview .md-block')].find((e) => e.textContent.trim().startsWith('Paragraph 6501 '));
       el.scrollIntoView({ block: 'center' });
       return Number(el.dataset.line);
     });
     await painted(b);
-    await b.execute(() => [...document.querySelectorAll('.preview .md-block')].find((e) => e.textContent.startsWith('Paragraph 6501 ')).firstElementChild.click());
+    await b.execute(() => [...document.querySelectorAll('.preview .md-block')].find((e) => e.textContent.trim().startsWith('Paragraph 6501 ')).firstElementChild.click());
     await b.waitUntil(async () => (await cursorLine()) === target, { timeout: 5000, timeoutMsg: 'a click did not move the editor to the block' });
     await pressKeys(app.display, 'End');
     const redrawn = await redrawnBy(
       () => typeText(app.display, ' typed here'),
-      () => !!document.querySelector('.preview .md-block.active')?.textContent.endsWith('typed here'),
+      () => !!document.querySelector('.preview .md-block.active')?.textContent.trim().endsWith('typed here'),
     );
     assert.deepEqual(redrawn, ['Paragraph 6501 of the long note, with some words in it. typed here']);
     const active = await activeBlock();
@@ -301,7 +301,7 @@ describe('the live preview of a long note', () => {
         await pressKeys(app.display, 'ctrl+Home');
         await typeText(app.display, 'New ');
       },
-      () => document.querySelector('.preview .md-block')?.textContent === 'New Title line of the note',
+      () => document.querySelector('.preview .md-block')?.textContent.trim() === 'New Title line of the note',
     );
     assert.deepEqual(redrawn, ['New Title line of the note']);
     assert.equal((await activeBlock()).line, 1);
@@ -310,12 +310,12 @@ describe('the live preview of a long note', () => {
   it('goto by a click, then scroll sync, land on the right block', async () => {
     const b = app.browser;
     const picked = await b.execute(() => {
-      const el = [...document.querySelectorAll('.preview .md-block')].find((e) => e.textContent === 'Section 9000');
+      const el = [...document.querySelectorAll('.preview .md-block')].find((e) => e.textContent.trim() === 'Section 9000');
       el.scrollIntoView({ block: 'start' });
       return Number(el.dataset.line);
     });
     await painted(b);
-    await b.execute(() => [...document.querySelectorAll('.preview .md-block')].find((e) => e.textContent === 'Section 9000').firstElementChild.click());
+    await b.execute(() => [...document.querySelectorAll('.preview .md-block')].find((e) => e.textContent.trim() === 'Section 9000').firstElementChild.click());
     await b.waitUntil(async () => (await cursorLine()) === picked, { timeout: 5000, timeoutMsg: 'the click did not move the editor' });
     await b.waitUntil(async () => (await activeBlock())?.line === picked && (await activeBlock()).inView, {
       timeout: 5000,
@@ -323,7 +323,7 @@ describe('the live preview of a long note', () => {
     });
     // Scrolling the preview to another block scrolls the editor to its line.
     const synced = await b.execute(() => {
-      const el = [...document.querySelectorAll('.preview .md-block')].find((e) => e.textContent.startsWith('Paragraph 4000 '));
+      const el = [...document.querySelectorAll('.preview .md-block')].find((e) => e.textContent.trim().startsWith('Paragraph 4000 '));
       const pane = document.querySelector('.preview');
       pane.scrollTop += el.getBoundingClientRect().top - pane.getBoundingClientRect().top - pane.clientHeight / 2 + 4;
       return Number(el.dataset.line);
@@ -348,7 +348,7 @@ describe('the live preview of a long note', () => {
     await typeText(app.display, ' while hidden');
     await emitMenu('cycle-view'); // editor → preview
     await emitMenu('cycle-view'); // preview → split
-    await b.waitUntil(() => b.execute(() => document.querySelector('.preview .md-block')?.textContent === 'New Title line of the note while hidden'), {
+    await b.waitUntil(() => b.execute(() => document.querySelector('.preview .md-block')?.textContent.trim() === 'New Title line of the note while hidden'), {
       timeout: 5000,
       timeoutMsg: 'the shown preview does not have the text typed while it was hidden',
     });

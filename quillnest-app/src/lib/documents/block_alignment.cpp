@@ -43,6 +43,7 @@ ReplacedStretch replaced_stretch(std::span<const md::Block> before, std::span<co
   if (tail == 0) stretch.shift = stretch.line_shift = 0;
   stretch.from = head;
   stretch.to = head + before.size() - tail;
+  stretch.after_to = head + after.size() - tail;
   return stretch;
 }
 

@@ -23,11 +23,12 @@ SharedEnds shared_ends(std::span<const md::Block> before, std::span<const md::Bl
 
 // The one stretch in which `after` differs from `before`: outside it both
 // hold the same blocks, those after it moved by one byte and one line
-// shift. `from` and `to` index `before`; the stretch in `after` is
-// `from` to `after.size() - (before.size() - to)`.
+// shift. It begins at `from` in both lists and ends before `to` in `before`
+// and before `after_to` in `after`.
 struct ReplacedStretch {
   std::size_t from = 0;
   std::size_t to = 0;
+  std::size_t after_to = 0;
   std::int64_t shift = 0;
   std::int64_t line_shift = 0;
 };

@@ -86,7 +86,7 @@ EditOutcome edit_open_document(OpenDocument& document, std::string_view path, st
   append_number_field(outcome.event, "to", stretch.to);
   outcome.event += ",\"blocks\":";
   const std::vector<std::uint64_t> dirty = write_block_entries(
-      outcome.event, after.subspan(stretch.from, after.size() - (before.size() - stretch.to)),
+      outcome.event, after.subspan(stretch.from, stretch.after_to - stretch.from),
       BlockFilter::only(filled_ids(update.ids, document.doc, before)), fresh, highlight);
   append_number_field(outcome.event, "shift", stretch.shift);
   append_number_field(outcome.event, "lineShift", stretch.line_shift);
