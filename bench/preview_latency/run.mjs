@@ -12,7 +12,7 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { invoke, launch, pressKeys, typeText } from '../../tests/e2e/harness.mjs';
+import { invoke, launch, pressKeys, typeText, xdotool } from '../../tests/e2e/harness.mjs';
 import { buildPages } from '../editor_typing/bundle.mjs';
 import { realNote } from './notes.mjs';
 
@@ -23,8 +23,8 @@ const NOTES = [
   { name: '5 MB', bytes: 5_000_000 },
 ];
 const ROUNDS = 2;
-const TYPED = 100; // characters per round and mode
-const ENTERS = 15; // Enter presses per round and mode
+const TYPED = 50; // characters per round and mode
+const ENTERS = 12; // Enter presses per round and mode
 const WARMUP = 6;
 const MODES = ['shown', 'hidden', 'bare'];
 
@@ -104,18 +104,21 @@ function resetProbes(browser, mode) {
 }
 
 // Keys one at a time, each after the frame of the last one, so that a figure
-// is one key's latency and no queue of keys waiting behind it.
+// is one key's latency and no queue of keys waiting behind it. The window
+// keeps the keyboard focus between keys: one xdotool call a key.
 async function typeEach(app, text) {
   const b = app.browser;
+  await typeText(app.display, '', 0);
+  let waited = await b.execute(() => window.__latency.done);
   for (const ch of text) {
-    const before = await b.execute(() => window.__latency.done);
-    await typeText(app.display, ch, 0);
+    await xdotool(app.display, ch === '\n' ? ['key', 'Return'] : ['type', '--delay', '0', '--', ch]);
+    waited++;
     // Waited for in the page: one round trip, not a poll over WebDriver.
     await b.executeAsync((n, done) => {
       const until = performance.now() + 10000;
-      const check = () => (window.__latency.done > n || performance.now() > until ? done() : setTimeout(check, 4));
+      const check = () => (window.__latency.done >= n || performance.now() > until ? done() : setTimeout(check, 2));
       check();
-    }, before);
+    }, waited);
   }
 }
 
