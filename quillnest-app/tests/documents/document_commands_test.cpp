@@ -241,6 +241,7 @@ TEST_F(DocumentsTest, EventsAppliedToTheListGiveTheWholeListAfterRandomEdits) {
       "a", "word ", " ", "\n", "\n\n", "# Heading\n\n", "- item\n", "1. one\n", "> quote\n", "    code\n",
       "```\n", "```js\nlet x = 1;\n```\n", "| a | b |\n|---|---|\n| 1 | 2 |\n", "[ref]: /url\n", "see [ref]\n",
       "text[^1]\n\n[^1]: note\n", "---\n", "---\ntitle: t\n---\n", "***\n", "para one\n\npara two\n\n",
+      "cost $O(n)$ and $5", "$$\n\\int_0^1 x\\,dx\n$$\n", "$a_b_c$ ", "`$x$` ",
   };
   for (std::uint32_t seed = 1; seed <= 6; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));

@@ -72,7 +72,7 @@ describe('mergeBlocks', () => {
 
   it.each([1, 2, 3, 4, 5, 6])('a mirror patched by each update equals the whole list (seed %i)', (seed) => {
     const rnd = random(seed);
-    const pieces = ['a', ' ', '\n', '\n\n', '# h\n', '- item\n', '> q\n', '```\n', '[x]: /u\n', '---\n', 'word '];
+    const pieces = ['a', ' ', '\n', '\n\n', '# h\n', '- item\n', '> q\n', '```\n', '[x]: /u\n', '---\n', 'word ', '$x^2$ ', '$$\n\\int x\n$$\n'];
     const doc = new MockDocument('/n.md', '# 标题\n\n第一段\n\n- a\n- b\n\n第二段\n');
     let mirror = normaliseBlocks(doc.allBlocks());
     for (let round = 0; round < 200; round++) {
