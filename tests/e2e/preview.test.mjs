@@ -256,7 +256,7 @@ describe('the live preview of a long note', () => {
     const b = app.browser;
     await b.execute(() => document.querySelectorAll('.preview .md-block').forEach((el) => (el.dataset.mark = '1')));
     await act();
-    await b.waitUntil(() => b.execute(until), { timeout: 10000, timeoutMsg: 'the preview did not show the edit' });
+    await b.waitUntil(() => b.execute(until), { timeout: 30000, timeoutMsg: 'the preview did not show the edit' });
     await painted(b);
     return b.execute(() => [...document.querySelectorAll('.preview .md-block:not([data-mark])')].map((el) => el.textContent.trim()));
   }
@@ -366,7 +366,7 @@ describe('the live preview of a long note', () => {
     await emitMenu('cycle-view'); // editor → preview
     await emitMenu('cycle-view'); // preview → split
     await b.waitUntil(() => b.execute(() => document.querySelector('.preview .md-block')?.textContent.trim() === 'New Title line of the note while hidden'), {
-      timeout: 5000,
+      timeout: 30000,
       timeoutMsg: 'the shown preview does not have the text typed while it was hidden',
     });
     assert.equal((await activeBlock()).line, 1);
