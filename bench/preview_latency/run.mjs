@@ -7,7 +7,7 @@
 // listener) on the same note in the same web view, to the end of the frame
 // after its update. Typed with real key presses on the program's display.
 //
-//   QUILLNEST_BINARY=build-test/desktop/quillnest taskset -c 4-7 node bench/preview_latency/run.mjs
+//   QUILLNEST_BINARY=build-test/desktop/quillnest taskset -c 4-7 node bench/preview_latency/run.mjs [1000] [13000] [5MB]
 import { mkdirSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -23,10 +23,12 @@ const NOTES = [
   { name: '5 MB', bytes: 5_000_000 },
 ];
 const ROUNDS = 2;
-const TYPED = 50; // characters per round and mode
-const ENTERS = 12; // Enter presses per round and mode
+const TYPED = 30; // characters per round and mode
+const ENTERS = 8; // Enter presses per round and mode
 const WARMUP = 6;
 const MODES = ['shown', 'hidden', 'bare'];
+// The notes to measure may be named on the command line (1000 13000 5MB).
+const notes = process.argv.length > 2 ? NOTES.filter((n) => process.argv.slice(2).includes(String(n.blocks ?? '5MB'))) : NOTES;
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const emit = (b, event, payload) => invoke(b, 'plugin:event|emit', { event, payload });
@@ -216,64 +218,7 @@ async function measure(app, mode, text, isEnter) {
   return samples(isEnter ? keys.filter((_, i) => i % 2 === 1) : keys);
 }
 
-async function main() {
-  const pages = await buildPages();
-  const app = await launch();
-  const results = [];
-  let failure = null;
-  try {
-    const b = app.browser;
-    await b.$('.statusbar').waitForExist({ timeout: 10000 });
-    await b.execute(`${pages}; window.editorBench = editorBench;`);
-    const dir = path.join(app.home.root, 'Documents', 'quillnest');
-    mkdirSync(dir, { recursive: true });
-    const dirs = [path.resolve(here, '../../frontend/node_modules'), path.resolve(here, '../../tests/e2e/node_modules')];
-    for (const note of NOTES) {
-      const text = realNote(note, dirs);
-      const notePath = path.join(dir, `bench-${note.blocks ?? note.bytes}.md`);
-      writeFileSync(notePath, text);
-      const opened = await invoke(b, 'doc_open', { path: notePath });
-      if (!opened.ok) throw new Error(opened.text);
-      const blocks = opened.value.blocks.length;
-      await emit(b, 'quillnest://drop-open', [notePath]);
-      await b.waitUntil(() => b.execute((n) => document.querySelectorAll('.preview article .md-block').length === n, blocks), {
-        timeout: 240000,
-        interval: 500,
-        timeoutMsg: 'the preview did not draw the note',
-      });
-      await installProbes(b);
-      const r = { note, blocks, bytes: Buffer.byteLength(text), chars: {}, enters: {}, load: [] };
-      for (const m of MODES) {
-        r.chars[m] = [];
-        r.enters[m] = [];
-      }
-      for (let round = 0; round < ROUNDS; round++) {
-        for (const mode of MODES) {
-          if (mode === 'bare') {
-            await mountBare(b, text);
-            await sleep(500);
-          } else {
-            await setMode(b, mode);
-            await cursorToMiddle(b, app.display);
-          }
-          r.chars[mode].push(...(await measure(app, mode, typedText(WARMUP + TYPED), false)));
-          r.enters[mode].push(...(await measure(app, mode, 'w\n'.repeat(ENTERS + WARMUP / 2), true)));
-          if (mode === 'bare') await unmountBare(b);
-          r.load.push(os.loadavg()[0]);
-          console.error(`${note.name}: round ${round + 1} ${mode} done, load ${loadAverage()}`);
-        }
-      }
-      results.push(r);
-      await setMode(b, 'shown');
-      await invoke(b, 'doc_close', { path: notePath });
-    }
-  } catch (e) {
-    // What was measured before the failure is still printed.
-    failure = e;
-  } finally {
-    await app.stop();
-  }
-
+function report(results) {
   console.log('bench_preview_latency: key press in the editor to the end of the frame that shows the change');
   console.log(
     `load ${loadAverage()}; per note and mode ${ROUNDS} x ${TYPED} characters and ${ROUNDS} x ${ENTERS} Enter presses typed mid-note, each key after the last one's frame; modes interleaved`,
@@ -317,8 +262,72 @@ async function main() {
       `${r.note.name}: key to preview frame p95 ${shown.p95.toFixed(1)} ms, bare CodeMirror p95 ${bare.p95.toFixed(1)} ms, ratio ${(shown.p95 / bare.p95).toFixed(2)}x`,
     );
   }
+  return summary;
+}
+
+async function main() {
+  const pages = await buildPages();
+  const app = await launch();
+  const results = [];
+  let failure = null;
+  try {
+    const b = app.browser;
+    await b.$('.statusbar').waitForExist({ timeout: 10000 });
+    await b.execute(`${pages}; window.editorBench = editorBench;`);
+    const dir = path.join(app.home.root, 'Documents', 'quillnest');
+    mkdirSync(dir, { recursive: true });
+    const dirs = [path.resolve(here, '../../frontend/node_modules'), path.resolve(here, '../../tests/e2e/node_modules')];
+    for (const note of notes) {
+      const text = realNote(note, dirs);
+      const notePath = path.join(dir, `bench-${note.blocks ?? note.bytes}.md`);
+      writeFileSync(notePath, text);
+      const opened = await invoke(b, 'doc_open', { path: notePath });
+      if (!opened.ok) throw new Error(opened.text);
+      const blocks = opened.value.blocks.length;
+      await emit(b, 'quillnest://drop-open', [notePath]);
+      await b.waitUntil(() => b.execute((n) => document.querySelectorAll('.preview article .md-block').length === n, blocks), {
+        timeout: 240000,
+        interval: 500,
+        timeoutMsg: 'the preview did not draw the note',
+      });
+      await installProbes(b);
+      const r = { note, blocks, bytes: Buffer.byteLength(text), chars: {}, enters: {}, load: [] };
+      for (const m of MODES) {
+        r.chars[m] = [];
+        r.enters[m] = [];
+      }
+      for (let round = 0; round < ROUNDS; round++) {
+        for (const mode of MODES) {
+          if (mode === 'bare') {
+            await mountBare(b, text);
+            await sleep(500);
+          } else {
+            await setMode(b, mode);
+            await cursorToMiddle(b, app.display);
+          }
+          r.chars[mode].push(...(await measure(app, mode, typedText(WARMUP + TYPED), false)));
+          r.enters[mode].push(...(await measure(app, mode, 'w\n'.repeat(ENTERS + WARMUP / 2), true)));
+          if (mode === 'bare') await unmountBare(b);
+          r.load.push(os.loadavg()[0]);
+          console.error(`${note.name}: round ${round + 1} ${mode} done, load ${loadAverage()}`);
+        }
+      }
+      results.push(r);
+      // What is measured so far, should a later note not finish.
+      console.error(JSON.stringify({ note: note.name, summary: report([r]).map((x) => [x.shown.p95, x.bare.p95]) }));
+      await setMode(b, 'shown');
+      await invoke(b, 'doc_close', { path: notePath });
+    }
+  } catch (e) {
+    // What was measured before the failure is still printed.
+    failure = e;
+  } finally {
+    await app.stop();
+  }
+
+  const summary = report(results);
   if (failure) console.error(failure);
-  if (failure || summary.length < NOTES.length || summary.some((s) => s.shown.n < 5)) process.exitCode = 1;
+  if (failure || summary.length < notes.length || summary.some((s) => s.shown.n < 5)) process.exitCode = 1;
 }
 
 await main();
