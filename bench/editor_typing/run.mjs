@@ -59,11 +59,11 @@ function mount(browser, kind, text, notePath) {
       const host = document.createElement('div');
       host.style.cssText = 'position:fixed;inset:0;font-size:16px;line-height:1.75';
       document.body.append(host);
-      const bench = { samples: [], keyAt: 0, view: null, settled: () => Promise.resolve() };
+      const bench = { samples: [], keysAt: [], view: null, settled: () => Promise.resolve() };
       w.__bench = bench;
       if (!w.__benchKeys) {
         w.__benchKeys = true;
-        addEventListener('keydown', () => (w.__bench.keyAt = performance.now()), true);
+        addEventListener('keydown', () => w.__bench.keysAt.push(performance.now()), true);
       }
       const bridge = w.__QUILLNEST__;
       if (kind === 'app') {
@@ -74,10 +74,16 @@ function mount(browser, kind, text, notePath) {
         bench.view = w.editorBench.mountBare(host, text);
       }
       const update = bench.view.update;
+      // Updates that change no text (selection, focus, measuring) come
+      // between a key and the one that takes it in: the key waits for that.
+      // Keys that arrive while the page is busy share one update; each is
+      // a sample of its own.
       bench.view.update = function (trs) {
         update.call(this, trs);
-        if (bench.keyAt && trs.some((tr) => tr.docChanged)) bench.samples.push(performance.now() - bench.keyAt);
-        bench.keyAt = 0;
+        if (!trs.some((tr) => tr.docChanged)) return;
+        const at = performance.now();
+        for (const key of bench.keysAt) bench.samples.push(at - key);
+        bench.keysAt.length = 0;
       };
       const { doc } = bench.view.state;
       const at = doc.lineAt(Math.floor(doc.length / 2)).to;
@@ -100,7 +106,10 @@ async function typeAndCollect(app, text) {
   await new Promise((r) => setTimeout(r, 500));
   await b.execute(() => window.editorBench.parseVisible(window.__bench.view));
   await typeText(app.display, text.slice(0, WARMUP), KEY_DELAY_MS);
-  await b.execute(() => (window.__bench.samples.length = 0));
+  await b.execute(() => {
+    window.__bench.samples.length = 0;
+    window.__bench.keysAt.length = 0;
+  });
   await typeText(app.display, text.slice(WARMUP), KEY_DELAY_MS);
   // The page may still be taking in the last keys.
   for (const until = Date.now() + 60000; ; ) {
@@ -154,8 +163,7 @@ async function main() {
     const b = stats(bareSamples);
     console.log('bench_editor_typing: page-side cost of one keystroke, from the key press to the end of the editor update');
     console.log(`note ${Buffer.byteLength(note)} bytes, ${note.split('\n').length} lines; ${TYPED} keys typed mid-note; load ${loadAverage()}`);
-    // Keys that arrive while the page is still busy share one update.
-    console.log(`${'editor'.padEnd(44)} ${'updates'.padStart(7)} ${'median ms'.padStart(10)} ${'p95 ms'.padStart(8)}`);
+    console.log(`${'editor'.padEnd(44)} ${'keys'.padStart(7)} ${'median ms'.padStart(10)} ${'p95 ms'.padStart(8)}`);
     const row = (name, s) =>
       console.log(`${name.padEnd(44)} ${String(s.n).padStart(7)} ${s.median.toFixed(3).padStart(10)} ${s.p95.toFixed(3).padStart(8)}`);
     row('app editor (syntax dimming, batch queued)', a);

@@ -75,16 +75,24 @@ const WOVEN = [
 // of 13,000 blocks stays near a megabyte, as notes of that many blocks are.
 const MAX_CHUNK = 320;
 
-/** A note of `blocks` chunks (each its own top-level block, give or take a list). */
-export function realNote(blocks, dirs) {
+/**
+ * A note of `blocks` chunks (each its own top-level block, give or take a
+ * list), or, with `bytes`, of as many chunks as reach that size; the
+ * chunks come round again when the files run out.
+ */
+export function realNote({ blocks = Infinity, bytes = Infinity }, dirs) {
+  const all = [];
+  for (const file of markdownFiles(dirs)) for (const c of chunks(readFileSync(file, 'utf8'))) if (c.length <= MAX_CHUNK) all.push(c);
+  if (all.length === 0 || (bytes === Infinity && all.length < blocks)) throw new Error(`only ${all.length} blocks of Markdown found`);
   const parts = [];
-  for (const file of markdownFiles(dirs)) {
-    for (const c of chunks(readFileSync(file, 'utf8'))) {
-      if (c.length > MAX_CHUNK) continue;
-      parts.push(c);
-      if (parts.length % 25 === 0) parts.push(WOVEN[(parts.length / 25) % WOVEN.length](parts.length));
-      if (parts.length >= blocks) return parts.slice(0, blocks).join('\n\n') + '\n';
+  let size = 0;
+  for (let i = 0; parts.length < blocks && size < bytes; i++) {
+    parts.push(all[i % all.length]);
+    size += Buffer.byteLength(parts[parts.length - 1]) + 2;
+    if (parts.length % 25 === 0 && parts.length < blocks) {
+      parts.push(WOVEN[(parts.length / 25) % WOVEN.length](parts.length));
+      size += Buffer.byteLength(parts[parts.length - 1]) + 2;
     }
   }
-  throw new Error(`only ${parts.length} blocks of Markdown found`);
+  return parts.join('\n\n') + '\n';
 }

@@ -28,7 +28,8 @@ function signature() {
   };
   const box = ['margin-top', 'margin-bottom', 'padding-top', 'padding-left', 'border-left', 'border-bottom', 'border-radius', 'background-color', 'box-shadow'];
   const type = ['color', 'font-family', 'font-size', 'font-weight', 'line-height', 'letter-spacing', 'text-align'];
-  const divs = [...a.querySelectorAll(':scope > div')];
+  // The preview holds its blocks in chunks; the exported page directly.
+  const divs = [...a.querySelectorAll(':scope > div.md-chunk > div, :scope > div:not(.md-chunk)')];
   const blocks = divs.map((d) => d.getBoundingClientRect());
   const gaps = blocks.slice(1).map((r, i) => Math.round(r.top - blocks[i].bottom));
   // How far each block's first leaf sits below the block's top: what the
@@ -54,12 +55,12 @@ function signature() {
   ].join('\n');
 }
 
-// The preview read as it shows each block on screen (blocks far off screen
-// skip their layout until they come near it), once two frames apart it
-// reads the same.
+// The preview read as it shows each block on screen (chunks of blocks far
+// off screen skip their layout until they come near it), once two frames
+// apart it reads the same.
 const readPreview = (b) =>
   b.executeAsync(`const done = arguments[arguments.length - 1];
-    const parts = document.querySelectorAll('.preview .md-block > *');
+    const parts = document.querySelectorAll('.preview .md-chunk');
     parts.forEach((e) => e.style.setProperty('content-visibility', 'visible'));
     let last = '';
     const read = (tries) => requestAnimationFrame(() => requestAnimationFrame(() => {

@@ -28,7 +28,7 @@ const DESCS = ['原生排版', '工程标准', '松弛柔和', '暖灰块状', '
 const look = (b) =>
   b.execute(() => {
     const article = document.querySelector('.preview article.measure');
-    const blocks = [...(article?.querySelectorAll(':scope > .md-block') ?? [])];
+    const blocks = [...(article?.querySelectorAll('.md-block') ?? [])];
     return {
       classes: [...(article?.classList ?? [])].filter((c) => c === 'measure' || c.startsWith('pv-')).join(' '),
       blocks: blocks.length,
@@ -223,5 +223,152 @@ describe('the live preview', () => {
     }
     assert.equal(signatures.size, 52, 'every style looks different from the others in each scheme');
     assert.equal(await sheets(), 1, 'the style sheet is loaded once');
+  });
+});
+
+// A note of 13,000 blocks: every keystroke costs the page the same as in a
+// short one, so the preview must still land on the right block everywhere.
+describe('the live preview of a long note', () => {
+  const BLOCKS = 13000;
+  let app;
+  before(async () => {
+    app = await launch();
+    const dir = path.join(app.home.root, 'Documents', 'quillnest');
+    mkdirSync(dir, { recursive: true });
+    const parts = ['Title line of the note'];
+    for (let i = 1; i < BLOCKS; i++) parts.push(i % 50 === 0 ? `## Section ${i}` : `Paragraph ${i} here.`);
+    const note = path.join(dir, 'long.md');
+    writeFileSync(note, parts.join('\n\n') + '\n');
+    await app.browser.$('.statusbar').waitForExist({ timeout: 10000 });
+    await invoke(app.browser, 'plugin:event|emit', { event: 'quillnest://drop-open', payload: [note] });
+    await app.browser.waitUntil(() => app.browser.execute((n) => document.querySelectorAll('.preview .md-block').length === n, BLOCKS), {
+      timeout: 60000,
+      timeoutMsg: 'the long note did not reach the preview',
+    });
+  });
+  after(async () => {
+    await app?.stop();
+  });
+
+  // Marks every block element; answers the text of those without a mark
+  // (redrawn) after `act`, once `until` holds.
+  async function redrawnBy(act, until) {
+    const b = app.browser;
+    await b.execute(() => document.querySelectorAll('.preview .md-block').forEach((el) => (el.dataset.mark = '1')));
+    await act();
+    await b.waitUntil(() => b.execute(until), { timeout: 30000, timeoutMsg: 'the preview did not show the edit' });
+    await painted(b);
+    return b.execute(() => [...document.querySelectorAll('.preview .md-block:not([data-mark])')].map((el) => el.textContent.trim()));
+  }
+
+  const activeBlock = () =>
+    app.browser.execute(() => {
+      const pane = document.querySelector('.preview').getBoundingClientRect();
+      const el = document.querySelector('.preview .md-block.active');
+      const r = el?.getBoundingClientRect();
+      return el && { line: Number(el.dataset.line), text: el.textContent.trim(), inView: r.top >= pane.top && r.bottom <= pane.bottom, bar: getComputedStyle(el).boxShadow };
+    });
+
+  const cursorLine = () => app.browser.execute(() => Number(document.querySelector('.statusbar .cursor').textContent.split(':')[0]));
+
+  it('typing mid-note redraws exactly the changed block, which stays the active one in view', async () => {
+    const b = app.browser;
+    const target = await b.execute(() => {
+      const el = [...document.querySelectorAll('.preview .md-block')].find((e) => e.textContent.trim().startsWith('Paragraph 6501 '));
+      el.scrollIntoView({ block: 'center' });
+      return Number(el.dataset.line);
+    });
+    await painted(b);
+    await b.execute(() => [...document.querySelectorAll('.preview .md-block')].find((e) => e.textContent.trim().startsWith('Paragraph 6501 ')).firstElementChild.click());
+    await b.waitUntil(async () => (await cursorLine()) === target, { timeout: 5000, timeoutMsg: 'a click did not move the editor to the block' });
+    // The editor's cursor jumped to the start of the block's line; the keys go to the editor.
+    await b.execute(() => document.querySelector('.cm-content').focus());
+    const redrawn = await redrawnBy(
+      () => typeText(app.display, 'Typed here. '),
+      () => document.querySelector('.preview .md-block.active')?.textContent.trim() === 'Typed here. Paragraph 6501 here.',
+    );
+    assert.deepEqual(redrawn, ['Typed here. Paragraph 6501 here.']);
+    const active = await activeBlock();
+    assert.equal(active.line, target);
+    assert.equal(active.inView, true, 'the edited block is still in view');
+    assert.notEqual(active.bar, 'none', 'the active block draws its bar');
+    mkdirSync(screenshotDir, { recursive: true });
+    await b.saveScreenshot(path.join(screenshotDir, 'preview-long-note-typing.png'));
+  });
+
+  it('typing at the very start redraws only the first block', async () => {
+    const redrawn = await redrawnBy(
+      async () => {
+        await pressKeys(app.display, 'ctrl+Home');
+        await typeText(app.display, 'New ');
+      },
+      () => document.querySelector('.preview .md-block')?.textContent.trim() === 'New Title line of the note',
+    );
+    assert.deepEqual(redrawn, ['New Title line of the note']);
+    assert.equal((await activeBlock()).line, 1);
+  });
+
+  it('goto by a click, then scroll sync, land on the right block', async () => {
+    const b = app.browser;
+    const picked = await b.execute(() => {
+      const el = [...document.querySelectorAll('.preview .md-block')].find((e) => e.textContent.trim() === 'Section 9000');
+      el.scrollIntoView({ block: 'start' });
+      return Number(el.dataset.line);
+    });
+    await painted(b);
+    await b.execute(() => [...document.querySelectorAll('.preview .md-block')].find((e) => e.textContent.trim() === 'Section 9000').firstElementChild.click());
+    await b.waitUntil(async () => (await cursorLine()) === picked, { timeout: 5000, timeoutMsg: 'the click did not move the editor' });
+    await b.waitUntil(async () => (await activeBlock())?.line === picked && (await activeBlock()).inView, {
+      timeout: 5000,
+      timeoutMsg: 'the clicked block is not the active one in view',
+    });
+    // Scrolling the preview to another block scrolls the editor to its line
+    // (once the pane's own centring is over: its scrolls are not the user's).
+    // Blocks drawn for the first time take their real height and move what
+    // sits at the middle, so the pane is scrolled there twice, as a person
+    // homes in on a place; the block at the middle once the pane is still.
+    for (let i = 0; i < 2; i++) {
+      await sleep(600);
+      await b.execute(() => {
+        const el = [...document.querySelectorAll('.preview .md-block')].find((e) => e.textContent.trim().startsWith('Paragraph 4001 '));
+        const pane = document.querySelector('.preview');
+        pane.scrollTop += el.getBoundingClientRect().top - pane.getBoundingClientRect().top - pane.clientHeight / 2 + 4;
+      });
+    }
+    await sleep(600);
+    const middle = await b.execute(() => {
+      const pane = document.querySelector('.preview').getBoundingClientRect();
+      return document.elementFromPoint(pane.left + pane.width / 2, pane.top + pane.height / 2)?.closest('.md-block')?.textContent.trim();
+    });
+    assert.match(middle, /^Paragraph 4001 /);
+    // (Lines too short to wrap: the editor finds a line it has not drawn yet
+    // where it estimates it, exactly only for lines of one row.)
+    await b.waitUntil(
+      () =>
+        b.execute(() =>
+          [...document.querySelectorAll('.cm-line')].some((l) => Math.abs(Number(/^Paragraph (\d+) /.exec(l.textContent)?.[1]) - 4001) <= 2),
+        ),
+      { timeout: 8000, timeoutMsg: 'the editor did not scroll along to the block at the middle' },
+    );
+  });
+
+  it('hidden in editor mode the preview is out of the layout, and shown again it has the current text', async () => {
+    const b = app.browser;
+    const emitMenu = (id) => invoke(b, 'plugin:event|emit', { event: 'quillnest://menu-action', payload: id });
+    await emitMenu('cycle-view'); // split → editor
+    await b.waitUntil(() => b.execute(() => getComputedStyle(document.querySelector('.preview-shell')).display === 'none'), {
+      timeout: 3000,
+      timeoutMsg: 'the hidden preview is still laid out',
+    });
+    await pressKeys(app.display, 'ctrl+Home');
+    await pressKeys(app.display, 'End');
+    await typeText(app.display, ' while hidden');
+    await emitMenu('cycle-view'); // editor → preview
+    await emitMenu('cycle-view'); // preview → split
+    await b.waitUntil(() => b.execute(() => document.querySelector('.preview .md-block')?.textContent.trim() === 'New Title line of the note while hidden'), {
+      timeout: 30000,
+      timeoutMsg: 'the shown preview does not have the text typed while it was hidden',
+    });
+    assert.equal((await activeBlock()).line, 1);
   });
 });

@@ -48,14 +48,21 @@ TEST_F(DocumentsTest, OpenEditSaveCloseRoundTrip) {
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].name, kBlocksUpdatedEvent);
   json::Value event = json::parse(events[0].body);
-  EXPECT_THAT(keys(event), ElementsAre("path", "full", "blocks"));
+  EXPECT_THAT(keys(event), ElementsAre("path", "full", "from", "to", "blocks", "shift", "lineShift"));
   EXPECT_EQ(*member(event, "path").as_string(), note);
-  const json::Array& updated = blocks_of(event);
+  EXPECT_EQ(number(member(event, "from")), 1u);
+  EXPECT_EQ(number(member(event, "to")), 2u);
+  ASSERT_EQ(blocks_of(event).size(), 1u) << "only the changed block travels";
+  EXPECT_EQ(number(member(event, "shift")), 6u);
+  EXPECT_EQ(number(member(event, "lineShift")), 0u);
+  BlockMirror mirror(opened);
+  mirror.apply(event);
+  const json::Array& updated = mirror.blocks();
   ASSERT_EQ(updated.size(), 3u);
-  EXPECT_TRUE(member(updated[0], "html").is_null());
+  EXPECT_EQ(json::to_string(updated[0]), json::to_string(blocks[0]));
   EXPECT_EQ(*member(updated[1], "html").as_string(), "<p>hello world</p>\n");
-  EXPECT_TRUE(member(updated[2], "html").is_null());
   EXPECT_EQ(number(member(updated[2], "start")), number(member(blocks[2], "start")) + 6);
+  EXPECT_EQ(json::to_string(updated), json::to_string(blocks_of(open(note))));
   const json::Array& dirty = *member(answer, "dirty").as_array();
   ASSERT_EQ(dirty.size(), 1u);
   EXPECT_EQ(number(dirty[0]), number(member(updated[1], "id")));
@@ -286,8 +293,9 @@ TEST_F(DocumentsTest, EditsInsideFrontMatterListNoFrontMatterBlock) {
   for (const json::Value& b : blocks_of(opened)) EXPECT_GE(number(member(b, "start")), front_matter_end);
   ipc::Answer a = invoke("doc_edit", edit_args(note, {{12, 12, "bc"}}));
   ASSERT_TRUE(a.ok) << a.body;
-  json::Value event = json::parse(app_.host().events().back().body);
-  const json::Array& listed = blocks_of(event);
+  BlockMirror mirror(opened);
+  mirror.apply(json::parse(app_.host().events().back().body));
+  const json::Array& listed = mirror.blocks();
   ASSERT_FALSE(listed.empty());
   for (const json::Value& b : listed) EXPECT_GE(number(member(b, "start")), front_matter_end + 2);
   const std::vector<std::uint64_t> listed_ids = ids_of(listed);
@@ -296,18 +304,57 @@ TEST_F(DocumentsTest, EditsInsideFrontMatterListNoFrontMatterBlock) {
     EXPECT_NE(std::find(listed_ids.begin(), listed_ids.end(), number(id)), listed_ids.end());
 }
 
+// The page keeps its list by applying each event's stretch: after every
+// edit of a random sequence it must hold exactly the list a fresh doc_open
+// answers, HTML included.
+TEST_F(DocumentsTest, EventsAppliedToTheListGiveTheWholeListAfterRandomEdits) {
+  const std::vector<std::string> pieces = {
+      "a", "word ", " ", "\n", "\n\n", "# Heading\n\n", "- item\n", "1. one\n", "> quote\n", "    code\n",
+      "```\n", "```js\nlet x = 1;\n```\n", "| a | b |\n|---|---|\n| 1 | 2 |\n", "[ref]: /url\n", "see [ref]\n",
+      "text[^1]\n\n[^1]: note\n", "---\n", "---\ntitle: t\n---\n", "***\n", "para one\n\npara two\n\n",
+      "cost $O(n)$ and $5", "$$\n\\int_0^1 x\\,dx\n$$\n", "$a_b_c$ ", "`$x$` ",
+  };
+  for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::uint32_t state = seed;
+    const auto random = [&](std::size_t n) {
+      state = state * 1103515245u + 12345u;
+      return n == 0 ? 0 : static_cast<std::size_t>((state >> 8) % n);
+    };
+    std::string text = "# Title\n\nFirst paragraph.\n\n- a\n- b\n\n> quoted\n\nLast one.\n";
+    const std::string note = write("random-" + std::to_string(seed) + ".md", text);
+    BlockMirror mirror(open(note));
+    for (int step = 0; step < 150; ++step) {
+      std::size_t start = random(text.size() + 1);
+      const int kind = static_cast<int>(random(10));
+      if (kind == 0) start = 0;  // typing at the very start: the title line
+      std::size_t end = start;
+      if (kind == 1 || kind == 2) end = std::min(text.size(), start + random(kind == 1 ? 4 : 60));
+      const std::string insert = kind == 2 ? "" : pieces[random(pieces.size())];
+      ipc::Answer a = invoke("doc_edit", edit_args(note, {{start, end, insert}}));
+      ASSERT_TRUE(a.ok) << a.body;
+      text.replace(start, end - start, insert);
+      mirror.apply(json::parse(app_.host().events().back().body));
+      ASSERT_EQ(json::to_string(json::Value(mirror.blocks())), json::to_string(member(open(note), "blocks")))
+          << "step " << step << " text:\n" << text;
+    }
+  }
+}
+
 // A table typed under a line of text takes that line as its header row only
 // once the delimiter row is there; at no keystroke may the other blocks go.
 TEST_F(DocumentsTest, TableTypedUnderATextLineKeepsEveryBlock) {
   const std::string before = "# Notes\n\nIntro.\n\nResults:\n";
   const std::string note = write("table.md", before + "\n\nClosing.\n");
-  ASSERT_EQ(blocks_of(open(note)).size(), 4u);
+  BlockMirror mirror(open(note));
+  ASSERT_EQ(mirror.blocks().size(), 4u);
   std::uint64_t at = before.size();
   for (char c : std::string("| a |\n|---|\n")) {
     ipc::Answer a = invoke("doc_edit", edit_args(note, {{at, at, std::string(1, c)}}));
     ASSERT_TRUE(a.ok) << a.body;
     ++at;
-    EXPECT_GE(blocks_of(json::parse(app_.host().events().back().body)).size(), 4u) << "after typing up to " << at;
+    mirror.apply(json::parse(app_.host().events().back().body));
+    EXPECT_GE(mirror.blocks().size(), 4u) << "after typing up to " << at;
   }
   const json::Value reopened = open(note);
   const json::Array& blocks = blocks_of(reopened);

@@ -1,5 +1,6 @@
 #include "documents/documents_fixture.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -50,6 +51,52 @@ json::Value DocumentsTest::open(const std::string& path) {
 std::string DocumentsTest::open_text(const std::string& path) {
   json::Value answer = open(path);
   return answer.is_object() ? *member(answer, "text").as_string() : "";
+}
+
+namespace {
+
+std::int64_t signed_number(const json::Value& v) {
+  if (const auto* u = std::get_if<std::uint64_t>(&v.data)) return static_cast<std::int64_t>(*u);
+  return std::get<std::int64_t>(v.data);
+}
+
+void add_to(json::Value& object, std::string_view key, std::int64_t delta) {
+  json::Value& v = *object.find(key);
+  v = json::Value(static_cast<std::uint64_t>(signed_number(v) + delta));
+}
+
+}  // namespace
+
+BlockMirror::BlockMirror(const json::Value& opened) : blocks_(*member(opened, "blocks").as_array()) {}
+
+void BlockMirror::apply(const json::Value& event) {
+  const auto from = static_cast<std::size_t>(signed_number(member(event, "from")));
+  const auto to = static_cast<std::size_t>(signed_number(member(event, "to")));
+  const std::int64_t shift = signed_number(member(event, "shift"));
+  const std::int64_t line_shift = signed_number(member(event, "lineShift"));
+  ASSERT_LE(from, to);
+  ASSERT_LE(to, blocks_.size());
+  json::Array next(blocks_.begin(), blocks_.begin() + static_cast<std::ptrdiff_t>(from));
+  for (json::Value entry : *member(event, "blocks").as_array()) {
+    json::Value& html = *entry.find("html");
+    if (html.is_null()) {
+      const auto old = std::find_if(blocks_.begin(), blocks_.end(),
+                                    [&](const json::Value& b) {
+                                      return signed_number(member(b, "id")) == signed_number(member(entry, "id"));
+                                    });
+      ASSERT_NE(old, blocks_.end()) << "a block without html that was not shown";
+      html = member(*old, "html");
+    }
+    next.push_back(std::move(entry));
+  }
+  for (std::size_t i = to; i < blocks_.size(); ++i) {
+    json::Value moved = blocks_[i];
+    add_to(moved, "start", shift);
+    add_to(moved, "end", shift);
+    add_to(moved, "line", line_shift);
+    next.push_back(std::move(moved));
+  }
+  blocks_ = std::move(next);
 }
 
 const json::Value& member(const json::Value& object, std::string_view key) {

@@ -42,6 +42,18 @@ class DocumentsTest : public ::testing::Test {
   std::string dir_;
 };
 
+// The page's copy of a document's block list: the list of doc_open's
+// answer, patched by each blocks-updated event as the page patches it.
+class BlockMirror {
+ public:
+  explicit BlockMirror(const json::Value& opened);
+  void apply(const json::Value& event);
+  const json::Array& blocks() const { return blocks_; }
+
+ private:
+  json::Array blocks_;
+};
+
 // A member of a parsed JSON object (the test fails when it is missing).
 const json::Value& member(const json::Value& object, std::string_view key);
 std::vector<std::string> keys(const json::Value& object);

@@ -247,7 +247,10 @@ UpdateResult update_blocks(Document& doc, std::string new_text_owned, std::span<
   }
   const std::uint64_t old_start = skip_line_feeds_back(old_text, std::min(a, blocks[region.u].start));
   region.old_end = region_end_after(old_text, std::max(b, blocks[region.v].end));
-  region.new_start = map_to_new(ranges, old_start);
+  // No range begins before the region, so it begins at the same byte of the
+  // new text, and text inserted right there (typing at the very start of the
+  // note) is part of it.
+  region.new_start = old_start;
   const auto render_region = [&]() -> std::optional<Rendered> {
     region.new_end = map_to_new(ranges, region.old_end);
     region.text = new_text.substr(region.new_start, region.new_end - region.new_start);

@@ -2,12 +2,16 @@
 // HTML an absent `html` leaves as shown.
 
 import type { Block, BlocksUpdated } from '../ipc/commands.ts';
+import { spliceBlocks } from '../preview/blocks.ts';
 import type { BlockOps } from './documentStore.svelte.ts';
 
 export const rawBlocks: BlockOps<Block> = {
   fromOpen: (blocks) => blocks.map((b) => ({ ...b })),
-  merge: (shown, update: BlocksUpdated) => {
-    const old = new Map(shown.map((b) => [b.id, b]));
-    return update.blocks.map((b) => ({ ...b, html: b.html ?? old.get(b.id)?.html ?? null }));
-  },
+  merge: (shown, update: BlocksUpdated) =>
+    spliceBlocks(
+      shown,
+      update,
+      (b, old) => ({ ...b, html: b.html ?? old?.html ?? null }),
+      (b, shift, lineShift) => ({ ...b, start: b.start + shift, end: b.end + shift, line: b.line + lineShift }),
+    ),
 };

@@ -158,11 +158,24 @@ export type CommandName = keyof Commands;
 export type CommandArgs<K extends CommandName> = Commands[K]['args'];
 export type CommandAnswer<K extends CommandName> = Commands[K]['answer'];
 
-/** The payload of `quillnest://blocks-updated`. */
+/**
+ * The payload of `quillnest://blocks-updated`: the stretch of the block list
+ * that an edit replaced. Applied to the list before the edit it gives the
+ * whole new list (`spliceBlocks`).
+ */
 export interface BlocksUpdated {
   path: string;
   full: boolean;
+  /** Index, in the list before the edit, of the first replaced block. */
+  from: number;
+  /** Index, in the list before the edit, just past the last replaced block. */
+  to: number;
+  /** The blocks in the stretch's place; `html` null for a block that was not rendered again. */
   blocks: Block[];
+  /** Added to `start` and `end` of every block after the stretch. */
+  shift: number;
+  /** Added to `line` of every block after the stretch. */
+  lineShift: number;
 }
 
 /** The payload of `quillnest://import-done`. */

@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { describe, expect, it } from 'vitest';
-import { BlockPatcher } from './blockPatcher.ts';
+import { BlockPatcher, CHUNK_BLOCKS } from './blockPatcher.ts';
 import type { ShownBlock } from './blocks.ts';
 
 // A small seeded generator, so a failing sequence can be replayed.
@@ -22,7 +22,19 @@ function setup() {
   return { article, patcher, drawn };
 }
 
-const ids = (article: HTMLElement) => [...article.children].map((el) => Number((el as HTMLElement).dataset.blockId));
+const blockEls = (article: HTMLElement) => [...article.querySelectorAll<HTMLElement>('.md-block')];
+const ids = (article: HTMLElement) => blockEls(article).map((el) => Number(el.dataset.blockId));
+
+// Every block sits in a chunk, no chunk is empty or overfull, and the chunk
+// holding the active block says so.
+function expectChunked(article: HTMLElement) {
+  for (const chunk of article.children) {
+    expect(chunk.className).toMatch(/^md-chunk( has-active)?$/);
+    expect(chunk.children.length).toBeGreaterThan(0);
+    expect(chunk.children.length).toBeLessThanOrEqual(2 * CHUNK_BLOCKS);
+    expect(chunk.classList.contains('has-active')).toBe(chunk.querySelector('.active') !== null);
+  }
+}
 
 describe('block patcher against a model', () => {
   it.each([1, 2, 3, 4, 5, 6, 7, 8])('random inserts, removals, moves and changes (seed %i)', (seed) => {
@@ -33,7 +45,7 @@ describe('block patcher against a model', () => {
     let list: ShownBlock[] = Array.from({ length: 20 }, (_, i) => block(`<p>b${i}</p>`));
     patcher.patch(list);
     for (let round = 0; round < 60; round++) {
-      const before = new Map([...article.children].map((el) => [Number((el as HTMLElement).dataset.blockId), el]));
+      const before = new Map(blockEls(article).map((el) => [Number(el.dataset.blockId), el]));
       const next = [...list];
       const changed = new Set<number>();
       for (let k = 1 + Math.floor(rnd() * 4); k > 0; k--) {
@@ -56,11 +68,14 @@ describe('block patcher against a model', () => {
       }
       list = next.map((b, i) => (b.line === i + 1 ? b : { ...b, line: i + 1 }));
       drawn.length = 0;
+      if (rnd() < 0.5) patcher.setActive(list[Math.floor(rnd() * list.length)]?.id ?? null);
       patcher.patch(list);
 
       expect(ids(article)).toEqual(list.map((b) => b.id));
+      expectChunked(article);
+      const els = blockEls(article);
       list.forEach((b, i) => {
-        const el = article.children[i] as HTMLElement;
+        const el = els[i]!;
         expect(el.innerHTML).toBe(b.html);
         expect(el.dataset.line).toBe(String(b.line));
         if (before.has(b.id)) expect(el).toBe(before.get(b.id));
@@ -74,10 +89,10 @@ describe('block patcher against a model', () => {
     const list = Array.from({ length: 10 }, (_, i) => ({ id: i, start: 0, end: 0, line: i + 1, html: `<p>${i}</p>` }));
     patcher.patch(list, 4);
     expect(ids(article)).toEqual([0, 1, 2, 3]);
-    const first = article.firstElementChild;
+    const first = blockEls(article)[0];
     patcher.patch(list);
     expect(ids(article)).toHaveLength(10);
-    expect(article.firstElementChild).toBe(first);
+    expect(blockEls(article)[0]).toBe(first);
   });
 
   it('marks the active block, also one drawn after it was chosen', () => {
@@ -86,8 +101,31 @@ describe('block patcher against a model', () => {
     patcher.patch(list, 1);
     patcher.setActive(2);
     patcher.patch(list);
-    expect([...article.children].map((el) => el.className)).toEqual(['md-block', 'md-block', 'md-block active']);
+    expect(blockEls(article).map((el) => el.className)).toEqual(['md-block', 'md-block', 'md-block active']);
+    expectChunked(article);
     patcher.setActive(0);
     expect([...article.querySelectorAll('.active')].map((el) => (el as HTMLElement).dataset.blockId)).toEqual(['0']);
+    expectChunked(article);
+  });
+
+  it('fills chunks in order when drawing, and keeps them bounded under edits in one place', () => {
+    const { article, patcher } = setup();
+    let list = Array.from({ length: 1050 }, (_, i) => ({ id: i, start: 0, end: 0, line: i + 1, html: `<p>${i}</p>` }));
+    patcher.patch(list, 100);
+    patcher.patch(list);
+    expect([...article.children].map((c) => c.children.length)).toEqual([...Array(10).fill(100), 50]);
+    patcher.setActive(150);
+    // Enter after Enter in one block of the second chunk, then deleting them again.
+    let nextId = 2000;
+    for (let k = 0; k < 300; k++) {
+      const at = list.findIndex((b) => b.id === 150) + 1;
+      list = [...list.slice(0, at), { id: nextId, start: 0, end: 0, line: 0, html: `<p>n${nextId++}</p>` }, ...list.slice(at)];
+      patcher.patch(list);
+    }
+    expectChunked(article);
+    list = list.filter((b) => b.id < 2000);
+    patcher.patch(list);
+    expect(ids(article)).toEqual(list.map((b) => b.id));
+    expectChunked(article);
   });
 });

@@ -3,20 +3,40 @@
 // changed. One keyed component per block costs tens of milliseconds per
 // update at thousands of blocks; this costs a pass over the list in script
 // and document work only where the list changed.
+//
+// The blocks sit in chunks of about CHUNK_BLOCKS: the page lays out and
+// paints a chunk far off screen as one box of its last known size, so a
+// keystroke's frame costs the same in a note of a thousand blocks and in one
+// of thirteen thousand.
 import type { ShownBlock } from './blocks.ts';
 import type { DrawBlock } from './markdownBlock.ts';
+
+/** Blocks a chunk is filled with while drawing in order. */
+export const CHUNK_BLOCKS = 100;
+/** A chunk that grows past this by insertions splits in two. */
+const CHUNK_MAX = 2 * CHUNK_BLOCKS;
+
+interface Chunk {
+  el: HTMLElement;
+  count: number;
+  /** Blocks of this chunk that are active (0 or 1). */
+  active: number;
+}
 
 interface Entry {
   id: number;
   el: HTMLElement;
   html: string;
   line: number;
+  chunk: Chunk | null;
   /** Stamp of the last patch that listed this block. */
   seen: number;
 }
 
 export class BlockPatcher {
   private readonly entries = new Map<number, Entry>();
+  private readonly byElement = new WeakMap<Element, Entry>();
+  private readonly chunks = new WeakMap<Element, Chunk>();
   /** The drawn blocks in their order in the container. */
   private drawn: Entry[] = [];
   private stamp = 0;
@@ -41,8 +61,9 @@ export class BlockPatcher {
         el.className = b.id === this.activeId ? 'md-block active' : 'md-block';
         el.setAttribute('data-block-id', String(b.id));
         el.setAttribute('data-line', String(b.line));
-        entry = { id: b.id, el, html: b.html, line: b.line, seen: stamp };
+        entry = { id: b.id, el, html: b.html, line: b.line, chunk: null, seen: stamp };
         this.entries.set(b.id, entry);
+        this.byElement.set(el, entry);
         this.draw(el, b.html);
       } else {
         // A list that names one id twice keeps its first place.
@@ -62,7 +83,7 @@ export class BlockPatcher {
     const old = this.drawn;
     for (const entry of old) {
       if (entry.seen !== stamp) {
-        entry.el.remove();
+        this.detach(entry);
         this.entries.delete(entry.id);
       }
     }
@@ -72,11 +93,12 @@ export class BlockPatcher {
     while (head < old.length && head < order.length && old[head] === order[head]) head++;
     let tail = 0;
     while (tail < old.length - head && tail < order.length - head && old[old.length - 1 - tail] === order[order.length - 1 - tail]) tail++;
-    let next: ChildNode | null = head > 0 ? order[head - 1]!.el.nextSibling : this.container.firstChild;
     for (let i = head; i < order.length - tail; i++) {
-      const el = order[i]!.el;
-      if (el === next) next = el.nextSibling;
-      else this.container.insertBefore(el, next);
+      const entry = order[i]!;
+      const prev = i > 0 ? order[i - 1]! : null;
+      if (entry.chunk && this.follows(prev, entry)) continue;
+      this.detach(entry);
+      this.attachAfter(prev, entry);
     }
     this.drawn = order;
   }
@@ -84,19 +106,114 @@ export class BlockPatcher {
   /** Marks the block under the editor's cursor. */
   setActive(id: number | null): void {
     if (id === this.activeId) return;
-    if (this.activeId !== null) this.entries.get(this.activeId)?.el.classList.remove('active');
+    if (this.activeId !== null) {
+      const was = this.entries.get(this.activeId);
+      if (was) this.mark(was, false);
+    }
     this.activeId = id;
-    if (id !== null) this.entries.get(id)?.el.classList.add('active');
+    const now = id === null ? undefined : this.entries.get(id);
+    if (now) this.mark(now, true);
   }
 
   element(id: number): HTMLElement | undefined {
     return this.entries.get(id)?.el;
   }
 
+  /** The drawn block elements, in order. */
+  elements(): HTMLElement[] {
+    return this.drawn.map((e) => e.el);
+  }
+
+  /** The id of a drawn block's element. */
+  idOf(el: Element): number | undefined {
+    return this.byElement.get(el)?.id;
+  }
+
   /** Forgets every block (a new document). */
   clear(): void {
-    for (const entry of this.drawn) entry.el.remove();
+    this.container.replaceChildren();
     this.entries.clear();
     this.drawn = [];
+  }
+
+  private mark(entry: Entry, active: boolean): void {
+    entry.el.classList.toggle('active', active);
+    this.setChunkActive(entry.chunk, active);
+  }
+
+  private setChunkActive(chunk: Chunk | null, active: boolean): void {
+    if (!chunk) return;
+    chunk.active += active ? 1 : -1;
+    chunk.el.classList.toggle('has-active', chunk.active > 0);
+  }
+
+  /** Whether `entry` is drawn right after `prev` (or first, for none). */
+  private follows(prev: Entry | null, entry: Entry): boolean {
+    if (!prev) return this.container.firstElementChild?.firstElementChild === entry.el;
+    if (!prev.chunk) return false;
+    const next = prev.el.nextElementSibling ?? prev.chunk.el.nextElementSibling?.firstElementChild ?? null;
+    return next === entry.el;
+  }
+
+  private detach(entry: Entry): void {
+    const chunk = entry.chunk;
+    if (!chunk) return;
+    entry.el.remove();
+    entry.chunk = null;
+    chunk.count--;
+    if (entry.id === this.activeId) this.setChunkActive(chunk, false);
+    if (chunk.count === 0) chunk.el.remove();
+  }
+
+  /** Puts `entry` after `prev` (or first), in prev's chunk unless that one is full. */
+  private attachAfter(prev: Entry | null, entry: Entry): void {
+    let chunk = prev?.chunk ?? null;
+    if (!prev || !chunk) {
+      chunk = this.chunkOf(this.container.firstElementChild) ?? this.newChunk(null);
+      chunk.el.prepend(entry.el);
+    } else if (chunk.count >= CHUNK_BLOCKS && prev.el.nextElementSibling === null) {
+      // After the last block of a full chunk: the next chunk takes it when
+      // it has room, else a new one begins (as when drawing in order).
+      const next = this.chunkOf(chunk.el.nextElementSibling);
+      chunk = next && next.count < CHUNK_BLOCKS ? next : this.newChunk(chunk.el);
+      chunk.el.prepend(entry.el);
+    } else {
+      prev.el.after(entry.el);
+    }
+    entry.chunk = chunk;
+    chunk.count++;
+    if (entry.id === this.activeId) this.setChunkActive(chunk, true);
+    if (chunk.count > CHUNK_MAX) this.split(chunk);
+  }
+
+  private newChunk(after: HTMLElement | null): Chunk {
+    const el = this.container.ownerDocument.createElement('div');
+    el.className = 'md-chunk';
+    const chunk: Chunk = { el, count: 0, active: 0 };
+    this.chunks.set(el, chunk);
+    if (after) after.after(el);
+    else this.container.prepend(el);
+    return chunk;
+  }
+
+  private chunkOf(el: Element | null): Chunk | undefined {
+    return el ? this.chunks.get(el) : undefined;
+  }
+
+  /** Moves the second half of a chunk into a new one after it. */
+  private split(chunk: Chunk): void {
+    const second = this.newChunk(chunk.el);
+    const moved = [...chunk.el.children].slice(chunk.count >> 1);
+    second.el.append(...moved);
+    for (const el of moved) {
+      const entry = this.byElement.get(el)!;
+      entry.chunk = second;
+      if (entry.id === this.activeId) {
+        this.setChunkActive(chunk, false);
+        this.setChunkActive(second, true);
+      }
+    }
+    chunk.count -= moved.length;
+    second.count = moved.length;
   }
 }

@@ -1,55 +1,90 @@
 import { describe, expect, it } from 'vitest';
 import { blockIndexAtLine, isBlankDocument, mergeBlocks, normaliseBlocks } from './blocks.ts';
 import type { ShownBlock } from './blocks.ts';
-import type { Block } from '../ipc/commands.ts';
+import type { Block, BlocksUpdated } from '../ipc/commands.ts';
+import { MockDocument } from '../ipc/mock/documents.ts';
 
 const shown = (id: number, line: number, html: string): ShownBlock => ({ id, start: line * 10, end: line * 10 + 5, line, html });
 const sent = (id: number, line: number, html: string | null): Block => ({ id, start: line * 10, end: line * 10 + 5, line, html });
 
+const update = (from: number, to: number, blocks: Block[], shift = 0, lineShift = 0): BlocksUpdated => ({
+  path: '/n.md',
+  full: false,
+  from,
+  to,
+  blocks,
+  shift,
+  lineShift,
+});
+
 describe('mergeBlocks', () => {
   const before = [shown(0, 1, '<h1>A</h1>'), shown(1, 3, '<p>b</p>'), shown(2, 5, '<p>c</p>')];
+  const movedBy = (b: ShownBlock, bytes: number, lines: number) => ({ ...b, start: b.start + bytes, end: b.end + bytes, line: b.line + lines });
 
   it.each([
     {
       name: 'null html keeps the content and takes the new positions',
-      payload: [sent(0, 2, null), sent(1, 4, null), sent(2, 6, null)],
-      want: [shown(0, 2, '<h1>A</h1>'), shown(1, 4, '<p>b</p>'), shown(2, 6, '<p>c</p>')],
+      payload: update(0, 1, [sent(0, 2, null)], 10, 1),
+      want: [shown(0, 2, '<h1>A</h1>'), movedBy(before[1]!, 10, 1), movedBy(before[2]!, 10, 1)],
     },
     {
-      name: 'a changed block replaces its entry',
-      payload: [sent(0, 1, null), sent(3, 3, '<p>b!</p>'), sent(2, 5, null)],
-      want: [before[0], shown(3, 3, '<p>b!</p>'), before[2]],
+      name: 'a changed block replaces its entry, the blocks after it move',
+      payload: update(1, 2, [sent(3, 3, '<p>b!</p>')], 1),
+      want: [before[0], shown(3, 3, '<p>b!</p>'), movedBy(before[2]!, 1, 0)],
     },
     {
       name: 'an inserted block and a removed one',
-      payload: [sent(4, 1, '<p>new</p>'), sent(0, 3, null), sent(2, 7, null)],
-      want: [shown(4, 1, '<p>new</p>'), shown(0, 3, '<h1>A</h1>'), shown(2, 7, '<p>c</p>')],
+      payload: update(0, 2, [sent(4, 1, '<p>new</p>'), sent(0, 3, null)], 20, 2),
+      want: [shown(4, 1, '<p>new</p>'), shown(0, 3, '<h1>A</h1>'), movedBy(before[2]!, 20, 2)],
     },
     {
       name: 'the same id with new html is redrawn',
-      payload: [sent(0, 1, '<h1>B</h1>'), sent(1, 3, null), sent(2, 5, null)],
+      payload: update(0, 1, [sent(0, 1, '<h1>B</h1>')]),
       want: [shown(0, 1, '<h1>B</h1>'), before[1], before[2]],
     },
     {
       name: 'an unknown id without html is empty',
-      payload: [sent(9, 1, null)],
+      payload: update(0, 3, [sent(9, 1, null)]),
       want: [shown(9, 1, '')],
     },
     {
-      name: 'a reordered list is matched by id',
-      payload: [sent(2, 1, null), sent(0, 3, null), sent(1, 5, null)],
-      want: [shown(2, 1, '<p>c</p>'), shown(0, 3, '<h1>A</h1>'), shown(1, 5, '<p>b</p>')],
+      name: 'an id kept from outside the stretch keeps its content',
+      payload: update(1, 3, [sent(0, 3, null), sent(1, 5, null)]),
+      want: [before[0], shown(0, 3, '<h1>A</h1>'), shown(1, 5, '<p>b</p>')],
     },
-    { name: 'an empty payload empties the list', payload: [], want: [] },
+    { name: 'an update replacing everything by nothing empties the list', payload: update(0, 3, []), want: [] },
   ])('$name', ({ payload, want }) => {
-    expect(mergeBlocks(before, { path: '/n.md', full: false, blocks: payload })).toEqual(want);
+    expect(mergeBlocks(before, payload)).toEqual(want);
   });
 
   it('keeps the shown objects of unchanged blocks, so nothing redraws them', () => {
-    const same = mergeBlocks(before, { path: '/n.md', full: false, blocks: [sent(0, 1, '<h1>A</h1>'), sent(1, 3, null), sent(2, 5, null)] });
+    const same = mergeBlocks(before, update(0, 1, [sent(0, 1, '<h1>A</h1>')]));
     expect(same.every((b, i) => b === before[i])).toBe(true);
   });
 
+  // A small seeded generator, so a failing sequence can be replayed.
+  function random(seed: number): () => number {
+    return () => {
+      seed = (seed * 1103515245 + 12345) & 0x7fffffff;
+      return seed / 0x80000000;
+    };
+  }
+
+  it.each([1, 2, 3, 4, 5, 6])('a mirror patched by each update equals the whole list (seed %i)', (seed) => {
+    const rnd = random(seed);
+    const pieces = ['a', ' ', '\n', '\n\n', '# h\n', '- item\n', '> q\n', '```\n', '[x]: /u\n', '---\n', 'word ', '$x^2$ ', '$$\n\\int x\n$$\n'];
+    const doc = new MockDocument('/n.md', '# 标题\n\n第一段\n\n- a\n- b\n\n第二段\n');
+    let mirror = normaliseBlocks(doc.allBlocks());
+    for (let round = 0; round < 200; round++) {
+      const length = doc.text.length;
+      const start = Math.floor(rnd() * (length + 1));
+      const end = rnd() < 0.3 ? Math.min(length, start + Math.floor(rnd() * 30)) : start;
+      const insert = rnd() < 0.8 ? pieces[Math.floor(rnd() * pieces.length)]! : '';
+      const { update: stretch } = doc.edit([{ start, end, insert }]);
+      mirror = mergeBlocks(mirror, { path: '/n.md', full: false, ...stretch });
+      expect(mirror).toEqual(normaliseBlocks(doc.allBlocks()));
+    }
+  });
   it('normalises an opened list: a missing html becomes empty text', () => {
     expect(normaliseBlocks([{ id: 0, start: 0, end: 3, line: 1, html: null }, sent(1, 2, '<p>x</p>')])).toEqual([
       { id: 0, start: 0, end: 3, line: 1, html: '' },

@@ -15,44 +15,52 @@ export function normaliseBlocks(blocks: readonly Block[]): ShownBlock[] {
   return blocks.map((b) => ({ id: b.id, start: b.start, end: b.end, line: b.line, html: b.html ?? '' }));
 }
 
-function samePlace(a: ShownBlock, p: Block): boolean {
-  return a.start === p.start && a.end === p.end && a.line === p.line;
+/** A kept block of the list before an update, moved by the update's shift. */
+export type MovedBlock<T> = (old: T, shift: number, lineShift: number) => T;
+/** The entry for a replaced block; `old` is the block of that id before the update, if any. */
+export type ReplacedBlock<T> = (block: Block, old: T | undefined) => T;
+
+/**
+ * The list after an update: the blocks before the stretch as they were, the
+ * stretch's new entries, the blocks after it moved by the shift. A replaced
+ * entry without HTML keeps the block of its id, looked up in the stretch
+ * (where the engine's windows keep ids) before the whole list.
+ */
+export function spliceBlocks<T extends { id: number }>(
+  shown: readonly T[],
+  update: BlocksUpdated,
+  replaced: ReplacedBlock<T>,
+  moved: MovedBlock<T>,
+): T[] {
+  const { from, to, shift, lineShift } = update;
+  const stretch = new Map<number, T>();
+  for (let i = from; i < to && i < shown.length; i++) stretch.set(shown[i]!.id, shown[i]!);
+  let byId: Map<number, T> | undefined;
+  const oldOf = (id: number) => stretch.get(id) ?? (byId ??= new Map(shown.map((b) => [b.id, b]))).get(id);
+  const out: T[] = shown.slice(0, from);
+  for (const b of update.blocks) out.push(replaced(b, oldOf(b.id)));
+  for (let i = to; i < shown.length; i++) out.push(shift === 0 && lineShift === 0 ? shown[i]! : moved(shown[i]!, shift, lineShift));
+  return out;
 }
 
 /**
  * The shown list after an update. A block whose id is shown and whose HTML is
- * absent or unchanged keeps its shown object (so nothing redraws it) with the
- * payload's positions; every other payload block becomes a new entry.
- *
- * The payload is almost always the shown list with a few blocks replaced, so
- * blocks are matched by walking both lists together; the map by id is built
- * only when the walk loses step.
+ * absent or unchanged keeps its shown object's content (so nothing redraws
+ * it) with its new positions; every other replaced block becomes a new entry.
  */
-export function mergeBlocks(shown: readonly ShownBlock[], payload: BlocksUpdated): ShownBlock[] {
-  const incoming = payload.blocks;
-  const out: ShownBlock[] = new Array(incoming.length);
-  let byId: Map<number, ShownBlock> | undefined;
-  let cursor = 0;
-  for (let i = 0; i < incoming.length; i++) {
-    const p = incoming[i]!;
-    let old: ShownBlock | undefined;
-    if (shown[cursor]?.id === p.id) {
-      old = shown[cursor++];
-    } else if (shown[cursor + 1]?.id === p.id) {
-      old = shown[cursor + 1];
-      cursor += 2;
-    } else {
-      byId ??= new Map(shown.map((b) => [b.id, b]));
-      old = byId.get(p.id);
-    }
-    const html = p.html;
-    if (old && (html == null || html === old.html)) {
-      out[i] = samePlace(old, p) ? old : { ...old, start: p.start, end: p.end, line: p.line };
-    } else {
-      out[i] = { id: p.id, start: p.start, end: p.end, line: p.line, html: html ?? old?.html ?? '' };
-    }
-  }
-  return out;
+export function mergeBlocks(shown: readonly ShownBlock[], update: BlocksUpdated): ShownBlock[] {
+  return spliceBlocks(
+    shown,
+    update,
+    (p, old) => {
+      if (old && (p.html == null || p.html === old.html)) {
+        return old.start === p.start && old.end === p.end && old.line === p.line ? old : { ...old, start: p.start, end: p.end, line: p.line };
+      }
+      return { id: p.id, start: p.start, end: p.end, line: p.line, html: p.html ?? old?.html ?? '' };
+    },
+    // Written out, not spread: this runs for every block after the edit.
+    (old, shift, lineShift) => ({ id: old.id, start: old.start + shift, end: old.end + shift, line: old.line + lineShift, html: old.html }),
+  );
 }
 
 const EMPTY_PARAGRAPH = /^<p>\s*<\/p>$/;

@@ -2,7 +2,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Mock } from 'vitest';
 import type { ShownBlock } from './blocks.ts';
-import { PreviewController, centredScrollTop, lastAtOrAbove } from './previewController.ts';
+import { PreviewController, centredScrollTop, insideMiddle, lastAtOrAbove } from './previewController.ts';
 import type { PreviewState } from './previewController.ts';
 import { ManualFrames } from './testing/manualFrames.ts';
 
@@ -31,7 +31,22 @@ function show(patch: Partial<PreviewState>) {
   controller.update(state);
 }
 
-const drawn = () => article.children.length;
+const blockEls = () => [...article.querySelectorAll<HTMLElement>('.md-block')];
+const drawn = () => blockEls().length;
+const firstBlock = () => blockEls()[0]!;
+
+// Block i of the article `top(i)` px down the article and `height(i)` high;
+// a chunk spans its blocks.
+function layOut(top: (i: number) => number, height: (i: number) => number) {
+  vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockImplementation(function (this: HTMLElement) {
+    if (this === pane) return rect(0, 400);
+    const els = blockEls();
+    const span = this.classList.contains('md-chunk') ? [...this.children].map((c) => els.indexOf(c as HTMLElement)) : [els.indexOf(this)];
+    const first = span[0]!;
+    const last = span[span.length - 1]!;
+    return rect(top(first) - pane.scrollTop, top(last) + height(last) - top(first));
+  });
+}
 
 afterEach(() => {
   vi.restoreAllMocks();
@@ -55,7 +70,15 @@ beforeEach(() => {
     article,
     { images: { read: vi.fn(), measure: vi.fn() }, math: { current: () => null, load: () => new Promise(() => {}) } },
     hooks,
-    { frames, now: () => clock },
+    {
+      frames,
+      now: () => clock,
+      // Answered in the next frame, from the element's box.
+      middle: () => ({
+        watch: (el, answer) => frames.request(() => answer(insideMiddle(el.getBoundingClientRect(), pane.getBoundingClientRect()))),
+        disconnect: () => {},
+      }),
+    },
   );
   pane.addEventListener('click', (e) => controller.handleClick(e));
   state = { blocks: [], docKey: '', flushSeq: 0, cursorLine: 0, follow: false };
@@ -78,7 +101,7 @@ describe('progressive rendering', () => {
     expect(drawn()).toBe(900);
     show({ docKey: '/b.md', blocks: doc(1200).map((b) => ({ ...b, html: `<p>b ${b.id}</p>` })) });
     expect(drawn()).toBe(100);
-    expect(article.firstElementChild!.innerHTML).toBe('<p>b 0</p>');
+    expect(firstBlock().innerHTML).toBe('<p>b 0</p>');
     frames.step();
     expect(drawn()).toBe(900);
     frames.step();
@@ -110,33 +133,33 @@ describe('progressive rendering', () => {
 describe('updates', () => {
   it('draws only the newest list, once per frame', () => {
     show({ docKey: '/a.md', blocks: doc(3), follow: true });
-    const first = article.firstElementChild;
+    const first = firstBlock();
     show({ blocks: [para(0, 1, '<p>one</p>'), ...doc(3).slice(1)] });
     show({ blocks: [para(0, 1, '<p>two</p>'), ...doc(3).slice(1)] });
-    expect(article.firstElementChild!.innerHTML).toBe('<p>block 0</p>');
+    expect(firstBlock().innerHTML).toBe('<p>block 0</p>');
     frames.step();
-    expect(article.firstElementChild!.innerHTML).toBe('<p>two</p>');
-    expect(article.firstElementChild).toBe(first);
+    expect(firstBlock().innerHTML).toBe('<p>two</p>');
+    expect(firstBlock()).toBe(first);
   });
 
   it('a hidden preview draws nothing until it is shown, or flushed', () => {
     show({ docKey: '/a.md', blocks: doc(3), follow: false });
     show({ blocks: [para(0, 1, '<p>one</p>'), ...doc(3).slice(1)] });
     frames.step();
-    expect(article.firstElementChild!.innerHTML).toBe('<p>block 0</p>');
+    expect(firstBlock().innerHTML).toBe('<p>block 0</p>');
     show({ follow: true });
     frames.step();
-    expect(article.firstElementChild!.innerHTML).toBe('<p>one</p>');
+    expect(firstBlock().innerHTML).toBe('<p>one</p>');
     show({ follow: false, blocks: [para(0, 1, '<p>two</p>'), ...doc(3).slice(1)] });
     show({ flushSeq: 1 });
-    expect(article.firstElementChild!.innerHTML).toBe('<p>two</p>');
+    expect(firstBlock().innerHTML).toBe('<p>two</p>');
   });
 
   it('a click on a block below an insertion reports its new line', () => {
     show({ docKey: '/a.md', blocks: doc(3), follow: true });
     show({ blocks: doc(3).map((b) => ({ ...b, line: b.line + 4 })) });
     frames.step();
-    (article.children[2]!.firstElementChild as HTMLElement).click();
+    (blockEls()[2]!.firstElementChild as HTMLElement).click();
     expect(hooks.onBlockClick).toHaveBeenCalledWith(9);
     expect(hooks.onSummon).toHaveBeenCalledTimes(1);
   });
@@ -146,20 +169,22 @@ describe('cursor follow and goto', () => {
   beforeEach(() => {
     // Blocks 100 px high from the top of a 400 px pane.
     Object.defineProperty(pane, 'clientHeight', { value: 400 });
-    vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockImplementation(function (this: HTMLElement) {
-      if (this === pane) return rect(0, 400);
-      const i = [...article.children].indexOf(this);
-      return rect(i * 100 - pane.scrollTop, 100);
-    });
+    layOut(
+      (i) => i * 100,
+      () => 100,
+    );
   });
 
   it('marks the block under the cursor and centres it only when it is outside the middle', () => {
     show({ docKey: '/a.md', blocks: doc(20), follow: true, cursorLine: 5 });
     expect(article.querySelector('.active')!.getAttribute('data-line')).toBe('5');
     frames.step();
+    frames.step();
     // Block 2 spans 200..300 in a 400 px pane: inside the middle 60 %, no scroll.
     expect(pane.scrollTop).toBe(0);
     show({ cursorLine: 21 });
+    frames.step();
+    frames.step();
     frames.step();
     expect(pane.scrollTop).toBe(1000 - (400 - 100) / 2);
   });
@@ -189,13 +214,9 @@ describe('cursor follow and goto', () => {
       for (let k = 0; k < i; k++) y += real.has(k) ? 100 : 10;
       return y;
     };
-    vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockImplementation(function (this: HTMLElement) {
-      if (this === pane) return rect(0, 400);
-      const i = [...article.children].indexOf(this);
-      return rect(top(i) - pane.scrollTop, real.has(i) ? 100 : 10);
-    });
+    layOut(top, (i) => (real.has(i) ? 100 : 10));
     const render = () => {
-      for (let i = 0; i < article.children.length; i++) {
+      for (let i = 0; i < drawn(); i++) {
         if (top(i) + 100 > pane.scrollTop - 400 && top(i) < pane.scrollTop + 800) real.add(i);
       }
     };
@@ -205,7 +226,7 @@ describe('cursor follow and goto', () => {
       frames.step();
       render();
     }
-    const box = article.children[150]!.getBoundingClientRect();
+    const box = blockEls()[150]!.getBoundingClientRect();
     expect(box.top).toBe((400 - 100) / 2);
   });
 
@@ -223,6 +244,51 @@ describe('cursor follow and goto', () => {
     frames.step();
     // The middle is 730 px down the article: block 7 (700..800), line 15.
     expect(hooks.onScrollSync.mock.calls).toEqual([[15]]);
+  });
+});
+
+describe('typing', () => {
+  beforeEach(() => {
+    Object.defineProperty(pane, 'clientHeight', { value: 400 });
+    layOut(
+      (i) => i * 100,
+      () => 100,
+    );
+  });
+
+  it('an edited block under the cursor stays the active block and reads no layout', () => {
+    show({ docKey: '/a.md', blocks: doc(300), follow: true, cursorLine: 301 });
+    for (let i = 0; i < 12; i++) frames.step();
+    const spy = vi.mocked(HTMLElement.prototype.getBoundingClientRect);
+    spy.mockClear();
+    const edited = doc(300).map((b) => (b.id === 150 ? para(1000, b.line, '<p>edited</p>') : b));
+    show({ blocks: edited });
+    for (let i = 0; i < 4; i++) frames.step();
+    expect(article.querySelector('.active')!.innerHTML).toBe('<p>edited</p>');
+    expect(spy).not.toHaveBeenCalled();
+  });
+
+  it('a cursor that moves while the preview is hidden is followed when it is shown', () => {
+    show({ docKey: '/a.md', blocks: doc(30), follow: true, cursorLine: 1 });
+    frames.step();
+    show({ follow: false, cursorLine: 51 });
+    for (let i = 0; i < 4; i++) frames.step();
+    expect(pane.scrollTop).toBe(0);
+    show({ follow: true });
+    for (let i = 0; i < 4; i++) frames.step();
+    expect(pane.scrollTop).toBe(2500 - (400 - 100) / 2);
+  });
+
+  it('scroll sync finds the block at the middle across chunks', () => {
+    show({ docKey: '/a.md', blocks: doc(250) });
+    frames.step();
+    expect(article.children.length).toBe(3);
+    clock += 301;
+    pane.scrollTop = 15_000;
+    controller.handleScroll();
+    frames.step();
+    // The middle is 15,200 px down: block 152, line 305.
+    expect(hooks.onScrollSync.mock.calls).toEqual([[305]]);
   });
 });
 

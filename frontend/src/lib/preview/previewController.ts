@@ -29,6 +29,44 @@ export interface PreviewHooks {
 export interface PreviewEnvironment {
   frames: Frames;
   now(): number;
+  /** How the pane learns whether a block sits in its middle; an IntersectionObserver unless given. */
+  middle?: (pane: HTMLElement) => MiddleWatch;
+}
+
+/**
+ * Answers, once the page has laid out, whether an element lies inside the
+ * middle 60 % of the pane: known from the page's own layout, so following
+ * the cursor never forces one.
+ */
+export interface MiddleWatch {
+  watch(el: Element, answer: (inside: boolean) => void): void;
+  disconnect(): void;
+}
+
+export function observedMiddle(pane: HTMLElement): MiddleWatch {
+  const waiting = new Map<Element, (inside: boolean) => void>();
+  const observer = new IntersectionObserver(
+    (entries) => {
+      for (const e of entries) {
+        const answer = waiting.get(e.target);
+        if (!answer) continue;
+        waiting.delete(e.target);
+        observer.unobserve(e.target);
+        answer(e.isIntersecting && e.intersectionRatio > 0.999);
+      }
+    },
+    { root: pane, rootMargin: '-20% 0px -20% 0px', threshold: 1 },
+  );
+  return {
+    watch(el, answer) {
+      waiting.set(el, answer);
+      observer.observe(el);
+    },
+    disconnect() {
+      waiting.clear();
+      observer.disconnect();
+    },
+  };
 }
 
 export interface PreviewState {
@@ -79,8 +117,11 @@ const HEADINGS = 'h1, h2, h3, h4, h5, h6';
 export class PreviewController {
   private readonly patcher: BlockPatcher;
   private readonly progressive: ProgressiveRender;
+  private readonly middle: MiddleWatch;
   private state: PreviewState | null = null;
   private activeId: number | null = null;
+  /** Where the active block stood in the list. */
+  private activeIndex = -1;
   private followedId: number | null = null;
   private lastGotoSeq = 0;
   private echoUntil = 0;
@@ -88,10 +129,10 @@ export class PreviewController {
   private dirty = false;
   private centring: {
     target: () => Element | undefined;
-    onlyIfOutside: boolean;
     docKey: string;
     settle: number;
   } | null = null;
+  private watching: { target: () => Element | undefined; docKey: string } | null = null;
   private syncPending = false;
 
   constructor(
@@ -103,6 +144,7 @@ export class PreviewController {
   ) {
     this.patcher = new BlockPatcher(article, createBlockDrawer(drawing));
     this.progressive = new ProgressiveRender(env.frames, () => this.draw());
+    this.middle = (env.middle ?? observedMiddle)(pane);
   }
 
   /** Takes the pane's current properties. */
@@ -123,10 +165,12 @@ export class PreviewController {
       // next frame; a hidden preview waits until it is shown again.
       this.dirty = true;
       if (next.follow) this.schedule();
-    } else if (next.follow && !prev.follow && this.dirty) {
-      this.schedule();
+    } else if (next.follow && !prev.follow) {
+      if (this.dirty) this.schedule();
+      // Shown again: the cursor may have gone elsewhere meanwhile.
+      if (this.activeId !== null) this.centre(this.activeTarget(this.activeId), true);
     }
-    if (!prev || next.cursorLine !== prev.cursorLine || next.blocks !== prev.blocks) this.followCursor();
+    if (!prev || next.cursorLine !== prev.cursorLine || next.blocks !== prev.blocks) this.followCursor(prev?.blocks);
   }
 
   goto(request: GotoRequest): void {
@@ -176,6 +220,7 @@ export class PreviewController {
 
   destroy(): void {
     this.progressive.stop();
+    this.middle.disconnect();
     if (this.handle !== null) this.env.frames.cancel(this.handle);
     this.handle = null;
   }
@@ -193,22 +238,39 @@ export class PreviewController {
     this.patcher.setActive(id);
   }
 
-  private followCursor(): void {
+  private followCursor(before: readonly ShownBlock[] | undefined): void {
     const { blocks, cursorLine, follow } = this.state!;
-    const id = blocks[blockIndexAtLine(blocks, cursorLine)]?.id ?? null;
-    if (id === this.activeId) return;
+    const index = blockIndexAtLine(blocks, cursorLine);
+    const id = blocks[index]?.id ?? null;
+    const was = this.activeId;
+    const wasIndex = this.activeIndex;
+    this.activeIndex = index;
+    if (id === was) return;
     this.setActive(id);
-    if (id === null || id === this.followedId || !follow) {
+    // The block under the cursor was edited: it is the same block in the same
+    // place under a new id, and the preview stays where it is.
+    const edited = id !== null && was !== null && before !== blocks && index === wasIndex && !blocks.some((b) => b.id === was);
+    if (id === null || id === this.followedId || !follow || edited) {
       this.followedId = id;
       return;
     }
     this.followedId = id;
-    this.centre(() => this.patcher.element(id), true);
+    this.centre(this.activeTarget(id), true);
+  }
+
+  private activeTarget(id: number): () => Element | undefined {
+    return () => (this.followedId === id ? this.patcher.element(id) : undefined);
   }
 
   private centre(target: () => Element | undefined, onlyIfOutside: boolean): void {
-    this.echoUntil = this.env.now() + ECHO_GUARD_MS;
-    this.centring = { target, onlyIfOutside, docKey: this.state?.docKey ?? '', settle: CENTRE_SETTLE_FRAMES };
+    const docKey = this.state?.docKey ?? '';
+    if (onlyIfOutside) {
+      // Asked once the block is drawn, answered after the page's next layout.
+      this.watching = { target, docKey };
+    } else {
+      this.echoUntil = this.env.now() + ECHO_GUARD_MS;
+      this.centring = { target, docKey, settle: CENTRE_SETTLE_FRAMES };
+    }
     this.schedule();
   }
 
@@ -219,9 +281,17 @@ export class PreviewController {
   private frame(): void {
     this.handle = null;
     if (this.dirty) this.draw();
+    const watching = this.watching;
+    this.watching = null;
+    const watched = watching && watching.docKey === this.state?.docKey ? watching.target() : undefined;
+    if (watched?.isConnected) {
+      this.middle.watch(watched, (inside) => {
+        if (!inside && watching!.docKey === this.state?.docKey) this.centre(watching!.target, false);
+      });
+    }
     const centring = this.centring;
     this.centring = null;
-    if (centring && centring.docKey === this.state?.docKey && this.scrollTo(centring.target(), centring.onlyIfOutside)) {
+    if (centring && centring.docKey === this.state?.docKey && this.scrollTo(centring.target())) {
       // Check again next frame, unless something newer asked for a centring.
       if (centring.settle > 0) {
         this.centring ??= { ...centring, settle: centring.settle - 1 };
@@ -236,11 +306,10 @@ export class PreviewController {
   }
 
   /** Centres the element; true when that moved the pane. */
-  private scrollTo(el: Element | undefined, onlyIfOutside: boolean): boolean {
+  private scrollTo(el: Element | undefined): boolean {
     if (!el?.isConnected) return false;
     const box = el.getBoundingClientRect();
     const pane = this.pane.getBoundingClientRect();
-    if (onlyIfOutside && insideMiddle(box, pane)) return false;
     const before = this.pane.scrollTop;
     this.pane.scrollTop = centredScrollTop(before, box, pane);
     return Math.abs(this.pane.scrollTop - before) >= 1;
@@ -248,11 +317,18 @@ export class PreviewController {
 
   private syncScroll(): void {
     if (this.env.now() < this.echoUntil) return;
-    const blocks = this.article.children;
     const paneTop = this.pane.getBoundingClientRect().top;
     const mid = paneTop + this.pane.clientHeight / 2;
-    const i = lastAtOrAbove(blocks.length, (k) => blocks[k]!.getBoundingClientRect().top, mid);
-    const line = Number(blocks[i]?.getAttribute('data-line'));
-    if (line > 0) this.hooks.onScrollSync?.(line);
+    const topOf = (els: HTMLCollection) => (k: number) => els[k]!.getBoundingClientRect().top;
+    // Chunks first, then the blocks of the chunk at the middle.
+    const chunks = this.article.children;
+    for (let c = lastAtOrAbove(chunks.length, topOf(chunks), mid); c >= 0; c--) {
+      const blocks = chunks[c]!.children;
+      const i = lastAtOrAbove(blocks.length, topOf(blocks), mid);
+      if (i < 0) continue;
+      const line = Number(blocks[i]!.getAttribute('data-line'));
+      if (line > 0) this.hooks.onScrollSync?.(line);
+      return;
+    }
   }
 }

@@ -20,6 +20,33 @@ SharedEnds shared_ends(std::span<const md::Block> before, std::span<const md::Bl
   return ends;
 }
 
+ReplacedStretch replaced_stretch(std::span<const md::Block> before, std::span<const md::Block> after) {
+  const auto moved_by = [](std::int64_t shift, std::int64_t line_shift) {
+    return [=](const md::Block& a, const md::Block& b) {
+      return a.id == b.id && a.start + shift == b.start && a.end + shift == b.end && a.line + line_shift == b.line;
+    };
+  };
+  ReplacedStretch stretch;
+  const std::size_t head =
+      std::mismatch(before.begin(), before.end(), after.begin(), after.end(), moved_by(0, 0)).first - before.begin();
+  before = before.subspan(head);
+  after = after.subspan(head);
+  std::size_t tail = 0;
+  if (!before.empty() && !after.empty()) {
+    stretch.shift = static_cast<std::int64_t>(after.back().start - before.back().start);
+    stretch.line_shift = static_cast<std::int64_t>(after.back().line - before.back().line);
+    tail = std::mismatch(before.rbegin(), before.rend(), after.rbegin(), after.rend(),
+                         moved_by(stretch.shift, stretch.line_shift))
+               .first -
+           before.rbegin();
+  }
+  if (tail == 0) stretch.shift = stretch.line_shift = 0;
+  stretch.from = head;
+  stretch.to = head + before.size() - tail;
+  stretch.after_to = head + after.size() - tail;
+  return stretch;
+}
+
 std::vector<std::uint64_t> removed_block_ids(std::span<const md::Block> before, std::span<const md::Block> after) {
   const SharedEnds ends = shared_ends(before, after);
   before = before.subspan(ends.head, before.size() - ends.head - ends.tail);

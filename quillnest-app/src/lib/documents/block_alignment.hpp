@@ -21,6 +21,19 @@ struct SharedEnds {
 };
 SharedEnds shared_ends(std::span<const md::Block> before, std::span<const md::Block> after);
 
+// The one stretch in which `after` differs from `before`: outside it both
+// hold the same blocks, those after it moved by one byte and one line
+// shift. It begins at `from` in both lists and ends before `to` in `before`
+// and before `after_to` in `after`.
+struct ReplacedStretch {
+  std::size_t from = 0;
+  std::size_t to = 0;
+  std::size_t after_to = 0;
+  std::int64_t shift = 0;
+  std::int64_t line_shift = 0;
+};
+ReplacedStretch replaced_stretch(std::span<const md::Block> before, std::span<const md::Block> after);
+
 // Ids of `before` that `after` no longer has (each list holds an id once).
 std::vector<std::uint64_t> removed_block_ids(std::span<const md::Block> before, std::span<const md::Block> after);
 

@@ -63,16 +63,16 @@ std::span<const md::Block> listed_blocks(const md::Document& doc) {
   return {first, doc.blocks.end()};
 }
 
-std::vector<std::uint64_t> write_block_list(std::string& out, const md::Document& doc, const BlockFilter& filter,
-                                            HtmlCache& cache, const md::BlockHtmlTransform& highlight) {
-  const std::span<const md::Block> listed = listed_blocks(doc);
-  out.reserve(out.size() + listed.size() * kTypicalEntry);
+std::vector<std::uint64_t> write_block_entries(std::string& out, std::span<const md::Block> blocks,
+                                               const BlockFilter& filter, HtmlCache& cache,
+                                               const md::BlockHtmlTransform& highlight) {
+  out.reserve(out.size() + blocks.size() * kTypicalEntry);
   std::vector<std::uint64_t> filled;
   out += '[';
-  for (auto it = listed.begin(); it != listed.end(); ++it) {
+  for (auto it = blocks.begin(); it != blocks.end(); ++it) {
     char buffer[kEntryMax];
     char* at = buffer;
-    if (it != listed.begin()) *at++ = ',';
+    if (it != blocks.begin()) *at++ = ',';
     at = put_entry_head(at, *it);
     if (filter.fills(it->id)) {
       out.append(buffer, static_cast<std::size_t>(at - buffer));
@@ -86,6 +86,11 @@ std::vector<std::uint64_t> write_block_list(std::string& out, const md::Document
   }
   out += ']';
   return filled;
+}
+
+std::vector<std::uint64_t> write_block_list(std::string& out, const md::Document& doc, const BlockFilter& filter,
+                                            HtmlCache& cache, const md::BlockHtmlTransform& highlight) {
+  return write_block_entries(out, listed_blocks(doc), filter, cache, highlight);
 }
 
 }  // namespace quillnest::documents

@@ -32,10 +32,14 @@ class BlockFilter {
 std::span<const md::Block> listed_blocks(const md::Document& doc);
 
 // Appends a JSON array with {id, start, end, line, html} for every block of
-// `doc` that starts at or after its front matter, in document order. A
-// filled block's html is its final HTML from `cache`, made by `highlight`
-// and stored there on a miss; the others have html null. Gives the filled
-// ids in list order.
+// `blocks`, in order. A filled block's html is its final HTML from `cache`,
+// made by `highlight` and stored there on a miss; the others have html
+// null. Gives the filled ids in list order.
+std::vector<std::uint64_t> write_block_entries(std::string& out, std::span<const md::Block> blocks,
+                                               const BlockFilter& filter, HtmlCache& cache,
+                                               const md::BlockHtmlTransform& highlight);
+
+// The same for every block of `doc` that starts at or after its front matter.
 std::vector<std::uint64_t> write_block_list(std::string& out, const md::Document& doc, const BlockFilter& filter,
                                             HtmlCache& cache, const md::BlockHtmlTransform& highlight);
 

@@ -1,6 +1,7 @@
 #include "documents/document_edit.hpp"
 
 #include <charconv>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -29,6 +30,16 @@ std::string edit_answer_json(bool full, const std::vector<std::uint64_t>& dirty)
   return out;
 }
 
+// `,"name":n`
+template <typename Number>
+void append_number_field(std::string& out, std::string_view name, Number n) {
+  char number[24];
+  out += ",\"";
+  out += name;
+  out += "\":";
+  out.append(number, std::to_chars(number, number + sizeof number, n).ptr);
+}
+
 // The changed ranges of an accepted batch; the rope is then ahead of `doc`
 // until the edit commits.
 std::vector<md::ChangedRange> apply_to_rope(OpenDocument& document, std::span<const md::Edit> edits) {
@@ -45,6 +56,15 @@ std::vector<md::ChangedRange> apply_to_rope(OpenDocument& document, std::span<co
   return std::get<std::vector<md::ChangedRange>>(std::move(applied));
 }
 
+// The blocks whose HTML the page is sent: the changed ones, and those that
+// were in the front matter (never sent) in case they no longer are.
+std::vector<std::uint64_t> filled_ids(std::vector<std::uint64_t> changed, const md::Document& before,
+                                      std::span<const md::Block> listed_before) {
+  const std::size_t hidden = before.blocks.size() - listed_before.size();  // the listed ones are the last
+  for (std::size_t i = 0; i < hidden; ++i) changed.push_back(before.blocks[i].id);
+  return changed;
+}
+
 }  // namespace
 
 EditOutcome edit_open_document(OpenDocument& document, std::string_view path, std::span<const md::Edit> edits,
@@ -55,12 +75,21 @@ EditOutcome edit_open_document(OpenDocument& document, std::string_view path, st
   const md::UpdateResult update = md::update_blocks(next, document.rope.to_string(), ranges);
 
   HtmlCache fresh;  // changed ids are new ids: the cache cannot hold them yet
+  const std::span<const md::Block> before = listed_blocks(document.doc);
+  const std::span<const md::Block> after = listed_blocks(next);
+  const ReplacedStretch stretch = replaced_stretch(before, after);
   EditOutcome outcome;
   outcome.event = "{\"path\":";
   json::write_string(outcome.event, path);
-  outcome.event += update.full ? ",\"full\":true,\"blocks\":" : ",\"full\":false,\"blocks\":";
-  const std::vector<std::uint64_t> dirty =
-      write_block_list(outcome.event, next, BlockFilter::only(update.ids), fresh, highlight);
+  outcome.event += update.full ? ",\"full\":true" : ",\"full\":false";
+  append_number_field(outcome.event, "from", stretch.from);
+  append_number_field(outcome.event, "to", stretch.to);
+  outcome.event += ",\"blocks\":";
+  const std::vector<std::uint64_t> dirty = write_block_entries(
+      outcome.event, after.subspan(stretch.from, stretch.after_to - stretch.from),
+      BlockFilter::only(filled_ids(update.ids, document.doc, before)), fresh, highlight);
+  append_number_field(outcome.event, "shift", stretch.shift);
+  append_number_field(outcome.event, "lineShift", stretch.line_shift);
   outcome.event += '}';
   outcome.answer = edit_answer_json(update.full, dirty);
   const std::vector<std::uint64_t> removed = removed_block_ids(document.doc.blocks, next.blocks);

@@ -12,15 +12,17 @@
 namespace quillnest::documents {
 
 struct EditOutcome {
-  std::string event;   // the blocks-updated payload {path, full, blocks}
+  std::string event;   // the blocks-updated payload {path, full, from, to, blocks, shift, lineShift}
   std::string answer;  // {full, dirty}
 };
 
 // Applies `edits` all or nothing: the new blocks and their final HTML are
 // built beside the current ones and swapped in only when complete, so a
 // refused batch (DocError) or any other failure, out of memory included,
-// leaves the document as it was. The event lists every block past the front
-// matter, with HTML for the changed ones only; `path` goes into it as given.
+// leaves the document as it was. The event carries the stretch of the list
+// of blocks past the front matter that the edit replaced, with HTML for the
+// changed blocks only, and the shift of the blocks after it; `path` goes
+// into it as given.
 EditOutcome edit_open_document(OpenDocument& document, std::string_view path, std::span<const md::Edit> edits,
                                const md::BlockHtmlTransform& highlight);
 

@@ -3,7 +3,7 @@
 // the text's paragraphs (runs of lines between blank lines), rendered as
 // escaped text: enough for the front-end's merge and patching, not Markdown.
 
-import type { Block, Edit, EditAnswer } from '../commands.ts';
+import type { Block, BlocksUpdated, Edit, EditAnswer } from '../commands.ts';
 
 const utf8 = new TextEncoder();
 
@@ -103,17 +103,43 @@ export class MockDocument {
     return this.blocks.map(({ id, start, end, line, html }) => ({ id, start, end, line, html }));
   }
 
-  /** Applies one batch; answers the engine's answer and the event's block list. */
-  edit(edits: Edit[]): { answer: EditAnswer; blocks: Block[] } {
+  /** Applies one batch; answers the engine's answer and the event's stretch of the list. */
+  edit(edits: Edit[]): { answer: EditAnswer; update: Omit<BlocksUpdated, 'path' | 'full'> } {
+    const before = this.allBlocks();
     this.text = applyEdits(this.text, edits);
     const changed = new Set(this.render());
-    const blocks = this.blocks.map(({ id, start, end, line, html }) => ({
-      id,
-      start,
-      end,
-      line,
-      html: changed.has(id) ? html : null,
-    }));
-    return { answer: { full: false, dirty: blocks.filter((b) => b.html !== null).map((b) => b.id) }, blocks };
+    const after = this.blocks.map(({ id, start, end, line, html }) => ({ id, start, end, line, html: changed.has(id) ? html : null }));
+    const update = replacedStretch(before, after);
+    return { answer: { full: false, dirty: update.blocks.filter((b) => b.html !== null).map((b) => b.id) }, update };
   }
+}
+
+/**
+ * The stretch of `after` that differs from `before`: outside it the blocks
+ * are the same, those after it moved by one byte and one line shift. A
+ * block re-rendered is always inside it (its HTML travels).
+ */
+export function replacedStretch(before: readonly Block[], after: readonly Block[]): Omit<BlocksUpdated, 'path' | 'full'> {
+  const same = (a: Block, b: Block, shift: number, lineShift: number) =>
+    a.id === b.id && b.html === null && a.start + shift === b.start && a.end + shift === b.end && a.line + lineShift === b.line;
+  let from = 0;
+  while (from < before.length && from < after.length && same(before[from]!, after[from]!, 0, 0)) from++;
+  let tail = 0;
+  let shift = 0;
+  let lineShift = 0;
+  if (before.length > from && after.length > from) {
+    const a = before[before.length - 1]!;
+    const b = after[after.length - 1]!;
+    shift = b.start - a.start;
+    lineShift = b.line - a.line;
+    while (
+      tail < before.length - from &&
+      tail < after.length - from &&
+      same(before[before.length - 1 - tail]!, after[after.length - 1 - tail]!, shift, lineShift)
+    ) {
+      tail++;
+    }
+  }
+  if (tail === 0) shift = lineShift = 0;
+  return { from, to: before.length - tail, blocks: after.slice(from, after.length - tail), shift, lineShift };
 }

@@ -35,7 +35,7 @@ describe('the mock native', () => {
     // "第一段。" ends at UTF-16 offset 10.
     const answer = await client.docEdit(`${root}/a.md`, [{ start: 10, end: 10, insert: '！' }]);
     order.push(`answer ${answer.dirty.join(',')}`);
-    expect(order).toEqual(['event -,3,-', 'answer 3']);
+    expect(order).toEqual(['event 3', 'answer 3']);
     await client.docSave(`${root}/a.md`);
     expect(mock.vault.read(`${root}/a.md`)).toBe('# 标题\n\n第一段。！\n\n第二段');
 

@@ -234,8 +234,8 @@ export class MockNative implements NativeBridge {
       const path = str(a, 'doc_edit', 'path');
       const edits = req(a, 'doc_edit', 'edits') as Edit[];
       const doc = this.document(path);
-      const { answer: result, blocks } = this.vaultCall(() => doc.edit(edits));
-      this.emit('quillnest://blocks-updated', { path, full: result.full, blocks });
+      const { answer: result, update } = this.vaultCall(() => doc.edit(edits));
+      this.emit('quillnest://blocks-updated', { path, full: result.full, ...update });
       return result;
     },
     doc_save: (a) => {
