@@ -4,7 +4,7 @@ import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
 import { dragFiles, dragSource, recordDrops, waitForImportDone } from './drag.mjs';
-import { launch, screenshotScreen, screenshotDir } from './harness.mjs';
+import { invoke, launch, screenshotScreen, screenshotDir } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -118,5 +118,15 @@ describe('files dropped onto the real window', () => {
     for (const end = Date.now() + 10000; !done(page) && Date.now() < end; await sleep(100)) page = await shown();
     assert.ok(done(page), JSON.stringify(page));
     assert.ok(page.toasts.includes('已存入工作空间 · scan.pdf'), page.toasts.join());
+    // The image went into the note dropped with it, which the preview shows.
+    const notes = path.join(dir, 'notes.md');
+    const link = `](images/${image})`;
+    const linked = () => readFileSync(notes, 'utf8').includes(link);
+    for (const end = Date.now() + 20000; !linked() && Date.now() < end; ) await sleep(100);
+    assert.ok(linked(), readFileSync(notes, 'utf8'));
+    await invoke(b, 'plugin:event|emit', { event: 'quillnest://drop-open', payload: [notes] });
+    const shownImage = () => b.execute(() => document.querySelector('.preview img')?.outerHTML ?? 'no image');
+    await b.waitUntil(async () => (await shownImage()).includes('src="data:image/png'), { timeout: 10000 }).catch(() => {});
+    assert.match(await shownImage(), /src="data:image\/png/, 'the preview of notes.md shows the stored image');
   });
 });

@@ -404,11 +404,16 @@ export class WorkspaceStore {
 
   // ---- native events ----
 
+  // The notes a drop opens, until they are open: images dropped with them
+  // are linked into the one then current, not into the note they replace.
+  private dropOpening: Promise<unknown> = Promise.resolve();
+
   dropOpen(paths: readonly string[]): void {
-    for (const path of paths) void this.docs.openDocument(path);
+    this.dropOpening = Promise.allSettled(paths.map((path) => this.docs.openDocument(path)));
   }
 
-  dropImage(rels: readonly string[]): void {
+  async dropImage(rels: readonly string[]): Promise<void> {
+    await this.dropOpening;
     const editor = this.options.editor();
     if (!editor) return;
     if (this.docs.path === null) {
