@@ -4,7 +4,7 @@
 // through the documents store, in that document's turn.
 
 import type { DocumentStore } from '../documents/documentStore.svelte.ts';
-import { fileNameOf, isUnder, noteName } from '../documents/paths.ts';
+import { fileNameOf, imageLinkFor, isUnder, noteName } from '../documents/paths.ts';
 import type { FrameStore } from '../frame/frameStore.svelte.ts';
 import { runFrameMenuAction } from '../frame/menu.ts';
 import type { ImportDone, VaultEntry } from '../ipc/commands.ts';
@@ -420,7 +420,7 @@ export class WorkspaceStore {
       void this.docs.startUntitledNote();
       return;
     }
-    for (const rel of rels) editor.insertImageLink(rel);
+    for (const rel of rels) editor.insertImageLink(imageLinkFor(this.docs.path, this.root, rel));
   }
 
   importDone(done: ImportDone): void {
