@@ -152,6 +152,30 @@ void show_file_chooser(ipc::Request& request, bool save) {
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
 }
 
+// The clipboard's image as base64 PNG, or null when it holds none: the web
+// view gives a page's paste no image data, so the page asks here.
+void read_clipboard_image(ipc::Request& request) {
+  GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+  auto* responder = new ipc::Responder(request.responder);
+  gtk_clipboard_request_image(
+      clipboard,
+      +[](GtkClipboard*, GdkPixbuf* pixbuf, gpointer data) {
+        auto* r = static_cast<ipc::Responder*>(data);
+        gchar* png = nullptr;
+        gsize size = 0;
+        if (pixbuf && gdk_pixbuf_save_to_buffer(pixbuf, &png, &size, "png", nullptr, nullptr)) {
+          gchar* base64 = g_base64_encode(reinterpret_cast<const guchar*>(png), size);
+          r->resolve(json::quote(base64));
+          g_free(base64);
+          g_free(png);
+        } else {
+          r->resolve("null");
+        }
+        delete r;
+      },
+      responder);
+}
+
 void start_dragging() {
   GtkWindow* window = desktop().main_window;
   GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
@@ -186,6 +210,8 @@ class DesktopBuiltins : public ipc::BuiltinCommands {
       show_file_chooser(request, false);
     } else if (c == "plugin:dialog|save") {
       show_file_chooser(request, true);
+    } else if (c == "plugin:clipboard|read_image") {
+      read_clipboard_image(request);
     } else if (!d.main_window) {
       return false;
     } else if (c == "plugin:window|close") {
