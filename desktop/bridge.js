@@ -115,6 +115,7 @@
     save: (options = {}) => invoke('plugin:dialog|save', options),
     message: (message, options = {}) => invoke('plugin:dialog|message', { ...options, message: String(message) }),
   });
+  const clipboard = Object.freeze({ readImage: () => invoke('plugin:clipboard|read_image') });
   const appWindow = Object.freeze({
     close: () => invoke('plugin:window|close'),
     destroy: () => invoke('plugin:window|destroy'),
@@ -125,7 +126,7 @@
   });
 
   Object.defineProperty(window, '__QUILLNEST__', {
-    value: Object.freeze({ invoke, listen, unlisten, onCloseRequested, app, dialog, window: appWindow, _deliver }),
+    value: Object.freeze({ invoke, listen, unlisten, onCloseRequested, app, clipboard, dialog, window: appWindow, _deliver }),
     writable: false,
     configurable: false,
   });

@@ -3,6 +3,8 @@
 #include "ipc/app_builtins.hpp"
 #include "json/decode.hpp"
 
+#include <cctype>
+
 namespace quillnest::desktop {
 
 namespace {
@@ -57,6 +59,49 @@ void show_message(ipc::Request& request) {
   gtk_widget_show(dialog);
 }
 
+// "*.[mM][dD]": GTK's patterns match case-sensitively, and "NOTE.MD" is a note too.
+std::string any_case_pattern(const std::string& extension) {
+  std::string pattern = "*.";
+  for (unsigned char c : extension) {
+    if (std::isalpha(c)) {
+      pattern += '[';
+      pattern += static_cast<char>(std::tolower(c));
+      pattern += static_cast<char>(std::toupper(c));
+      pattern += ']';
+    } else if (c == '*' || c == '?' || c == '[' || c == ']') {
+      pattern += '[';
+      pattern += static_cast<char>(c);
+      pattern += ']';
+    } else {
+      pattern += static_cast<char>(c);
+    }
+  }
+  return pattern;
+}
+
+// One filter a named group of extensions, the first chosen when the dialog opens.
+void add_file_filters(GtkFileChooser* fc, const ipc::Request& r) {
+  const json::Value* filters = r.args ? r.args->find("filters") : nullptr;
+  if (!filters || !filters->as_array()) return;
+  for (const json::Value& entry : *filters->as_array()) {
+    const json::Value* name = entry.find("name");
+    const json::Value* extensions = entry.find("extensions");
+    if (!extensions || !extensions->as_array()) continue;
+    GtkFileFilter* filter = gtk_file_filter_new();
+    if (name && name->is_string()) gtk_file_filter_set_name(filter, name->as_string()->c_str());
+    bool any = false;
+    for (const json::Value& ext : *extensions->as_array()) {
+      if (!ext.is_string() || ext.as_string()->empty()) continue;
+      gtk_file_filter_add_pattern(filter, any_case_pattern(*ext.as_string()).c_str());
+      any = true;
+    }
+    if (any)
+      gtk_file_chooser_add_filter(fc, filter);
+    else
+      g_object_unref(g_object_ref_sink(filter));
+  }
+}
+
 // File and folder pickers. Answers a path, a list of paths, or null when cancelled.
 void show_file_chooser(ipc::Request& request, bool save) {
   bool directory = bool_arg(request, "directory");
@@ -70,6 +115,7 @@ void show_file_chooser(ipc::Request& request, bool save) {
   GtkFileChooser* fc = GTK_FILE_CHOOSER(chooser);
   gtk_file_chooser_set_select_multiple(fc, multiple && !save);
   gtk_file_chooser_set_do_overwrite_confirmation(fc, TRUE);
+  if (!directory) add_file_filters(fc, request);
   std::string default_path = string_arg(request, "defaultPath");
   if (!default_path.empty()) {
     if (save && default_path.find('/') == std::string::npos)
@@ -106,6 +152,30 @@ void show_file_chooser(ipc::Request& request, bool save) {
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
 }
 
+// The clipboard's image as base64 PNG, or null when it holds none: the web
+// view gives a page's paste no image data, so the page asks here.
+void read_clipboard_image(ipc::Request& request) {
+  GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+  auto* responder = new ipc::Responder(request.responder);
+  gtk_clipboard_request_image(
+      clipboard,
+      +[](GtkClipboard*, GdkPixbuf* pixbuf, gpointer data) {
+        auto* r = static_cast<ipc::Responder*>(data);
+        gchar* png = nullptr;
+        gsize size = 0;
+        if (pixbuf && gdk_pixbuf_save_to_buffer(pixbuf, &png, &size, "png", nullptr, nullptr)) {
+          gchar* base64 = g_base64_encode(reinterpret_cast<const guchar*>(png), size);
+          r->resolve(json::quote(base64));
+          g_free(base64);
+          g_free(png);
+        } else {
+          r->resolve("null");
+        }
+        delete r;
+      },
+      responder);
+}
+
 void start_dragging() {
   GtkWindow* window = desktop().main_window;
   GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
@@ -140,6 +210,8 @@ class DesktopBuiltins : public ipc::BuiltinCommands {
       show_file_chooser(request, false);
     } else if (c == "plugin:dialog|save") {
       show_file_chooser(request, true);
+    } else if (c == "plugin:clipboard|read_image") {
+      read_clipboard_image(request);
     } else if (!d.main_window) {
       return false;
     } else if (c == "plugin:window|close") {

@@ -29,8 +29,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 
 // The default menu offers reload and navigation, which would leave the app.
 gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) {
-  GList* items = webkit_context_menu_get_items(menu);
-  for (GList* l = g_list_copy(items); l; l = l->next) {
+  GList* copy = g_list_copy(webkit_context_menu_get_items(menu));
+  for (GList* l = copy; l; l = l->next) {
     auto* item = static_cast<WebKitContextMenuItem*>(l->data);
     switch (webkit_context_menu_item_get_stock_action(item)) {
       case WEBKIT_CONTEXT_MENU_ACTION_RELOAD:
@@ -53,7 +53,13 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, Web
         break;
     }
   }
-  return FALSE;
+  g_list_free(copy);
+  // What is left may be separators alone (a click on the tree or a bare
+  // panel): show no popup rather than an empty one.
+  for (GList* l = webkit_context_menu_get_items(menu); l; l = l->next) {
+    if (!webkit_context_menu_item_is_separator(static_cast<WebKitContextMenuItem*>(l->data))) return FALSE;
+  }
+  return TRUE;
 }
 
 // A close asks the page first when it listens for the request; the page then

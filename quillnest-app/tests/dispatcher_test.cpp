@@ -75,7 +75,8 @@ TEST(Builtins, GrantsOfTheMainWindow) {
 
 TEST(Builtins, ExactlyTheGrantedSet) {
   const config::AppConfig& cfg = config::build_app_config();
-  EXPECT_EQ(cfg.granted_commands.size(), 99u);
+  EXPECT_EQ(cfg.granted_commands.size(), 100u);
+  EXPECT_TRUE(config::is_granted(cfg, "plugin:clipboard|read_image", "main", true));
   EXPECT_TRUE(config::is_granted(cfg, "plugin:window|internal_toggle_maximize", "main", true));
   EXPECT_TRUE(config::is_granted(cfg, "plugin:dialog|message", "main", true));
   EXPECT_FALSE(config::is_granted(cfg, "plugin:window|set_size", "main", true));

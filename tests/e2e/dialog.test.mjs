@@ -1,8 +1,9 @@
 import assert from 'node:assert/strict';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
-import { launch, pressKeysInDialog, screenshotDir, screenshotScreen } from './harness.mjs';
+import { invoke, launch, pressKeysInDialog, screenshotDir, screenshotScreen } from './harness.mjs';
 
 describe('the page dialogs', () => {
   let app;
@@ -32,6 +33,27 @@ describe('the page dialogs', () => {
       assert.equal(await b.execute(() => window.__answer), expected);
     });
   }
+
+  // Everything the dialog lists is selected and opened: only the page's
+  // kinds of file come back, whatever the case of their extension.
+  it('the open dialog lists only the files its filters name', async () => {
+    const dir = path.join(app.home.root, 'picked');
+    mkdirSync(dir, { recursive: true });
+    for (const f of ['a.md', 'B.MD', 'c.Markdown', 'd.txt', 'e.png', 'f.docx', 'gmd']) writeFileSync(path.join(dir, f), 'x');
+    const answer = invoke(app.browser, 'plugin:dialog|open', {
+      multiple: true,
+      defaultPath: path.join(dir, 'a.md'),
+      filters: [{ name: 'Markdown', extensions: ['md', 'markdown', 'txt'] }],
+    });
+    await new Promise((r) => setTimeout(r, 2500));
+    await screenshotScreen(app.display, path.join(screenshotDir, 'open-dialog-filtered.png'));
+    await pressKeysInDialog(app.display, 'ctrl+a');
+    await new Promise((r) => setTimeout(r, 500));
+    await pressKeysInDialog(app.display, 'Return');
+    const result = await answer;
+    assert.ok(result.ok, result.text);
+    assert.deepEqual(result.value.map((p) => path.basename(p)).sort(), ['B.MD', 'a.md', 'c.Markdown', 'd.txt']);
+  });
 
   it('alert returns at once', async () => {
     const b = app.browser;

@@ -4,7 +4,7 @@ import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
 import { dragFiles, dragSource, recordDrops, waitForImportDone } from './drag.mjs';
-import { launch, screenshotScreen, screenshotDir } from './harness.mjs';
+import { invoke, launch, screenshotScreen, screenshotDir } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -64,6 +64,7 @@ describe('files dropped onto the real window', () => {
     const files = ['notes.md', 'photo.png', 'page.html', 'data.csv', 'paper.pdf', 'scan.pdf', 'notes.md'].map((f) =>
       path.join(dir, f),
     );
+    const before = await b.execute(() => document.querySelector('.file-name')?.textContent);
     await dragFiles(app.display, files);
 
     const drops = await waitForImportDone(b, 20000);
@@ -118,5 +119,26 @@ describe('files dropped onto the real window', () => {
     for (const end = Date.now() + 10000; !done(page) && Date.now() < end; await sleep(100)) page = await shown();
     assert.ok(done(page), JSON.stringify(page));
     assert.ok(page.toasts.includes('已存入工作空间 · scan.pdf'), page.toasts.join());
+    // The image is linked from the note current once the drop's notes had
+    // opened (the dropped one, outside the workspace, unless a converted
+    // note took its place first), and the link resolves from that note's
+    // folder to the stored file.
+    const candidates = [path.join(dir, 'notes.md'), ...readdirSync(workspace).filter((f) => f.endsWith('.md')).map((f) => path.join(workspace, f))];
+    const linking = () =>
+      candidates.flatMap((note) => {
+        const m = readFileSync(note, 'utf8').match(/!\[图片\]\(([^)]*)\)/);
+        return m ? [[note, m[1]]] : [];
+      });
+    for (const end = Date.now() + 20000; linking().length === 0 && Date.now() < end; ) await sleep(100);
+    const links = linking();
+    assert.equal(links.length, 1, JSON.stringify(links));
+    const [[note, link]] = links;
+    assert.notEqual(path.basename(note), before, 'the image went into the note the drop replaced');
+    const target = note.startsWith(workspace + path.sep) ? path.join(workspace, decodeURIComponent(link)) : path.resolve(path.dirname(note), decodeURIComponent(link));
+    assert.equal(target, path.join(workspace, 'images', image), `${note}: ${link}`);
+    await invoke(b, 'plugin:event|emit', { event: 'quillnest://drop-open', payload: [note] });
+    const shownImage = () => b.execute(() => document.querySelector('.preview img')?.outerHTML ?? 'no image');
+    await b.waitUntil(async () => (await shownImage()).includes('src="data:image/png'), { timeout: 10000 }).catch(() => {});
+    assert.match(await shownImage(), /src="data:image\/png/, `the preview of ${note} shows the stored image`);
   });
 });

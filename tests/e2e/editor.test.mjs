@@ -3,6 +3,7 @@ import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
+import { gradientPng } from './fixtures/png.mjs';
 import { clipboard, invoke, launch, pressKeys, screenshotDir, typeText } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -104,9 +105,6 @@ describe('typing into the editor of the real window', () => {
     assert.equal(readFileSync(note, 'utf8'), '# Title\r\n\r\nfirst line\r\ntyped\r\nnext line');
   });
 
-  // An image on the clipboard never reaches the page: this web view hands a
-  // paste event no image data (only text flavours), so image paste is
-  // covered by the unit tests alone.
   it('pastes HTML from the clipboard as Markdown', async () => {
     const b = app.browser;
     const note = path.join(dir, 'paste.md');
@@ -166,5 +164,24 @@ describe('typing into the editor of the real window', () => {
     assert.equal(await savedText(b, note), 'a ***word***');
     mkdirSync(screenshotDir, { recursive: true });
     await b.saveScreenshot(path.join(screenshotDir, 'editor-format-keys.png'));
+  });
+
+  // The web view hands the page's paste no image data: the image is read
+  // from the native clipboard, stored in images/ and linked at the cursor.
+  it('pastes an image from the clipboard into images/ and links it', async () => {
+    const b = app.browser;
+    const note = path.join(dir, 'shot.md');
+    await openNote(app, note, 'before ');
+    await clipboard(app.display, 'image/png', gradientPng());
+    await pressKeys(app.display, 'ctrl+v');
+    let text = '';
+    for (let i = 0; i < 60 && !/images\/paste-/.test(text); i++) {
+      await sleep(200);
+      text = (await editorState(b))?.text ?? '';
+    }
+    const m = text.match(/^before !\[图片\]\((images\/paste-\d{8}-\d{6}\.png)\)$/);
+    assert.ok(m, text);
+    assert.deepEqual(readFileSync(path.join(dir, m[1])).subarray(0, 8), Buffer.from('89504e470d0a1a0a', 'hex'));
+    assert.equal(await savedText(b, note), text);
   });
 });

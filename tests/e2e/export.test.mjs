@@ -55,6 +55,35 @@ function signature() {
   ].join('\n');
 }
 
+// "readable", or the code texts of the deck whose colour is too close to
+// their box's, with the ratio.
+function codeContrast() {
+  const rgb = (c) => (c.match(/[\d.]+/g) ?? []).map(Number);
+  const lum = ([r, g, b]) =>
+    [r, g, b].map((v) => ((v /= 255) <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4)).reduce((s, v, i) => s + v * [0.2126, 0.7152, 0.0722][i], 0);
+  const background = (el) => {
+    for (; el; el = el.parentElement) {
+      const c = rgb(getComputedStyle(el).backgroundColor);
+      if (c.length === 3 || (c.length === 4 && c[3] > 0)) return c.slice(0, 3);
+    }
+    return [255, 255, 255];
+  };
+  const bad = [];
+  const pres = [...document.querySelectorAll('.slide pre')];
+  if (!pres.length) return 'no code in the deck';
+  for (const pre of pres) {
+    const walk = document.createTreeWalker(pre, NodeFilter.SHOW_TEXT);
+    for (let n = walk.nextNode(); n; n = walk.nextNode()) {
+      if (!n.textContent.trim()) continue;
+      const el = n.parentElement;
+      const [a, b] = [lum(rgb(getComputedStyle(el).color).slice(0, 3)), lum(background(el))];
+      const ratio = (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
+      if (ratio < 4.5) bad.push(`${n.textContent.trim().slice(0, 12)} ${ratio.toFixed(2)}`);
+    }
+  }
+  return bad.length ? [...new Set(bad)].join(' | ') : 'readable';
+}
+
 // The preview read as it shows each block on screen (chunks of blocks far
 // off screen skip their layout until they come near it), once two frames
 // apart it reads the same.
@@ -128,6 +157,27 @@ describe('export from the window', () => {
     assert.equal(file, path.join(dir, 'exports', 'tour-27.html'));
     assert.match(readFileSync(file, 'utf8'), /font\/woff2;base64,/);
     const failed = await viewExported(app.display, '', [[file, path.join(shots, 'deck-export.png'), '']]);
+    assert.equal(failed, null, failed ?? '');
+  });
+
+  // Plain code text and every highlighted token read on the code box, in
+  // either colour scheme of the window (WCAG: 4.5 to 1 for body text).
+  it('exports slide decks whose code reads on its box in either scheme', async () => {
+    const b = app.browser;
+    const pages = [];
+    for (const scheme of ['light', 'dark']) {
+      await b.execute((scheme) => {
+        for (const style of document.querySelectorAll('style[data-scheme]')) style.disabled = style.dataset.scheme !== scheme;
+        document.documentElement.dataset.theme = scheme;
+      }, scheme);
+      const file = await exportFromPopover(b, '幻灯片');
+      pages.push([file, path.join(shots, `deck-code-${scheme}.png`), 'readable']);
+    }
+    await b.execute(() => {
+      for (const style of document.querySelectorAll('style[data-scheme]')) style.disabled = style.dataset.scheme !== 'light';
+      document.documentElement.dataset.theme = 'light';
+    });
+    const failed = await viewExported(app.display, `(${codeContrast})()`, pages);
     assert.equal(failed, null, failed ?? '');
   });
 

@@ -1,7 +1,9 @@
 import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
-import { launch, pressKeys } from './harness.mjs';
+import { launch, pressKeys, screenshotDir, screenshotScreen, xdotool } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -50,5 +52,74 @@ describe('the native menu', () => {
     assert.equal(await app.browser.execute(() => document.getElementById('dst').value), '复制这段');
     await sleep(200);
     assert.deepEqual(await actions(), []);
+  });
+});
+
+// Visible top-level windows on the display, popups included.
+async function visibleWindows(display) {
+  const out = await xdotool(display, ['search', '--onlyvisible', '--name', '']).catch(() => '');
+  return out.split('\n').filter(Boolean);
+}
+
+describe('the context menu', () => {
+  let app;
+  before(async () => {
+    app = await launch();
+  });
+  after(async () => {
+    await app?.stop();
+  });
+
+  // Screen position of the page's top left: the pointer moved to a known
+  // point tells the page where it is.
+  async function pageOrigin() {
+    const b = app.browser;
+    await b.execute(() => {
+      window.__pointer = null;
+      window.addEventListener('mousemove', (e) => (window.__pointer = [e.clientX, e.clientY]), { once: true });
+    });
+    await xdotool(app.display, ['mousemove', '--sync', '300', '300']);
+    await xdotool(app.display, ['mousemove', '--sync', '302', '302']);
+    await b.waitUntil(() => b.execute(() => window.__pointer !== null), { timeout: 5000 });
+    const [x, y] = await b.execute(() => window.__pointer);
+    return { x: 302 - x, y: 302 - y };
+  }
+
+  async function rightClick(selector) {
+    const origin = await pageOrigin();
+    const rect = await app.browser.execute((s) => {
+      const r = document.querySelector(s).getBoundingClientRect();
+      return { x: r.left + r.width / 2, y: r.top + Math.min(r.height / 2, 200) };
+    }, selector);
+    // Hover first: a tooltip the pointer brings is no popup of the click.
+    await xdotool(app.display, ['mousemove', '--sync', String(Math.round(origin.x + rect.x)), String(Math.round(origin.y + rect.y))]);
+    await sleep(2000);
+    const before = await visibleWindows(app.display);
+    await xdotool(app.display, ['click', '3']);
+    await sleep(3000);
+    const shown = (await visibleWindows(app.display)).filter((w) => !before.includes(w));
+    await screenshotScreen(app.display, path.join(screenshotDir, `context-menu-${selector.replace(/\W+/g, '')}.png`));
+    if (shown.length) await xdotool(app.display, ['key', 'Escape']);
+    await sleep(300);
+    return shown;
+  }
+
+  it('shows no popup where nothing is left to offer, and the text menu in a field', async () => {
+    mkdirSync(screenshotDir, { recursive: true });
+    // Once the workspace is shown: the welcome note is in the tree.
+    await app.browser.waitUntil(() => app.browser.execute(() => !!document.querySelector('.tree-panel .ws-name')?.textContent), {
+      timeout: 20000,
+    });
+    await sleep(2000);
+    for (const place of ['.tree-panel .row', '.tree-panel', '.sidebar .rail'])
+      assert.deepEqual(await rightClick(place), [], `an empty popup opened over ${place}`);
+    await app.browser.execute(() => {
+      const el = document.createElement('textarea');
+      el.id = 'field';
+      el.value = '一段文字';
+      Object.assign(el.style, { position: 'fixed', left: '400px', top: '200px', width: '300px', height: '120px', zIndex: 9999 });
+      document.body.appendChild(el);
+    });
+    assert.ok((await rightClick('#field')).length > 0, 'no menu over the text field');
   });
 });

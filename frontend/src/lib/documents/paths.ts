@@ -25,3 +25,24 @@ export function noteName(path: string): string {
 export function movedPath(path: string, from: string, to: string): string {
   return to + path.slice(from.length);
 }
+
+/** `path` relative to the folder `from`, both absolute ("../" to climb). */
+export function relativePath(from: string, path: string): string {
+  const a = from.split('/').filter(Boolean);
+  const b = path.split('/').filter(Boolean);
+  let same = 0;
+  while (same < a.length && same < b.length - 1 && a[same] === b[same]) same++;
+  return [...a.slice(same).map(() => '..'), ...b.slice(same)].join('/');
+}
+
+/**
+ * How a note links a workspace-relative image: as it is inside the workspace
+ * (the preview and the exports resolve "images/" there), relative to its own
+ * folder from a note elsewhere, so that the link holds on disk.
+ */
+export function imageLinkFor(notePath: string | null, root: string, rel: string): string {
+  if (notePath === null || root === '' || isUnder(notePath, root)) return rel;
+  const link = relativePath(notePath.slice(0, notePath.lastIndexOf('/')), `${root}/${rel}`);
+  // Percent-encoded, so that a space or a bracket in a folder's name keeps the link whole.
+  return link.split('/').map(encodeURIComponent).join('/');
+}

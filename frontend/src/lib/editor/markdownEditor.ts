@@ -21,7 +21,8 @@ import { editsFromChanges } from './editBatch.ts';
 import { formatKeymap } from './formatCommands.ts';
 import { listKeymap } from './listExit.ts';
 import { typewriterScroll } from './navigation.ts';
-import { pasteHandler, type SaveImage } from './pasteHandler.ts';
+import { pasteHandler, type ReadClipboardImage, type SaveImage } from './pasteHandler.ts';
+import { platform } from '../ipc/platform.ts';
 import { newSwitchCompartments, registerSwitches, switchContent, type SwitchCompartments, type SwitchName } from './switches.ts';
 
 export interface MarkdownEditorOptions {
@@ -37,6 +38,8 @@ export interface MarkdownEditorOptions {
   getSmartPasteCode?: () => boolean;
   /** Stores a pasted image; the `image_save` command unless given. */
   saveImage?: SaveImage;
+  /** Reads the clipboard's image when a paste carries no text; the native clipboard unless given. */
+  readClipboardImage?: ReadClipboardImage;
   onImagePaste?: () => void;
   onToast?: (message: string) => void;
 }
@@ -101,7 +104,8 @@ function extensionBuilder(
 export function createMarkdownEditor(options: MarkdownEditorOptions): EditorView {
   const compartments = newSwitchCompartments();
   const saveImage = options.saveImage ?? ((data: string, mime: string) => ipcClient.imageSave(data, mime));
-  const extensions = extensionBuilder({ ...options, saveImage }, compartments);
+  const readClipboardImage = options.readClipboardImage ?? (() => platform.clipboardImage());
+  const extensions = extensionBuilder({ ...options, saveImage, readClipboardImage }, compartments);
   const view = new EditorView({
     parent: options.parent,
     state: EditorState.create({ extensions: extensions((name) => switchContent(name, compartments[name])) }),

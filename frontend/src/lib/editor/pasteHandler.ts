@@ -6,9 +6,14 @@ import { replaceMainSelection } from './replaceSelection.ts';
 /** Stores an image's base64 bytes in the workspace; answers its workspace-relative path. */
 export type SaveImage = (data: string, mime: string) => Promise<string>;
 
+/** The clipboard's image as base64 PNG, or null when it holds none. */
+export type ReadClipboardImage = () => Promise<string | null>;
+
 export interface PasteHandlerOptions {
   getSmartPasteCode?: () => boolean;
   saveImage: SaveImage;
+  /** Asked when a paste carries no flavour the editor can use. */
+  readClipboardImage?: ReadClipboardImage;
   onImagePaste?: () => void;
   onToast?: (message: string) => void;
 }
@@ -42,7 +47,7 @@ function replaceFirst(view: EditorView, find: string, replacement: string): bool
  * image link when the store answers, or for a failure marker with a toast.
  */
 export async function pasteImage(
-  file: File,
+  file: File | ReadClipboardImage,
   view: EditorView,
   saveImage: SaveImage,
   onImagePaste?: () => void,
@@ -52,8 +57,14 @@ export async function pasteImage(
   const placeholder = `![上传中…](uploading-${uploadSeq})`;
   replaceMainSelection(view, placeholder, 'input.paste');
   try {
-    const data = await readBase64(file);
-    const rel = await saveImage(data, file.type || 'image/png');
+    const fromClipboard = typeof file === 'function';
+    const data = fromClipboard ? await file() : await readBase64(file);
+    if (data === null) {
+      // The clipboard held nothing the editor can paste after all.
+      replaceFirst(view, placeholder, '');
+      return;
+    }
+    const rel = await saveImage(data, fromClipboard ? 'image/png' : file.type || 'image/png');
     if (replaceFirst(view, placeholder, `![图片](${rel})`)) onImagePaste?.();
   } catch {
     replaceFirst(view, placeholder, '![上传失败]()');
@@ -109,6 +120,13 @@ export function pasteHandler(options: PasteHandlerOptions): Extension {
         const image = files ? Array.from(files).find((f) => f.type.startsWith('image/')) : undefined;
         if (image) {
           void pasteImage(image, view, options.saveImage, options.onImagePaste, options.onToast);
+          event.preventDefault();
+          return true;
+        }
+        const types = event.clipboardData?.types ?? [];
+        if (options.readClipboardImage && !types.some((t) => t.startsWith('text/'))) {
+          // The web view hands a pasted image over as nothing at all: read it natively.
+          void pasteImage(options.readClipboardImage, view, options.saveImage, options.onImagePaste, options.onToast);
           event.preventDefault();
           return true;
         }

@@ -65,4 +65,31 @@ describe('image paste', () => {
     await new Promise((r) => setTimeout(r, 20));
     expect(t.view.state.doc.toString()).toBe('![上传失败]()');
   });
+
+  // The web view hands a pasted screenshot over as a paste with no data.
+  it('a paste with no text asks the native clipboard, stores its PNG and links it; text is never asked about', async () => {
+    const readClipboardImage = vi.fn<() => Promise<string | null>>();
+    const saved: [string, string][] = [];
+    const t = testEditor('ab', {
+      readClipboardImage,
+      saveImage: (data, mime) => (saved.push([data, mime]), Promise.resolve('images/paste-shot.png')),
+    });
+    select(t.view, 1);
+    const texts: Record<string, string>[] = [{ 'text/plain': 'x' }, { 'text/html': '<p>y</p>' }];
+    for (const flavours of texts) paste(t.view, flavours);
+    expect(readClipboardImage).not.toHaveBeenCalled();
+    t.view.dispatch({ changes: { from: 0, to: t.view.state.doc.length, insert: 'ab' }, selection: { anchor: 1 } });
+
+    readClipboardImage.mockResolvedValueOnce('iVBORw==');
+    paste(t.view, {});
+    await vi.waitFor(() => expect(t.view.state.doc.toString()).toBe('a![图片](images/paste-shot.png)b'), { timeout: 5000 });
+    expect(saved).toEqual([['iVBORw==', 'image/png']]);
+
+    readClipboardImage.mockResolvedValueOnce(null);
+    paste(t.view, {});
+    await vi.waitFor(() => expect(readClipboardImage).toHaveBeenCalledTimes(2), { timeout: 5000 });
+    await new Promise((r) => setTimeout(r, 20));
+    expect(t.view.state.doc.toString()).toBe('a![图片](images/paste-shot.png)b');
+    expect(saved).toHaveLength(1);
+  });
 });

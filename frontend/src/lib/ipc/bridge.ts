@@ -32,6 +32,8 @@ export interface NativeBridge {
   invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown>;
   listen<T>(event: string, handler: (event: BridgeEvent<T>) => void): Promise<Unlisten>;
   app: { getVersion(): Promise<unknown> };
+  /** The clipboard's image as base64 PNG, or null. */
+  clipboard: { readImage(): Promise<unknown> };
   dialog: { open(options?: OpenDialogOptions): Promise<unknown> };
   window: {
     close(): Promise<unknown>;
@@ -59,6 +61,7 @@ const absentBridge: NativeBridge = {
   invoke: missing,
   listen: missing,
   app: { getVersion: missing },
+  clipboard: { readImage: missing },
   dialog: { open: missing },
   window: {
     close: missing,

@@ -14,6 +14,12 @@ export function createPlatform(bridge: BridgeSource = pageBridge) {
   return {
     appVersion: async (): Promise<string> => String(await bridge().app.getVersion()),
 
+    /** The clipboard's image as base64 PNG, or null when it holds none. */
+    clipboardImage: async (): Promise<string | null> => {
+      const answer = await bridge().clipboard.readImage();
+      return typeof answer === 'string' && answer !== '' ? answer : null;
+    },
+
     /** A Markdown or text file to open, or null. */
     pickDocument: async (): Promise<string | null> =>
       pathOrNull(

@@ -31,13 +31,23 @@ export function safeDecode(text: string): string {
 
 /**
  * The workspace-relative path of an image source that lies in the images
- * folder, or null for every other source (left to the web view). The engine
+ * folder (or the absolute path of one relative to `noteFolder`), or null for every other source (left to the web view). The engine
  * percent-encodes non-ASCII names, the native side wants the file's own name.
  */
-export function localImagePath(src: string | null): string | null {
+export function localImagePath(src: string | null, noteFolder = ''): string | null {
   if (src == null) return null;
   const rel = src.startsWith('./') ? src.slice(2) : src;
-  return rel.startsWith('images/') ? safeDecode(rel) : null;
+  if (rel.startsWith('images/')) return safeDecode(rel);
+  // Any other relative path is read from the note's own folder (a note
+  // outside the workspace links its stored images so); the native side
+  // reads it only when it lies inside the workspace.
+  if (!noteFolder || /^([a-z][a-z0-9+.-]*:|\/|#|\?)/i.test(src)) return null;
+  const parts = noteFolder.split('/');
+  for (const part of safeDecode(src).split('/')) {
+    if (part === '..') parts.pop();
+    else if (part !== '.' && part !== '') parts.push(part);
+  }
+  return parts.join('/');
 }
 
 const ENTITIES: Record<string, string> = { '&amp;': '&', '&quot;': '"', '&lt;': '<', '&gt;': '>', '&#39;': "'" };
@@ -58,11 +68,11 @@ const SRC_ATTR = /\s+src="([^"]*)"/i;
  * with their size, so a redrawn block shows them at once and its layout does
  * not jump. Such images carry `data-local` and are not loaded again.
  */
-export function rewriteCachedImages(html: string, sized: SizedImages): string {
+export function rewriteCachedImages(html: string, sized: SizedImages, noteFolder = ''): string {
   if (sized.size === 0) return html;
   return html.replace(IMG_TAG, (tag) =>
     tag.replace(SRC_ATTR, (attr, value: string) => {
-      const rel = localImagePath(unescapeAttribute(value));
+      const rel = localImagePath(unescapeAttribute(value), noteFolder);
       const entry = rel == null ? undefined : sized.get(rel);
       if (!entry) return attr;
       const size = entry.width > 0 ? ` width="${entry.width}" height="${entry.height}"` : '';

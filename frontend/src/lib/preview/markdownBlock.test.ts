@@ -2,6 +2,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { createIpcClient } from '../ipc/client.ts';
 import { MockNative } from '../ipc/mock/mockNative.ts';
+import { imageLinkFor } from '../documents/paths.ts';
 import { localImagePath, rewriteCachedImages } from './images.ts';
 import { createBlockDrawer } from './markdownBlock.ts';
 import type { MathEngine } from './mathEngine.ts';
@@ -142,10 +143,43 @@ describe('image paths', () => {
     expect(localImagePath(src)).toBe(rel);
   });
 
+  // From a note's own folder (a note outside the workspace links so).
+  it.each([
+    ['../Documents/quillnest/images/%E5%9B%BE.png', '/home/w/Documents/quillnest/images/图.png'],
+    ['./pic.png', '/home/w/dropped/pic.png'],
+    ['images/a.png', 'images/a.png'],
+    ['/etc/a.png', null],
+    ['https://x.test/a.png', null],
+    ['data:image/png;base64,QQ==', null],
+    ['#top', null],
+  ])('%s from /home/w/dropped → %s', (src, rel) => {
+    expect(localImagePath(src, '/home/w/dropped')).toBe(rel);
+  });
+
   it('writes a known image into the HTML with its size and leaves the rest', () => {
     const sized = new Map([['images/a&b.png', { uri: 'data:image/png;base64,QQ==', width: 3, height: 2 }]]);
     expect(rewriteCachedImages('<p><img src="./images/a&amp;b.png" alt="x" /><img src="images/z.png" alt="" /></p>', sized)).toBe(
       '<p><img src="data:image/png;base64,QQ==" width="3" height="2" data-local="1" alt="x" /><img src="images/z.png" alt="" /></p>',
     );
+  });
+});
+
+// A dropped image's link from the note it goes into holds on disk.
+describe('image links of dropped images', () => {
+  it.each([
+    ['/home/w/Documents/quillnest/a.md', 'images/p.png'],
+    ['/home/w/Documents/quillnest/sub/b.md', 'images/p.png'],
+    [null, 'images/p.png'],
+    ['/home/w/dropped/notes.md', '../Documents/quillnest/images/p.png'],
+    ['/home/w/Documents/quillnest-old/c.md', '../quillnest/images/p.png'],
+    ['/n.md', 'home/w/Documents/quillnest/images/p.png'],
+  ])('from %s → %s', (note, link) => {
+    expect(imageLinkFor(note, '/home/w/Documents/quillnest', 'images/p.png')).toBe(link);
+  });
+
+  it('percent-encodes what would break the link, and the preview reads it back', () => {
+    const link = imageLinkFor('/tmp/n.md', '/home/我的 (1)', 'images/p.png');
+    expect(link).toBe('../home/%E6%88%91%E7%9A%84%20(1)/images/p.png');
+    expect(localImagePath(link, '/tmp')).toBe('/home/我的 (1)/images/p.png');
   });
 });

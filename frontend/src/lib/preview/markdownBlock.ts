@@ -9,13 +9,15 @@ import type { MathEngine } from './mathEngine.ts';
 export interface BlockDrawing {
   images: ImageSource;
   math: MathEngine;
+  /** The absolute folder of the note shown, or "" for none. */
+  noteFolder?: () => string;
 }
 
 export type DrawBlock = (el: HTMLElement, html: string) => void;
 
 const HAS_IMAGE = /<img/i;
 
-export function createBlockDrawer({ images, math }: BlockDrawing): DrawBlock {
+export function createBlockDrawer({ images, math, noteFolder = () => '' }: BlockDrawing): DrawBlock {
   const sizedByElement = new WeakMap<HTMLElement, SizedImages>();
   // Blocks drawn before KaTeX arrived; a block redrawn meanwhile without math leaves the set.
   let waitingForMath = new Set<HTMLElement>();
@@ -40,14 +42,15 @@ export function createBlockDrawer({ images, math }: BlockDrawing): DrawBlock {
   return (el, html) => {
     const hasImages = HAS_IMAGE.test(html);
     let sized = sizedByElement.get(el);
-    el.innerHTML = hasImages && sized ? rewriteCachedImages(html, sized) : html;
+    const folder = hasImages ? noteFolder() : '';
+    el.innerHTML = hasImages && sized ? rewriteCachedImages(html, sized, folder) : html;
     if (html.includes('$')) typeset(el);
     else waitingForMath.delete(el);
     if (!hasImages) return;
     if (!sized) sizedByElement.set(el, (sized = new Map()));
     for (const img of el.querySelectorAll('img')) {
       if (img.hasAttribute('data-local')) continue;
-      const rel = localImagePath(img.getAttribute('src'));
+      const rel = localImagePath(img.getAttribute('src'), folder);
       if (rel != null) void loadLocalImage(img, rel, sized, images);
       else watchImage(img);
     }

@@ -69,7 +69,7 @@ export function createSession<B>(o: SessionOptions<B>) {
     'quillnest://blocks-updated': (update) => docs.blocksUpdated(update),
     'quillnest://menu-action': (id) => workspace.handleMenuAction(id),
     'quillnest://drop-open': (paths) => workspace.dropOpen(paths),
-    'quillnest://drop-image': (rels) => workspace.dropImage(rels),
+    'quillnest://drop-image': (rels) => void workspace.dropImage(rels),
     'quillnest://import-begin': (names) => frame.importBegan(names),
     'quillnest://import-done': (done) => workspace.importDone(done),
     'quillnest://agent-captured': (paths) => workspace.agentCaptured(paths),

@@ -4,7 +4,7 @@
 // through the documents store, in that document's turn.
 
 import type { DocumentStore } from '../documents/documentStore.svelte.ts';
-import { fileNameOf, isUnder, noteName } from '../documents/paths.ts';
+import { fileNameOf, imageLinkFor, isUnder, noteName } from '../documents/paths.ts';
 import type { FrameStore } from '../frame/frameStore.svelte.ts';
 import { runFrameMenuAction } from '../frame/menu.ts';
 import type { ImportDone, VaultEntry } from '../ipc/commands.ts';
@@ -401,18 +401,23 @@ export class WorkspaceStore {
 
   // ---- native events ----
 
+  // The notes a drop opens, until they are open: images dropped with them
+  // are linked into the one then current, not into the note they replace.
+  private dropOpening: Promise<unknown> = Promise.resolve();
+
   dropOpen(paths: readonly string[]): void {
-    for (const path of paths) void this.docs.openDocument(path);
+    this.dropOpening = Promise.allSettled(paths.map((path) => this.docs.openDocument(path)));
   }
 
-  dropImage(rels: readonly string[]): void {
+  async dropImage(rels: readonly string[]): Promise<void> {
+    await this.dropOpening;
     const editor = this.options.editor();
     if (!editor) return;
     if (this.docs.path === null) {
       void this.docs.startUntitledNote();
       return;
     }
-    for (const rel of rels) editor.insertImageLink(rel);
+    for (const rel of rels) editor.insertImageLink(imageLinkFor(this.docs.path, this.root, rel));
   }
 
   importDone(done: ImportDone): void {

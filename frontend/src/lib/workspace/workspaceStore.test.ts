@@ -208,6 +208,17 @@ describe('native events and the menu', () => {
     expect(h.mock.vault.read(N('未命名.md'))).toBe('![图片](images/p.png)![图片](images/q.png)');
   });
 
+  it('links images dropped with a note into that note once it is open', async () => {
+    h = harness({ files: { [N('a.md')]: 'a', [N('b.md')]: 'b' } });
+    await h.until(h.docs.openDocument(N('a.md')));
+    h.mock.emit('quillnest://drop-open', [N('b.md')]);
+    h.mock.emit('quillnest://drop-image', ['images/p.png']);
+    await h.wait(1000);
+    expect(h.docs.path).toBe(N('b.md'));
+    expect(h.mock.vault.read(N('b.md'))).toBe('![图片](images/p.png)b');
+    expect(h.mock.vault.read(N('a.md'))).toBe('a');
+  });
+
   it('closes a tab from the menu only when another is open, and quits after writing', async () => {
     h = harness({ files: { [N('a.md')]: 'a', [N('b.md')]: 'b' } });
     await h.until(h.docs.openDocument(N('a.md')));

@@ -6,7 +6,9 @@ namespace quillnest::vault {
 // shadows, hence the forced reset. Latin-style negative tracking is left
 // out of the titles: it does not suit Chinese. A slide body centres what
 // fits and scrolls what does not, from its top: plain centring would push
-// the start of a long slide up under its header, out of reach.
+// the start of a long slide up under its header, out of reach. Code boxes
+// are light: an export carries the light highlight colours, in any scheme;
+// their pale comments and cyan constants are darkened to read on a slide.
 const std::string_view kDeckCss = R"css(
 :root{--ikb:#002FA7;--paper:#fafaf8;--ink:#0a0a0a;--swiss:"Inter Tight",Inter,"Helvetica Neue",Helvetica,Arial,"PingFang SC","Hiragino Sans GB","Microsoft YaHei",sans-serif;--mono:"JetBrains Mono","SF Mono",ui-monospace,SFMono-Regular,Menlo,monospace}
 *,*::before,*::after{border-radius:0!important;box-shadow:none!important}
@@ -38,8 +40,10 @@ body{margin:0;background:var(--ink);font-family:var(--swiss);-webkit-font-smooth
 .sl-body a{color:var(--ikb);text-decoration:none;border-bottom:1px solid currentColor}
 .sl-body blockquote{margin-left:0;padding:.1em 0 .1em 1em;border-left:2px solid var(--ikb);color:#444}
 .sl-body code{font-family:var(--mono);font-size:.85em}
-.sl-body pre{background:#0d0d0d;color:#f4f4f2;padding:14px 16px;overflow:auto;line-height:1.5;font-size:clamp(11px,.85vw,14px)}
-.sl-body pre code{color:inherit;font-size:1em}
+.sl-body pre{background:#f1f1ed;color:#1a1a1a;border-left:3px solid var(--ikb);padding:14px 16px;overflow:auto;line-height:1.5;font-size:clamp(11px,.85vw,14px)}
+.sl-body pre code{color:inherit;background:none;font-size:1em}
+.sl-body pre .tok-comment{color:#5f5f5a!important}
+.sl-body pre .tok-constant,.sl-body pre .tok-numeric,.sl-body pre .tok-support{color:#0a5a9c!important}
 .sl-body table{border-collapse:collapse;width:100%;font-size:clamp(11px,.85vw,14px)}
 .sl-body th,.sl-body td{border-bottom:1px solid var(--ink);padding:6px 10px 6px 0;text-align:left}
 .sl-body th{border-bottom-width:2px;font-weight:700;letter-spacing:.04em;text-transform:uppercase;font-size:.9em}

@@ -152,6 +152,11 @@ export class MockNative implements NativeBridge {
 
   readonly app = { getVersion: () => Promise.resolve(this.options.version ?? '0.3.9') };
 
+  /** What the clipboard holds as an image (base64 PNG), or null. */
+  clipboardImage: string | null = null;
+
+  readonly clipboard = { readImage: (): Promise<unknown> => Promise.resolve(this.clipboardImage) };
+
   readonly dialog = {
     open: (options: OpenDialogOptions = {}): Promise<unknown> => {
       this.dialogRequests.push(options);
