@@ -26,13 +26,10 @@ export function jumpToLine(view: EditorView, line: number): void {
 /** Scrolls `line` (clamped) to one third of the visible height from the top; the cursor stays. */
 export function scrollEditorToLine(view: EditorView, line: number): void {
   const pos = view.state.doc.line(clampLine(view, line)).from;
-  view.requestMeasure({
-    read: () => {
-      const block = view.lineBlockAt(pos);
-      return Math.max(0, block.top + documentOffset(view) - view.scrollDOM.clientHeight / 3);
-    },
-    write: (top) => view.scrollDOM.scrollTo({ top, behavior: 'smooth' }),
-  });
+  // The editor's own scroll measures the lines it draws on the way and lands
+  // exactly; a smooth scroll of the page is cut short as those lines take
+  // their real height, far from a line deep in a long note.
+  view.dispatch({ effects: EditorView.scrollIntoView(pos, { y: 'start', yMargin: view.scrollDOM.clientHeight / 3 }) });
 }
 
 /** Replaces the main selection by a link to a stored image (dropped images). */
