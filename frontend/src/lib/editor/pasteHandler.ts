@@ -72,6 +72,15 @@ export async function pasteImage(
   }
 }
 
+/**
+ * Whether a paste brings text. The web view may list no types for a text the
+ * X clipboard offers while still handing it over when asked, so ask.
+ */
+function carriesText(data: DataTransfer | null): boolean {
+  if (!data) return false;
+  return data.types.some((t) => t.startsWith('text/')) || data.getData('text/plain') !== '' || data.getData('text/html') !== '';
+}
+
 /** Ctrl+Shift+V (Cmd+Shift+V): paste the text as it is. */
 function isPlainPasteKey(event: KeyboardEvent): boolean {
   return (event.ctrlKey || event.metaKey) && event.shiftKey && !event.altKey && event.key.toLowerCase() === 'v';
@@ -123,8 +132,7 @@ export function pasteHandler(options: PasteHandlerOptions): Extension {
           event.preventDefault();
           return true;
         }
-        const types = event.clipboardData?.types ?? [];
-        if (options.readClipboardImage && !types.some((t) => t.startsWith('text/'))) {
+        if (options.readClipboardImage && !carriesText(event.clipboardData)) {
           // The web view hands a pasted image over as nothing at all: read it natively.
           void pasteImage(options.readClipboardImage, view, options.saveImage, options.onImagePaste, options.onToast);
           event.preventDefault();
