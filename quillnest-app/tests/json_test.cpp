@@ -81,6 +81,93 @@ TEST(JsonParse, RefusesMalformedText) {
   }
 }
 
+// Strings are searched many bytes at a time: every piece that ends or
+// interrupts a plain run is tried at each offset across several chunk
+// widths, with runs of each length after it, behind a plain start and
+// behind an escape. Errors name the piece's own column.
+TEST(JsonParse, StringPiecesAtEveryOffset) {
+  struct Piece {
+    std::string text;
+    std::string value;  // empty with an error
+    std::string error;
+  };
+  const std::string control = "control character (\\u0000-\\u001F) found while parsing a string";
+  const std::string invalid = "invalid unicode code point";
+  const Piece pieces[] = {
+      {"\\n", "\n", ""},
+      {"\\\"", "\"", ""},
+      {"\\\\", "\\", ""},
+      {"\\u00e9", "é", ""},
+      {"\\ud83d\\ude00", "😀", ""},
+      {"é", "é", ""},
+      {"中", "中", ""},
+      {"😀", "😀", ""},
+      {"\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf", ""},  // U+10FFFF
+      {" ", " ", ""},
+      {"\x7f", "\x7f", ""},
+      {std::string(1, '\0'), "", control},
+      {"\x01", "", control},
+      {"\x1f", "", control},
+      {"\x80", "", invalid},          // a lone continuation byte
+      {"\xc0\xaf", "", invalid},      // overlong "/"
+      {"\xe4\xb8", "", invalid},      // cut short before the next plain byte
+      {"\xed\xa0\x80", "", invalid},  // a surrogate
+      {"\xf4\x90\x80\x80", "", invalid},
+      {"\xff", "", invalid},
+  };
+  const std::pair<std::string, std::string> starts[] = {{"", ""}, {"\\t", "\t"}};
+  for (const auto& [start, start_value] : starts) {
+    for (size_t offset = 0; offset <= 140; ++offset) {
+      for (size_t tail : {0, 1, 15, 33, 130}) {
+        for (const Piece& piece : pieces) {
+          const std::string head = start + std::string(offset, 'a');
+          const std::string text = "\"" + head + piece.text + std::string(tail, 'b') + "\"";
+          SCOPED_TRACE(::testing::Message() << "start " << start.size() << " offset " << offset << " tail " << tail
+                                          << " piece " << ::testing::PrintToString(piece.text));
+          if (piece.error.empty()) {
+            EXPECT_EQ(*parse(text).as_string(), start_value + std::string(offset, 'a') + piece.value +
+                                                    std::string(tail, 'b'));
+            continue;
+          }
+          try {
+            parse(text);
+            ADD_FAILURE() << "accepted";
+          } catch (const ParseError& e) {
+            EXPECT_EQ(std::string(e.what()), piece.error + " at line 1 column " + std::to_string(head.size() + 2));
+          }
+        }
+      }
+      const std::string open = "\"" + start + std::string(offset, 'a');
+      try {
+        parse(open);
+        ADD_FAILURE() << "accepted " << open;
+      } catch (const ParseError& e) {
+        EXPECT_EQ(std::string(e.what()), "EOF while parsing a string at line 1 column " + std::to_string(open.size()));
+      }
+    }
+  }
+}
+
+TEST(JsonParse, LongStrings) {
+  const std::string mib(1 << 20, 'x');
+  std::string chinese;
+  for (int i = 0; i < 100000; ++i) chinese += i % 7 ? "中" : "a ";
+  EXPECT_EQ(*parse("\"" + mib + "\"").as_string(), mib);
+  EXPECT_EQ(*parse("\"" + mib + "\\n" + mib + "\"").as_string(), mib + "\n" + mib);
+  EXPECT_EQ(*parse("[\"" + chinese + "\\\"\",\"" + mib + "\"]").as_array()->at(0).as_string(), chinese + "\"");
+  EXPECT_EQ(parse("{\"" + mib + "\":1}").as_object()->at(0).first, mib);
+  for (const std::string& bad : {std::string("\x02"), std::string("\xe4\xb8")}) {
+    try {
+      parse("\"" + chinese + mib + bad + "\"");
+      ADD_FAILURE() << "accepted";
+    } catch (const ParseError& e) {
+      EXPECT_TRUE(std::string(e.what()).ends_with(" at line 1 column " +
+                                                  std::to_string(chinese.size() + mib.size() + 2)))
+          << e.what();
+    }
+  }
+}
+
 TEST(JsonParse, RefusesDeepNestingWithoutCrashing) {
   std::string deep(100000, '[');
   EXPECT_THROW(parse(deep), ParseError);

@@ -29,5 +29,20 @@ TEST(Utf8, WellFormedAndMalformedSequences) {
   for (const Case& c : cases) EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << c.bytes;
 }
 
+// Counted eight bytes at a time: each kind of character at every offset
+// across a word boundary, in texts of every length around it.
+TEST(Utf8, CountCodePoints) {
+  for (const std::string character : {"a", "é", "中", "😀"}) {
+    for (std::size_t before = 0; before <= 17; ++before) {
+      for (std::size_t after : {0, 1, 7, 8, 9}) {
+        const std::string text = std::string(before, 'x') + character + std::string(after, 'y');
+        EXPECT_EQ(count_code_points(text), before + 1 + after) << character << " " << before << " " << after;
+      }
+    }
+  }
+  EXPECT_EQ(count_code_points(""), 0u);
+  EXPECT_EQ(count_code_points("\x7f\x80\xbf\xc0"), 2u);  // continuation bytes alone are not counted
+}
+
 }  // namespace
 }  // namespace quillnest::text

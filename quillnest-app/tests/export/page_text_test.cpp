@@ -82,7 +82,7 @@ TEST(ScanHeadings, TitleAndTableOfContents) {
        {{"c", 3, 0}, {"a", 2, 1}, {"b", 3, 1}, {"", 2, 2}}},
   };
   for (const Case& c : cases) {
-    Headings found = scan_headings(blocks_of(c.blocks));
+    PageFacts found = gather_page_facts(blocks_of(c.blocks));
     EXPECT_EQ(found.title, c.title);
     ASSERT_EQ(found.toc.size(), c.toc.size());
     for (size_t i = 0; i < c.toc.size(); ++i) {
@@ -109,8 +109,12 @@ TEST(WorkspaceImageReferences, OnlyDoubleQuotedImagesSourcesInOrder) {
        {"images/d.png", "images/tail.png"}},
       {{"<img src=\"./images/Z.png\"><img src=\"images/a.png\">", "<img src=\"images/中.png\">"},
        {"images/Z.png", "images/a.png", "images/中.png"}},
+      // An "<img" inside another tag counts; one inside an image tag, before its ">", does not.
+      {{"<a title=\"<img src=\"images/in.png\">\">", "<img alt=\"<img src='x'\" src=\"images/one.png\">"},
+       {"images/in.png", "images/one.png"}},
+      {{"<p>x<img src=\"images/a.png\"<img src=\"images/b.png\"> y</p>"}, {"images/a.png"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(workspace_image_references(blocks_of(c.blocks)), c.references);
+  for (const Case& c : cases) EXPECT_EQ(gather_page_facts(blocks_of(c.blocks)).workspace_images, c.references);
 }
 
 TEST(WordCount, HalfTheCharactersOutsideTags) {
@@ -128,8 +132,9 @@ TEST(WordCount, HalfTheCharactersOutsideTags) {
       {{"<img src=\"data:x\" alt=\"long words here\">"}, 0},
       {{"x<unclosed tag"}, 0},
       {{"<p>a\nb</p>", "<p>c</p>"}, 2},
+      {{"<p title=\"a>b\">中文<br>字</p>>", "<x <y>z> w"}, 4},  // a tag ends at its first ">"
   };
-  for (const Case& c : cases) EXPECT_EQ(word_count(blocks_of(c.blocks)), c.count);
+  for (const Case& c : cases) EXPECT_EQ(gather_page_facts(blocks_of(c.blocks)).words, c.count);
 }
 
 TEST(TodayString, CalendarDateAtUtcPlusEight) {

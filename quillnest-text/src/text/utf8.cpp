@@ -5,28 +5,6 @@
 
 namespace quillnest::text {
 
-std::size_t utf8_sequence_length(std::string_view s, std::size_t at) {
-  auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[at + i]); };
-  const std::size_t left = s.size() - at;
-  const unsigned char c = b(0);
-  if (c < 0x80) return 1;
-  auto continuation = [&](std::size_t i) { return (b(i) & 0xC0) == 0x80; };
-  if (c >= 0xC2 && c <= 0xDF) return left >= 2 && continuation(1) ? 2 : 0;
-  if (c >= 0xE0 && c <= 0xEF) {
-    if (left < 3 || !continuation(1) || !continuation(2)) return 0;
-    if (c == 0xE0 && b(1) < 0xA0) return 0;   // overlong
-    if (c == 0xED && b(1) >= 0xA0) return 0;  // surrogate
-    return 3;
-  }
-  if (c >= 0xF0 && c <= 0xF4) {
-    if (left < 4 || !continuation(1) || !continuation(2) || !continuation(3)) return 0;
-    if (c == 0xF0 && b(1) < 0x90) return 0;   // overlong
-    if (c == 0xF4 && b(1) >= 0x90) return 0;  // past U+10FFFF
-    return 4;
-  }
-  return 0;
-}
-
 bool is_valid_utf8(std::string_view s) {
   std::size_t at = 0;
   while (at < s.size()) {
@@ -74,9 +52,16 @@ std::string to_valid_utf8(std::string_view s) {
 }
 
 std::size_t count_code_points(std::string_view s) {
-  std::size_t n = 0;
-  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
-  return n;
+  // What is left once the continuation bytes (10xxxxxx) are taken away,
+  // counted eight at a time: a long text can be megabytes.
+  std::size_t continuations = 0, at = 0;
+  for (std::uint64_t w; at + 8 <= s.size(); at += 8) {
+    std::memcpy(&w, s.data() + at, 8);
+    const std::uint64_t marks = w & ~(w << 1) & 0x8080808080808080ULL;  // bit 7 set, bit 6 clear
+    continuations += ((marks >> 7) * 0x0101010101010101ULL) >> 56;
+  }
+  for (; at < s.size(); ++at) continuations += (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80;
+  return s.size() - continuations;
 }
 
 std::string_view first_code_points(std::string_view s, std::size_t n) {

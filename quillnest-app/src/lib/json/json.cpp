@@ -1,5 +1,6 @@
 #include "json/json.hpp"
 
+#include "json/string_scan.hpp"
 #include "text/utf8.hpp"
 
 #include <sys/mman.h>
@@ -7,7 +8,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 
 namespace quillnest::json {
 
@@ -82,29 +82,6 @@ class Parser {
 
   bool at_end() const { return pos_ >= s_.size(); }
 
-  // Eight bytes at a time: true when any is a quote, a backslash, a control
-  // character or not ASCII (a string's plain run ends there).
-  static bool has_special_byte(std::uint64_t w) {
-    constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
-    auto zero_byte = [&](std::uint64_t x) { return (x - ones) & ~x & highs; };
-    std::uint64_t below_space = (w - 0x20 * ones) & ~w & highs;
-    return ((w & highs) | below_space | zero_byte(w ^ (0x22 * ones)) | zero_byte(w ^ (0x5C * ones))) != 0;
-  }
-
-  size_t skip_plain_bytes(size_t at) const {
-    while (at + 8 <= s_.size()) {
-      std::uint64_t w;
-      std::memcpy(&w, s_.data() + at, 8);
-      if (has_special_byte(w)) break;
-      at += 8;
-    }
-    while (at < s_.size()) {
-      unsigned char c = static_cast<unsigned char>(s_[at]);
-      if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
-      ++at;
-    }
-    return at;
-  }
   char peek() const { return s_[pos_]; }
 
   void skip_ws() {
@@ -240,18 +217,10 @@ class Parser {
   }
 
   // Where the string that starts at `at` ends at the latest: its closing
-  // quote, or the end of the text. Eight bytes at a time, like the plain runs.
+  // quote, or the end of the text.
   size_t raw_string_end(size_t at) const {
-    constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
-    auto zero_byte = [&](std::uint64_t x) { return (x - ones) & ~x & highs; };
     for (;;) {
-      while (at + 8 <= s_.size()) {
-        std::uint64_t w;
-        std::memcpy(&w, s_.data() + at, 8);
-        if ((zero_byte(w ^ (0x22 * ones)) | zero_byte(w ^ (0x5C * ones))) != 0) break;
-        at += 8;
-      }
-      while (at < s_.size() && s_[at] != '"' && s_[at] != '\\') ++at;
+      at = find_quote_or_backslash(s_, at);
       if (at + 2 >= s_.size() || s_[at] == '"') return std::min(at, s_.size());
       at += 2;  // an escape and the character it escapes
     }
@@ -271,14 +240,15 @@ class Parser {
 
   std::string parse_string() {
     ++pos_;  // opening quote
+    size_t run = literal_run_end(s_, pos_);
     std::string out;
     // Sized once: growing a long string step by step copies it over and over
-    // into fresh memory.
-    out.reserve(raw_string_end(pos_) - pos_);
+    // into fresh memory. A string without escapes is its first run, and the
+    // rest of the text is only searched for the end past an escape.
+    const bool literal = run < s_.size() && s_[run] == '"';
+    out.reserve((literal ? run : raw_string_end(run)) - pos_);
     back_with_large_pages(out);
     for (;;) {
-      // Copy the run of plain bytes in one go: strings dominate large payloads.
-      size_t run = skip_plain_bytes(pos_);
       out.append(s_.data() + pos_, run - pos_);
       pos_ = run;
       if (at_end()) fail("EOF while parsing a string");
@@ -288,13 +258,7 @@ class Parser {
         return out;
       }
       if (c < 0x20) fail("control character (\\u0000-\\u001F) found while parsing a string");
-      if (c >= 0x80) {
-        size_t n = text::utf8_sequence_length(s_, pos_);
-        if (n == 0) fail("invalid unicode code point");
-        out.append(s_.data() + pos_, n);
-        pos_ += n;
-        continue;
-      }
+      if (c >= 0x80) fail("invalid unicode code point");
       // Escape.
       ++pos_;
       if (at_end()) fail("EOF while parsing a string");
@@ -328,6 +292,7 @@ class Parser {
           --pos_;
           fail("invalid escape");
       }
+      run = literal_run_end(s_, pos_);
     }
   }
 

@@ -33,9 +33,9 @@ VaultError write_failure(int error) {
 
 // The warnings go to the log before the page is written, so that they are
 // there even when the export fails later.
-std::vector<std::string> image_warnings(const std::vector<ExportBlock>& blocks) {
+std::vector<std::string> image_warnings(const std::vector<std::string>& references) {
   std::vector<std::string> warnings;
-  for (const std::string& reference : workspace_image_references(blocks)) {
+  for (const std::string& reference : references) {
     warnings.push_back("图片未就位: " + reference);
     log::warn(log::kVaultTarget, warnings.back());
   }
@@ -94,9 +94,9 @@ ExportResult export_html(std::string_view path, std::string_view style_id, std::
                          Clock clock) {
   std::string stem = export_stem(path);
   bool deck = theme && *theme == kDeckTheme;
-  Headings headings = scan_headings(blocks);
-  std::string title = html_escape(headings.title ? *headings.title : stem);
-  std::vector<std::string> warnings = image_warnings(blocks);
+  PageFacts facts = gather_page_facts(blocks);
+  std::string title = html_escape(facts.title ? *facts.title : stem);
+  std::vector<std::string> warnings = image_warnings(facts.workspace_images);
   std::string date = today_string(clock());
 
   Folder folder = make_output_folder(dir);
@@ -113,7 +113,7 @@ ExportResult export_html(std::string_view path, std::string_view style_id, std::
     std::string shown_name = html_escape(trimmed_name.empty() ? kDefaultStyleName : trimmed_name);
     std::string css_class = article_class(style_id);
     write_page_head(out, title, page_css, kDocumentCss);
-    write_document_body(out, {title, shown_name, date, word_count(blocks), headings.toc, css_class, blocks});
+    write_document_body(out, {title, shown_name, date, facts.words, facts.toc, css_class, blocks});
   });
 
   log::info(log::kVaultTarget, "导出完成: " + file.path + " (" + std::to_string(bytes) + " bytes, " +

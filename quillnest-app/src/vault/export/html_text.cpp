@@ -112,15 +112,11 @@ std::optional<std::string> heading_text(std::string_view html, std::string_view 
   return heading_text_at(html, find_open_tag(html, tag), tag);
 }
 
-HeadingStarts find_heading_starts(std::string_view html) {
-  HeadingStarts starts;
+void note_heading_start(std::string_view html, size_t at, HeadingStarts& starts) {
+  if (html.size() - at < 3 || ascii_lower(html[at + 1]) != 'h') return;
   size_t* by_level[] = {&starts.h1, &starts.h2, &starts.h3};
-  for (size_t at = html.find('<'); at != std::string_view::npos; at = html.find('<', at + 1)) {
-    if (html.size() - at < 3 || ascii_lower(html[at + 1]) != 'h') continue;
-    char level = html[at + 2];
-    if (level >= '1' && level <= '3' && *by_level[level - '1'] == std::string_view::npos) *by_level[level - '1'] = at;
-  }
-  return starts;
+  char level = html[at + 2];
+  if (level >= '1' && level <= '3' && *by_level[level - '1'] == std::string_view::npos) *by_level[level - '1'] = at;
 }
 
 std::optional<std::string> heading_text_at(std::string_view html, size_t open, std::string_view tag) {

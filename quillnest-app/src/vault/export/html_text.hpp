@@ -18,11 +18,14 @@ std::string html_escape(std::string_view text);
 std::optional<std::string> heading_text(std::string_view html, std::string_view tag);
 
 // Where the first "<h1", "<h2" and "<h3" (any ASCII case) start in one
-// block's HTML, found in one pass over it; npos where there is none.
+// block's HTML; npos where there is none.
 struct HeadingStarts {
   size_t h1 = std::string_view::npos, h2 = std::string_view::npos, h3 = std::string_view::npos;
 };
-HeadingStarts find_heading_starts(std::string_view html);
+// Takes the "<" at `at` as the start of its level when it opens a heading
+// of a level not seen before; a walk over every "<" of a block in order
+// thus finds the first of each.
+void note_heading_start(std::string_view html, size_t at, HeadingStarts& starts);
 
 // heading_text for an opening tag known to start at `open` (npos: none).
 std::optional<std::string> heading_text_at(std::string_view html, size_t open, std::string_view tag);

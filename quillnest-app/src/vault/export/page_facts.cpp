@@ -1,9 +1,10 @@
 #include "vault/export/page_facts.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <string_view>
 
+#include "text/byte_chunks.hpp"
+#include "text/utf8.hpp"
 #include "vault/export/html_text.hpp"
 
 namespace quillnest::vault {
@@ -26,64 +27,60 @@ std::optional<std::string_view> workspace_image(std::string_view tag) {
   return value.substr(start, end - start);
 }
 
-void collect_workspace_images(std::string_view html, std::vector<std::string>& out) {
-  size_t at = html.find("<img");
-  while (at != std::string_view::npos) {
-    size_t gt = html.find('>', at);
-    size_t end = gt == std::string_view::npos ? html.size() : gt;
-    if (auto reference = workspace_image(html.substr(at, end - at))) out.emplace_back(*reference);
-    at = html.find("<img", end);
-  }
-}
-
-// Characters (UTF-8 lead bytes) outside tags; "<" and ">" never count.
-std::uint64_t characters_outside_tags(std::string_view html) {
+// One walk from angle bracket to angle bracket over a block that can hold
+// megabytes (an image as a data URL), for what three searches would find:
+// - every "<" may open a heading, inside a tag too;
+// - an image tag runs from "<img" to the first ">" after it, and a "<img"
+//   before that ">" opens no other;
+// - characters count outside tags, a tag running from a "<" outside one to
+//   the first ">" after it; a ">" outside a tag does not count either.
+std::uint64_t walk_block(std::string_view html, HeadingStarts& headings, std::vector<std::string>& images) {
   std::uint64_t count = 0;
-  const char* p = html.data();
-  const char* end = p + html.size();
-  while (p < end) {
-    char c = *p;
-    if (c == '<') {
-      // Tags hold the long attribute values (data URLs): skip them whole.
-      const void* gt = std::memchr(p + 1, '>', static_cast<size_t>(end - p - 1));
-      p = gt ? static_cast<const char*>(gt) + 1 : end;
-      continue;
+  bool in_tag = false;
+  size_t image = std::string_view::npos;  // the "<img" of the open image tag
+  auto close_image = [&](size_t end) {
+    if (image == std::string_view::npos) return;
+    if (auto reference = workspace_image(html.substr(image, end - image))) images.emplace_back(*reference);
+    image = std::string_view::npos;
+  };
+  for (size_t at = 0;; ++at) {
+    size_t bracket = text::find_stop_byte(html, at, {'<', '>', text::kNoneBelow});
+    if (!in_tag) count += text::count_code_points(html.substr(at, bracket - at));
+    if (bracket == html.size()) break;
+    at = bracket;
+    in_tag = html[at] == '<';
+    if (in_tag) {
+      note_heading_start(html, at, headings);
+      if (image == std::string_view::npos && html.compare(at, 4, "<img") == 0) image = at;
+    } else {
+      close_image(at);
     }
-    if (c != '>' && (static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
-    ++p;
   }
+  close_image(html.size());
   return count;
 }
 
 }  // namespace
 
-Headings scan_headings(const std::vector<ExportBlock>& blocks) {
-  Headings found;
+PageFacts gather_page_facts(const std::vector<ExportBlock>& blocks) {
+  PageFacts facts;
+  std::uint64_t characters = 0;
   for (size_t i = 0; i < blocks.size(); ++i) {
     const std::string& html = blocks[i].html;
-    HeadingStarts starts = find_heading_starts(html);
-    if (auto text = heading_text_at(html, starts.h2, "h2")) found.toc.push_back({std::move(*text), 2, i});
-    if (auto text = heading_text_at(html, starts.h3, "h3")) found.toc.push_back({std::move(*text), 3, i});
-    if (!found.title) {
+    HeadingStarts starts;
+    characters += walk_block(html, starts, facts.workspace_images);
+    if (auto text = heading_text_at(html, starts.h2, "h2")) facts.toc.push_back({std::move(*text), 2, i});
+    if (auto text = heading_text_at(html, starts.h3, "h3")) facts.toc.push_back({std::move(*text), 3, i});
+    if (!facts.title) {
       auto text = heading_text_at(html, starts.h1, "h1");
-      if (text && !text->empty()) found.title = std::move(text);
+      if (text && !text->empty()) facts.title = std::move(text);
     }
   }
-  return found;
-}
-
-std::vector<std::string> workspace_image_references(const std::vector<ExportBlock>& blocks) {
-  std::vector<std::string> references;
-  for (const ExportBlock& block : blocks) collect_workspace_images(block.html, references);
-  std::stable_sort(references.begin(), references.end());
-  references.erase(std::unique(references.begin(), references.end()), references.end());
-  return references;
-}
-
-std::uint64_t word_count(const std::vector<ExportBlock>& blocks) {
-  std::uint64_t characters = 0;
-  for (const ExportBlock& block : blocks) characters += characters_outside_tags(block.html);
-  return characters / 2;
+  std::stable_sort(facts.workspace_images.begin(), facts.workspace_images.end());
+  facts.workspace_images.erase(std::unique(facts.workspace_images.begin(), facts.workspace_images.end()),
+                               facts.workspace_images.end());
+  facts.words = characters / 2;
+  return facts;
 }
 
 }  // namespace quillnest::vault

@@ -11,18 +11,17 @@
 
 namespace quillnest::vault {
 
-struct Headings {
+// Gathered in one walk over each block: a block can hold megabytes (an
+// image as a data URL), and its bytes are read once for all of these.
+struct PageFacts {
   std::optional<std::string> title;  // the first non-empty h1 text
   std::vector<TocEntry> toc;         // the first h2 and h3 of each block
+  // Image sources that still point into the workspace's "images" folder:
+  // sorted by bytes, without duplicates.
+  std::vector<std::string> workspace_images;
+  std::uint64_t words = 0;  // half the characters outside tags
 };
 
-Headings scan_headings(const std::vector<ExportBlock>& blocks);
-
-// Image sources that still point into the workspace's "images" folder:
-// sorted by bytes, without duplicates.
-std::vector<std::string> workspace_image_references(const std::vector<ExportBlock>& blocks);
-
-// Half the characters outside tags, over all blocks.
-std::uint64_t word_count(const std::vector<ExportBlock>& blocks);
+PageFacts gather_page_facts(const std::vector<ExportBlock>& blocks);
 
 }  // namespace quillnest::vault
