@@ -110,6 +110,10 @@ TEST(JsonParse, StringPiecesAtEveryOffset) {
       {"\x1f", "", control},
       {"\x80", "", invalid},          // a lone continuation byte
       {"\xc0\xaf", "", invalid},      // overlong "/"
+      {"\xc1\xbf", "", invalid},
+      {"\xe0\x9f\xbf", "", invalid},  // overlong, three bytes
+      {"\xf0\x8f\xbf\xbf", "", invalid},
+      {"\xf5\x80\x80\x80", "", invalid},
       {"\xe4\xb8", "", invalid},      // cut short before the next plain byte
       {"\xed\xa0\x80", "", invalid},  // a surrogate
       {"\xf4\x90\x80\x80", "", invalid},

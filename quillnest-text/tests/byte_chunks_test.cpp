@@ -1,48 +1,96 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "text/byte_chunks.hpp"
+#include "text/utf8.hpp"
 
 namespace quillnest::text {
 namespace {
 
-std::size_t find_byte_by_byte(std::string_view s, std::size_t at, StopBytes stops) {
-  for (; at < s.size(); ++at) {
-    const signed char c = static_cast<signed char>(s[at]);
-    if (c == stops.a || c == stops.b || c < stops.below) break;
+std::size_t find_either_byte_by_byte(std::string_view s, std::size_t at, char a, char b) {
+  while (at < s.size() && s[at] != a && s[at] != b) ++at;
+  return at;
+}
+
+std::size_t find_text_stop_byte_by_byte(std::string_view s, std::size_t at, char a, char b) {
+  while (at < s.size()) {
+    const unsigned char c = static_cast<unsigned char>(s[at]);
+    if (c == a || c == b || c < 0x20) break;
+    const std::size_t n = utf8_sequence_length(s, at);
+    if (n == 0) break;
+    at += n;
   }
   return at;
 }
 
-// Each stop byte at every position of texts long enough for the widest
-// chunks four at a time, searched from several starts, with each width the
-// machine has; bytes next to the stops (0x1f/0x20, 0x7f/0x80, a and b's
-// neighbours) must never stop a search that does not name them.
-TEST(FindStopByte, FindsTheFirstStopAtEveryPosition) {
-  const StopBytes searches[] = {{'"', '\\', kControlOrNotAscii}, {'<', '>', kNoneBelow}};
-  const std::string stops = std::string("\"\\<>\x1f\x80\xff", 7) + std::string(1, '\0');
-  const std::string plain = "a !#=?[]\x20\x7f";
-  for (ChunkWidth width : {ChunkWidth::k16, ChunkWidth::k32}) {
-    if (!has_chunk_width(width)) continue;
-    for (std::size_t size : {0, 1, 31, 32, 33, 127, 128, 129, 200}) {
-      std::string text(size, ' ');
-      for (std::size_t i = 0; i < size; ++i) text[i] = plain[i % plain.size()];
-      for (const StopBytes& search : searches) {
-        for (std::size_t from : {0, 1, 17}) {
-          if (from > size) continue;
-          EXPECT_EQ(find_stop_byte(text, from, search, width), size) << size;
-          for (std::size_t position = from; position < size; ++position) {
-            for (char stop : stops) {
-              std::string with_stop = text;
-              with_stop[position] = stop;
-              if (position + 1 < size) with_stop.back() = '<';  // a later stop never wins over the first
-              const std::size_t expected = find_byte_by_byte(with_stop, from, search);
-              EXPECT_EQ(find_stop_byte(with_stop, from, search, width), expected)
+std::vector<ChunkWidth> widths() {
+  std::vector<ChunkWidth> out;
+  for (ChunkWidth width : {ChunkWidth::k16, ChunkWidth::k32})
+    if (has_chunk_width(width)) out.push_back(width);
+  return out;
+}
+
+// Texts long enough for the widest chunks four at a time, and every length
+// around the chunk widths.
+const std::size_t kSizes[] = {0, 1, 15, 16, 17, 31, 32, 33, 127, 128, 129, 200};
+
+TEST(FindEither, FindsTheFirstOfTwoBytesAtEveryPosition) {
+  const std::string stops = std::string("<>\0\x80", 4);
+  for (ChunkWidth width : widths()) {
+    for (std::size_t size : kSizes) {
+      for (std::size_t position = 0; position < size; ++position) {
+        for (char stop : stops) {
+          // Neighbouring bytes (; = ? and NUL, 0x80 unless named) never stop it.
+          std::string text(size, ';');
+          for (std::size_t i = 0; i < size; i += 3) text[i] = i % 2 ? '=' : '?';
+          text[position] = stop;
+          if (position + 1 < size) text.back() = '>';  // a later stop never wins over the first
+          for (std::size_t from : {0, 1, 17}) {
+            if (from > size) continue;
+            for (auto [a, b] : {std::pair{'<', '>'}, std::pair{'"', '\\'}}) {
+              const std::size_t expected = find_either_byte_by_byte(text, from, a, b);
+              EXPECT_EQ(find_either(text, from, a, b, width), expected)
                   << "width " << static_cast<int>(width) << " size " << size << " from " << from << " at "
                   << position << " byte " << static_cast<int>(static_cast<unsigned char>(stop));
-              EXPECT_EQ(find_stop_byte(with_stop, from, search), expected);
+              EXPECT_EQ(find_either(text, from, a, b), expected);
             }
+          }
+        }
+      }
+    }
+  }
+}
+
+// Each piece at every position: characters outside ASCII that it steps over
+// (across the chunk edges too), and the bytes it stops at.
+TEST(FindTextStop, StepsOverSequencesAndStopsAtEveryPosition) {
+  const std::string pieces[] = {
+      "é", "中", "😀", "\xf4\x8f\xbf\xbf", "\x7f", " ",      // stepped over
+      "\"", "\\", std::string(1, '\0'), "\x1f", "\n",        // named or control
+      "\x80", "\xbf", "\xc0\xaf", "\xc1\xbf", "\xe0\x9f\xbf",  // not well-formed
+      "\xed\xa0\x80", "\xf0\x8f\xbf\xbf", "\xf4\x90\x80\x80", "\xf5\x80\x80\x80", "\xff",
+      "\xe4\xb8", "\xf0\x9f\x98",                               // cut short
+  };
+  // Mixed text around the piece: plain runs and characters of each length.
+  const std::string units[] = {"a", "中", "é", "a", "a", "😀", "a"};
+  auto mixed = [&](std::string text, std::size_t size) {
+    for (std::size_t i = 0; text.size() + units[i % 7].size() <= size; ++i) text += units[i % 7];
+    return text + std::string(size - text.size(), 'b');
+  };
+  for (ChunkWidth width : widths()) {
+    for (std::size_t size : kSizes) {
+      for (std::size_t position = 0; position <= size; ++position) {
+        for (const std::string& piece : pieces) {
+          const std::string text = mixed(mixed("", position) + piece, size + piece.size());
+          for (std::size_t from : {0, 1}) {  // the text starts with "a"
+            if (from > position) continue;
+            const std::size_t expected = find_text_stop_byte_by_byte(text, from, '"', '\\');
+            EXPECT_EQ(find_text_stop(text, from, '"', '\\', width), expected)
+                << "width " << static_cast<int>(width) << " size " << size << " at " << position << " from "
+                << from << " piece " << ::testing::PrintToString(piece);
+            EXPECT_EQ(find_text_stop(text, from, '"', '\\'), expected);
           }
         }
       }

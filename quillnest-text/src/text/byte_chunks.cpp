@@ -6,6 +6,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "text/utf8.hpp"
+
 namespace quillnest::text {
 
 namespace {
@@ -17,15 +19,22 @@ namespace {
 using Chunk16 = signed char __attribute__((vector_size(16)));
 using Chunk32 = signed char __attribute__((vector_size(32)));
 
-// Lanes not zero where the chunk at `p` holds a stop.
+// The chunk of bytes from `from` on; lanes before `start` or past the end
+// of `s` read as zero.
 template <class Chunk>
-[[gnu::always_inline]] inline void mark_stops(const char* p, StopBytes stops, Chunk& lanes) {
-  Chunk c;
-  std::memcpy(&c, p, sizeof c);
-  lanes = (c == stops.a) | (c == stops.b) | (c < stops.below);
+[[gnu::always_inline]] inline void load(std::string_view s, std::size_t start, std::ptrdiff_t from, Chunk& c) {
+  const auto n = static_cast<std::ptrdiff_t>(sizeof c), size = static_cast<std::ptrdiff_t>(s.size());
+  if (from >= static_cast<std::ptrdiff_t>(start) && from + n <= size) {
+    std::memcpy(&c, s.data() + from, sizeof c);
+    return;
+  }
+  char bytes[sizeof c] = {};
+  const std::ptrdiff_t low = std::max(from, static_cast<std::ptrdiff_t>(start)), high = std::min(from + n, size);
+  if (high > low) std::memcpy(bytes + (low - from), s.data() + low, static_cast<std::size_t>(high - low));
+  std::memcpy(&c, bytes, sizeof c);
 }
 
-// The first lane not zero, or the width when there is none.
+// The first lane that is not zero; the width when none is.
 template <class Chunk>
 [[gnu::always_inline]] inline std::size_t first_lane(const Chunk& lanes) {
   static_assert(std::endian::native == std::endian::little, "lanes are read as little-endian words");
@@ -45,36 +54,131 @@ template <class Chunk>
   return all != 0;
 }
 
-template <class Chunk>
-[[gnu::always_inline]] inline std::size_t find_in_chunks(std::string_view s, std::size_t at, StopBytes stops) {
+// Lanes not zero where a chunk holds `a` or `b`, and with `text` also a
+// control character or a byte from 0x80 on (below a space, read as signed).
+template <class Chunk, bool text>
+[[gnu::always_inline]] inline void mark(const Chunk& c, char a, char b, Chunk& lanes) {
+  lanes = (c == a) | (c == b);
+  if constexpr (text) lanes |= c < 0x20;
+}
+
+// `at` moved over the whole chunks, four at a time, in which `mark` marks
+// nothing.
+template <class Chunk, bool text>
+[[gnu::always_inline]] inline std::size_t skip_unmarked(std::string_view s, std::size_t at, char a, char b) {
   constexpr std::size_t n = sizeof(Chunk);
-  const char* p = s.data();
-  Chunk a, b, c, d;
+  Chunk c, l0, l1, l2, l3;  // named, not an array, so that they stay in registers
   for (; at + 4 * n <= s.size(); at += 4 * n) {
-    mark_stops(p + at, stops, a);
-    mark_stops(p + at + n, stops, b);
-    mark_stops(p + at + 2 * n, stops, c);
-    mark_stops(p + at + 3 * n, stops, d);
-    if (any_lane<Chunk>(a | b | c | d)) break;
+    std::memcpy(&c, s.data() + at, n);
+    mark<Chunk, text>(c, a, b, l0);
+    std::memcpy(&c, s.data() + at + n, n);
+    mark<Chunk, text>(c, a, b, l1);
+    std::memcpy(&c, s.data() + at + 2 * n, n);
+    mark<Chunk, text>(c, a, b, l2);
+    std::memcpy(&c, s.data() + at + 3 * n, n);
+    mark<Chunk, text>(c, a, b, l3);
+    if (any_lane<Chunk>(l0 | l1 | l2 | l3)) break;
   }
-  for (; at + n <= s.size(); at += n) {
-    mark_stops(p + at, stops, a);
-    if (any_lane(a)) return at + first_lane(a);
+  return at;
+}
+
+template <class Chunk>
+[[gnu::always_inline]] inline std::size_t find_either_in(std::string_view s, std::size_t at, char a, char b) {
+  Chunk c, lanes;
+  for (at = skip_unmarked<Chunk, false>(s, at, a, b); at < s.size(); at += sizeof c) {
+    load(s, at, static_cast<std::ptrdiff_t>(at), c);
+    mark<Chunk, false>(c, a, b, lanes);
+    if (const std::size_t lane = first_lane(lanes); lane < sizeof c) return std::min(at + lane, s.size());
   }
-  if (at == s.size()) return at;
-  // The tail, shorter than a chunk, in a chunk of its own; lanes past the
-  // end of the text do not count.
-  char tail[n] = {};
-  std::memcpy(tail, p + at, s.size() - at);
-  mark_stops(tail, stops, a);
-  return std::min(at + first_lane(a), s.size());
+  return s.size();
+}
+
+// Lanes not zero where a chunk `c` breaks UTF-8, given the bytes one, two
+// and three places before each lane (`p1` to `p3`): a continuation byte
+// where none may stand or none where one must, a byte that starts no
+// sequence (C0, C1, F5 to FF), and a second byte out of range after E0 and
+// F0 (overlongs), ED (surrogates) and F4 (past U+10FFFF). Read as signed,
+// 0x80 is -128 and 0xFF is -1.
+template <class Chunk>
+[[gnu::always_inline]] inline void mark_utf8_errors(const Chunk& c, const Chunk& p1, const Chunk& p2, const Chunk& p3,
+                                                    Chunk& errors) {
+  const Chunk needed = ((p1 < 0) & (p1 >= -64)) | ((p2 < 0) & (p2 >= -32)) | ((p3 < 0) & (p3 >= -16));
+  errors = needed ^ (c < -64);
+  errors |= (c == -64) | (c == -63) | ((c < 0) & (c >= -11));
+  errors |= ((p1 == -32) & (c < -96)) | ((p1 == -19) & (c >= -96)) | ((p1 == -16) & (c < -112)) |
+            ((p1 == -12) & (c >= -112));
+}
+
+std::size_t find_text_stop_byte_by_byte(std::string_view s, std::size_t at, char a, char b) {
+  while (at < s.size()) {
+    const unsigned char c = static_cast<unsigned char>(s[at]);
+    if (c == a || c == b || c < 0x20) return at;
+    const std::size_t n = utf8_sequence_length(s, at);
+    if (n == 0) return at;
+    at += n;
+  }
+  return at;
+}
+
+bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Chunks holding only ASCII are passed four at a time; the others are
+// checked whole, with the bytes before each lane loaded beside them. A
+// chunk that breaks UTF-8 is taken again byte by byte, from the start of
+// the sequence it begins in, for the exact place.
+template <class Chunk>
+[[gnu::always_inline]] inline std::size_t find_text_stop_in(std::string_view s, std::size_t at, char a, char b) {
+  constexpr std::size_t n = sizeof(Chunk);
+  const std::size_t start = at;
+  Chunk c, stops, p1, p2, p3, errors;
+  bool pending = false;  // a sequence of the last chunk runs on into this one
+  for (;;) {
+    if (!pending) at = skip_unmarked<Chunk, true>(s, at, a, b);
+    if (!pending && at >= s.size()) return s.size();
+    const auto from = static_cast<std::ptrdiff_t>(at);
+    load(s, start, from, c);  // past the end the zero lanes are stops
+    mark<Chunk, false>(c, a, b, stops);
+    stops |= (c >= 0) & (c < 0x20);
+    const std::size_t stop = first_lane(stops);
+    if (!pending && !any_lane<Chunk>(c < 0)) {
+      if (stop < n) return std::min(at + stop, s.size());
+      at += n;
+      continue;
+    }
+    load(s, start, from - 1, p1);
+    load(s, start, from - 2, p2);
+    load(s, start, from - 3, p3);
+    mark_utf8_errors(c, p1, p2, p3, errors);
+    if (const std::size_t error = first_lane(errors); error < n && error <= stop) {
+      std::size_t sequence = at;
+      for (std::size_t q = at; q > start && at - q < 4; --q) {
+        if (!continuation(s[q - 1])) {
+          sequence = q - 1;
+          break;
+        }
+      }
+      return find_text_stop_byte_by_byte(s, sequence, a, b);
+    }
+    if (stop < n) return std::min(at + stop, s.size());
+    const auto byte = [&](std::size_t back) { return static_cast<unsigned char>(s[at + n - back]); };
+    pending = byte(1) >= 0xC0 || byte(2) >= 0xE0 || byte(3) >= 0xF0;
+    at += n;
+  }
 }
 
 #if defined(__x86_64__)
-[[gnu::target("avx2")]] std::size_t find_in_wide_chunks(std::string_view s, std::size_t at, StopBytes stops) {
-  return find_in_chunks<Chunk32>(s, at, stops);
+[[gnu::target("avx2")]] std::size_t find_either_wide(std::string_view s, std::size_t at, char a, char b) {
+  return find_either_in<Chunk32>(s, at, a, b);
+}
+[[gnu::target("avx2")]] std::size_t find_text_stop_wide(std::string_view s, std::size_t at, char a, char b) {
+  return find_text_stop_in<Chunk32>(s, at, a, b);
 }
 #endif
+
+ChunkWidth widest_chunks() {
+  static const ChunkWidth widest = has_chunk_width(ChunkWidth::k32) ? ChunkWidth::k32 : ChunkWidth::k16;
+  return widest;
+}
 
 }  // namespace
 
@@ -87,16 +191,26 @@ bool has_chunk_width(ChunkWidth width) {
 #endif
 }
 
-std::size_t find_stop_byte(std::string_view s, std::size_t at, StopBytes stops, ChunkWidth width) {
+std::size_t find_either(std::string_view s, std::size_t at, char a, char b, ChunkWidth width) {
 #if defined(__x86_64__)
-  if (width == ChunkWidth::k32) return find_in_wide_chunks(s, at, stops);
+  if (width == ChunkWidth::k32) return find_either_wide(s, at, a, b);
 #endif
-  return find_in_chunks<Chunk16>(s, at, stops);
+  return find_either_in<Chunk16>(s, at, a, b);
 }
 
-std::size_t find_stop_byte(std::string_view s, std::size_t at, StopBytes stops) {
-  static const ChunkWidth widest = has_chunk_width(ChunkWidth::k32) ? ChunkWidth::k32 : ChunkWidth::k16;
-  return find_stop_byte(s, at, stops, widest);
+std::size_t find_text_stop(std::string_view s, std::size_t at, char a, char b, ChunkWidth width) {
+#if defined(__x86_64__)
+  if (width == ChunkWidth::k32) return find_text_stop_wide(s, at, a, b);
+#endif
+  return find_text_stop_in<Chunk16>(s, at, a, b);
+}
+
+std::size_t find_either(std::string_view s, std::size_t at, char a, char b) {
+  return find_either(s, at, a, b, widest_chunks());
+}
+
+std::size_t find_text_stop(std::string_view s, std::size_t at, char a, char b) {
+  return find_text_stop(s, at, a, b, widest_chunks());
 }
 
 }  // namespace quillnest::text

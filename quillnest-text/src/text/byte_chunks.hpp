@@ -8,24 +8,21 @@
 
 namespace quillnest::text {
 
-// The bytes a search stops at: `a`, `b` and, read as signed, every byte
-// below `below` (kControlOrNotAscii: the control characters and every byte
-// from 0x80 on; kNoneBelow: none).
-struct StopBytes {
-  char a, b;
-  signed char below;
-};
-inline constexpr signed char kControlOrNotAscii = 0x20;
-inline constexpr signed char kNoneBelow = -128;
+// The first `a` or `b` in `s` from `at` on; s.size() when there is none.
+std::size_t find_either(std::string_view s, std::size_t at, char a, char b);
 
-// The first byte of `s` from `at` on that `stops` names; s.size() when none.
-// Searched with the widest chunks the machine has.
-std::size_t find_stop_byte(std::string_view s, std::size_t at, StopBytes stops);
+// The first byte from `at` on, stepping over whole UTF-8 sequences, that is
+// `a` or `b` (both ASCII), a control character (below 0x20), or a byte that
+// starts no well-formed sequence; s.size() when there is none. `at` must
+// start a sequence.
+std::size_t find_text_stop(std::string_view s, std::size_t at, char a, char b);
 
-// The chunk widths a search can use (32 bytes: x86-64 machines with AVX2),
-// each of which the tests check.
+// The chunk widths the searches can use (32 bytes: x86-64 machines with
+// AVX2); the searches above take the widest the machine has, and the tests
+// check each.
 enum class ChunkWidth { k16, k32 };
 bool has_chunk_width(ChunkWidth width);
-std::size_t find_stop_byte(std::string_view s, std::size_t at, StopBytes stops, ChunkWidth width);
+std::size_t find_either(std::string_view s, std::size_t at, char a, char b, ChunkWidth width);
+std::size_t find_text_stop(std::string_view s, std::size_t at, char a, char b, ChunkWidth width);
 
 }  // namespace quillnest::text

@@ -1,6 +1,6 @@
 #include "json/json.hpp"
 
-#include "json/string_scan.hpp"
+#include "text/byte_chunks.hpp"
 #include "text/utf8.hpp"
 
 #include <sys/mman.h>
@@ -216,11 +216,17 @@ class Parser {
     return v;
   }
 
+  // The end of the run from `at` that a string holds byte for byte: its
+  // quote, a backslash, a control character or a byte that starts no valid
+  // UTF-8 sequence. Strings dominate large requests: searched many bytes at
+  // a time.
+  size_t literal_run_end(size_t at) const { return text::find_text_stop(s_, at, '"', '\\'); }
+
   // Where the string that starts at `at` ends at the latest: its closing
   // quote, or the end of the text.
   size_t raw_string_end(size_t at) const {
     for (;;) {
-      at = find_quote_or_backslash(s_, at);
+      at = text::find_either(s_, at, '"', '\\');
       if (at + 2 >= s_.size() || s_[at] == '"') return std::min(at, s_.size());
       at += 2;  // an escape and the character it escapes
     }
@@ -240,7 +246,7 @@ class Parser {
 
   std::string parse_string() {
     ++pos_;  // opening quote
-    size_t run = literal_run_end(s_, pos_);
+    size_t run = literal_run_end(pos_);
     std::string out;
     // Sized once: growing a long string step by step copies it over and over
     // into fresh memory. A string without escapes is its first run, and the
@@ -292,7 +298,7 @@ class Parser {
           --pos_;
           fail("invalid escape");
       }
-      run = literal_run_end(s_, pos_);
+      run = literal_run_end(pos_);
     }
   }
 

@@ -44,7 +44,7 @@ std::uint64_t walk_block(std::string_view html, HeadingStarts& headings, std::ve
     image = std::string_view::npos;
   };
   for (size_t at = 0;; ++at) {
-    size_t bracket = text::find_stop_byte(html, at, {'<', '>', text::kNoneBelow});
+    size_t bracket = text::find_either(html, at, '<', '>');
     if (!in_tag) count += text::count_code_points(html.substr(at, bracket - at));
     if (bracket == html.size()) break;
     at = bracket;
