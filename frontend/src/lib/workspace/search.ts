@@ -53,6 +53,15 @@ export class SearchIndex {
   }
 }
 
+const built = new WeakMap<readonly VaultEntry[], SearchIndex>();
+
+/** The index of a listing, built once for each listing: the search opened again on the same listing starts at once. */
+export function searchIndex(entries: readonly VaultEntry[]): SearchIndex {
+  let index = built.get(entries);
+  if (!index) built.set(entries, (index = new SearchIndex(entries)));
+  return index;
+}
+
 export type SearchKeyOutcome =
   | { type: 'select'; index: number }
   | { type: 'open'; index: number }

@@ -3,7 +3,7 @@ import { describe, expect, it } from 'vitest';
 import type { EntryKind, VaultEntry } from '../ipc/commands.ts';
 import { currentHeading, extractHeadings } from './headings.ts';
 import { edgeScroll, menuPosition, passedDragThreshold, resizedWidth } from './placement.ts';
-import { SearchIndex, searchKey } from './search.ts';
+import { SearchIndex, searchIndex, searchKey } from './search.ts';
 import {
   buildTree,
   countContents,
@@ -158,6 +158,12 @@ describe('note search', () => {
   it('matches the path in any case, every kind, in listing order', () => {
     expect(index.results('  ARCH ').map((e) => e.rel)).toEqual(['Archive', 'Archive/old.md', 'archer.md', 'Notes/ARCH.pdf']);
     expect(index.results('   ')).toEqual([]);
+  });
+
+  it('builds one index for each listing', () => {
+    const entries = listing('a.md', 'b.md');
+    expect(searchIndex(entries)).toBe(searchIndex(entries));
+    expect(searchIndex(listing('a.md', 'b.md'))).not.toBe(searchIndex(entries));
   });
 
   // The definition itself, against random listings and queries typed key by
