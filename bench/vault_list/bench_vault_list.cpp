@@ -1,6 +1,6 @@
 // Times vault_list through the dispatcher (root, walk, sort, JSON) on two
-// generated workspaces and compares it with a bare readdir walk of the same
-// tree, measured in the same run.
+// generated workspaces beside a bare readdir walk of the same tree, measured
+// in the same run: what the listing costs over reading the folders.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -81,7 +81,10 @@ void measure(App& app, const char* label, const std::string& root) {
   std::printf("  tree entries %zu, listed rows %zu, answer %zu bytes\n", entries, rows, answer.size());
   std::printf("  bare readdir walk   %9.2f ms\n", bare);
   std::printf("  vault_list          %9.2f ms\n", listed);
-  std::printf("  ratio               %9.2f x  (goal <= 1.5)\n", listed / bare);
+  // No goal here: the listing stats, sorts and writes every entry the bare
+  // walk only reads; its goal is the tree it feeds (bench_workspace_ui).
+  std::printf("  ratio               %9.2f x  the bare walk (the listing adds %.2f us an entry of the tree)\n", listed / bare,
+              (listed - bare) * 1000.0 / static_cast<double>(entries));
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The side bar of the app over the real native side, bundled into one
 // script that is handed to the web view through WebDriver (never part of the
 // app's assets): the app's own stores and components, so that a listing and
-// the tree drawn from it, and the search's own filter, are timed on the
-// page's clock beside vault_list alone through the same bridge.
+// the tree drawn from it are timed on the page's clock beside vault_list
+// alone through the same bridge; and the note search's own filter, timed in
+// the app's page beside its popup.
 import { flushSync, mount } from 'svelte';
 import { rawBlocks } from '../../frontend/src/lib/documents/rawBlocks.ts';
 import { FrameStore, pageTimers } from '../../frontend/src/lib/frame/frameStore.svelte.ts';
@@ -41,15 +42,12 @@ export async function mountSidebar(host: HTMLElement) {
   mount(Sidebar, { target: host, props: sidebarProps() });
   flushSync();
   await drawn();
-  let index = new SearchIndex([]);
   return {
     /** vault_list alone through the bridge, answer parsed. */
     async list() {
       const t = performance.now();
       const entries = await client.vaultList();
-      const ms = performance.now() - t;
-      index = new SearchIndex(entries);
-      return { ms, entries: entries.length };
+      return { ms: performance.now() - t, entries: entries.length };
     },
     /** The app's refresh: vault_list, the tree built and drawn. */
     async refresh() {
@@ -58,12 +56,6 @@ export async function mountSidebar(host: HTMLElement) {
       flushSync();
       await drawn();
       return { ms: performance.now() - t, rows: host.querySelectorAll('.tree-body .row').length };
-    },
-    /** The search's own filter over the last listing, for one query. */
-    filter(query: string) {
-      const t = performance.now();
-      const results = index.results(query);
-      return { ms: performance.now() - t, results: results.length };
     },
   };
 
@@ -94,4 +86,15 @@ export async function mountSidebar(host: HTMLElement) {
       onToast: () => {},
     };
   }
+}
+
+/** The search's filter over a listing of its own, as the popup runs it on a key typed into an empty input. */
+export async function searchFilter() {
+  const index = new SearchIndex(await createIpcClient().vaultList());
+  return (query: string) => {
+    index.results('');
+    const t = performance.now();
+    const results = index.results(query);
+    return { ms: performance.now() - t, results: results.length };
+  };
 }

@@ -1,10 +1,11 @@
 // bench_workspace_ui: workspaces of 50,000 notes in 500 folders and 200,000
 // notes in 2,000 folders in the real window. The app's refresh (vault_list,
-// the tree built and drawn) against vault_list alone, and one key in the note
-// search (a real key press, to the results drawn) against the search's own
-// filter over the same listing, all on the page's clock and interleaved
-// round by round; from the page's start to the tree drawn; the tree's rows in
-// the DOM.
+// the tree built and drawn) against vault_list alone; one key in the note
+// search (a real key press into the empty input, to its results drawn)
+// against the search's own filter timed in the same page just before it, and
+// against a key that finds nothing to draw (a space), all on the page's clock
+// and interleaved round by round; from the page's start to the tree drawn;
+// the tree's rows in the DOM.
 //
 //   QUILLNEST_BINARY=build-test/desktop/quillnest node bench/workspace_ui/run.mjs
 import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
@@ -19,6 +20,7 @@ const WORKSPACES = [
 ];
 const ROUNDS = 7;
 const KEYS = ['m', 'd', '9', '1', '5'];
+const FIRST_KEY = '9';
 const FRAME_MS = 1000 / 60;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const median = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
@@ -48,11 +50,19 @@ async function reloadToTree(b) {
   throw new Error('the tree was not drawn');
 }
 
-// One key typed into the note search with a real key press: from its keydown
-// to the frame after the results appeared.
-async function searchOneKey(app, key) {
+// One key typed into the note search with a real key press, into an empty
+// input (or the first key into the search just opened): from its keydown to
+// the frame after the one that drew what it changed (for a key with
+// something to find, its results).
+async function searchOneKey(app, key, { results = true, reopen = false } = {}) {
   const b = app.browser;
-  await b.execute(() => {
+  if (reopen) {
+    await pressKeys(app.display, 'Escape');
+    await b.$('.search').waitForExist({ reverse: true, timeout: 5000 });
+  }
+  await b.executeAsync(async (results, reopen, done) => {
+    if (reopen) document.querySelector('button[title="搜索笔记（⌘K）"]').click();
+    while (!document.querySelector('.search input')) await new Promise((r) => setTimeout(r));
     const input = document.querySelector('.search input');
     input.value = '';
     input.dispatchEvent(new Event('input', { bubbles: true }));
@@ -61,18 +71,30 @@ async function searchOneKey(app, key) {
       'keydown',
       () => {
         const t = performance.now();
+        let painting = 0;
+        const drawn = () =>
+          (window.__searchTiming = {
+            ms: performance.now() - t,
+            toFrame: painting - t,
+            shown: document.querySelectorAll('.search .result').length,
+          });
+        // The frame that draws it starts once this callback returns.
         const wait = () =>
-          document.querySelector('.search .result, .search .empty')
-            ? requestAnimationFrame(() => (window.__searchTiming = { ms: performance.now() - t, shown: document.querySelectorAll('.search .result').length }))
+          !results || document.querySelector('.search .result')
+            ? ((painting = performance.now()), requestAnimationFrame(drawn))
             : requestAnimationFrame(wait);
-        wait();
+        input.addEventListener('input', () => requestAnimationFrame(wait), { once: true });
       },
       { once: true },
     );
     input.focus();
-  });
-  // One frame of this page as it is now, with nothing to draw: the goal's frame.
-  const frame = await b.executeAsync((done) => {
+    // The emptied popup drawn, and what it drew before faded away; the
+    // search just opened is typed into at once, its listing on the way.
+    if (reopen) done();
+    else requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 150)));
+  }, results, reopen);
+  // One frame of this page as it is now, with nothing to draw.
+  const frame = reopen ? null : await b.executeAsync((done) => {
     requestAnimationFrame(() => {
       const t = performance.now();
       requestAnimationFrame(() => requestAnimationFrame(() => done((performance.now() - t) / 2)));
@@ -83,29 +105,51 @@ async function searchOneKey(app, key) {
     const timing = await b.execute(() => window.__searchTiming);
     if (timing) return { ...timing, frame };
   }
-  throw new Error('no search results');
+  throw new Error(`no search results for ${key}`);
 }
 
-// The app as it starts, with its own tree and search.
-async function realWindow(app) {
+// The app as it starts, with its own tree and search; the search's own
+// filter in the same page, on a listing of its own, beside each key.
+async function realWindow(app, pages) {
   const b = app.browser;
   await b.$('.tree-body .row').waitForExist({ timeout: 120000 });
   const starts = [];
   for (let i = 0; i < 3; i++) starts.push(await reloadToTree(b));
   await b.$('.tree-body .row').waitForExist({ timeout: 120000 });
   const rows = await b.execute(() => document.querySelectorAll('.tree-body .row').length);
+  await b.execute(`${pages}; window.workspaceBench = workspaceBench;`);
+  const { failure, listMs } = await b.executeAsync((done) => {
+    const t = performance.now();
+    window.workspaceBench.searchFilter().then(
+      (filter) => ((window.__filter = filter), done({ listMs: performance.now() - t })),
+      (e) => done({ failure: String(e) }),
+    );
+  });
+  if (failure) throw new Error(failure);
   await b.$('button[title="搜索笔记（⌘K）"]').click();
   await b.$('.search input').waitForExist({ timeout: 5000 });
   // The popup's own listing has arrived once a query finds something.
   await pressKeys(app.display, 'm');
   await b.$('.search .result').waitForExist({ timeout: 120000 });
   const searches = [];
-  for (let round = 0; round < 2; round++) for (const key of KEYS) searches.push({ key, ...(await searchOneKey(app, key)) });
-  return { starts, rows, searches };
+  const echoes = [];
+  const filters = Object.fromEntries(KEYS.map((k) => [k, []]));
+  const firsts = [];
+  for (let round = 0; round < ROUNDS; round++) {
+    firsts.push(await searchOneKey(app, FIRST_KEY, { reopen: true }));
+    // The reopened popup's listing arrives before the keys that follow.
+    await sleep(2 * listMs + 500);
+    echoes.push(await searchOneKey(app, 'space', { results: false }));
+    for (const key of KEYS) {
+      filters[key].push(await b.execute((k) => window.__filter(k), key));
+      searches.push({ key, ...(await searchOneKey(app, key)) });
+    }
+  }
+  return { starts, rows, searches, echoes, firsts, filters };
 }
 
-// The app's side bar mounted alone over the same native side: refreshes and
-// the filter, interleaved with vault_list alone.
+// The app's side bar mounted alone over the same native side: refreshes
+// interleaved with vault_list alone.
 async function sameBridge(app, pages) {
   const b = app.browser;
   await b.execute(`${pages}; window.workspaceBench = workspaceBench;`);
@@ -122,13 +166,11 @@ async function sameBridge(app, pages) {
   if (failure) throw new Error(failure);
   const lists = [];
   const refreshes = [];
-  const filters = Object.fromEntries(KEYS.map((k) => [k, []]));
   for (let i = 0; i < ROUNDS; i++) {
     lists.push(await b.executeAsync((done) => window.__bench.list().then(done)));
     refreshes.push(await b.executeAsync((done) => window.__bench.refresh().then(done)));
-    for (const key of KEYS) filters[key].push(await b.execute((k) => window.__bench.filter(k), key));
   }
-  return { lists, refreshes, filters };
+  return { lists, refreshes };
 }
 
 async function measure(workspace) {
@@ -137,8 +179,9 @@ async function measure(workspace) {
   seedWorkspace(path.join(home.root, 'Documents', 'quillnest'), workspace);
   const app = await launch({ home });
   try {
-    const real = await realWindow(app);
-    const same = await sameBridge(app, await buildPages());
+    const pages = await buildPages();
+    const real = await realWindow(app, pages);
+    const same = await sameBridge(app, pages);
     const list = median(same.lists.map((l) => l.ms));
     const refresh = median(same.refreshes.map((r) => r.ms));
     const start = median(real.starts.map((s) => s.tree));
@@ -151,16 +194,35 @@ async function measure(workspace) {
         `   goal ≤ 2× + a frame = ${treeGoal.toFixed(1)} ms: ${refresh <= treeGoal ? 'met' : 'NOT met'}`,
     );
     console.log(`  page start → tree drawn              median ${start.toFixed(1)} ms (the page's scripts loaded at ${scripts.toFixed(1)} ms)`);
+    // The frame the goal allows: a key that changes the input alone, drawn
+    // (painting anything costs this window more than an idle frame).
+    const echo = median(real.echoes.map((e) => e.ms));
+    const idle = median([...real.echoes, ...real.searches].map((s) => s.frame));
+    const drawnFrame = Math.max(FRAME_MS, echo);
+    // Up to the frame that draws it: the key's event, the search, the DOM and
+    // the wait for the frame; then that frame: style, layout, paint.
+    const split = (timings) => {
+      const toFrame = median(timings.map((s) => s.toFrame));
+      return `(to its frame ${toFrame.toFixed(1)} ms, the frame ${median(timings.map((s) => s.ms - s.toFrame)).toFixed(1)} ms)`;
+    };
+    console.log(
+      `  a key with nothing to find → drawn   median ${echo.toFixed(1)} ms ${split(real.echoes)}; an idle frame of the page ${idle.toFixed(1)} ms`,
+    );
+    const first = median(real.firsts.map((f) => f.ms));
+    console.log(
+      `  key "${FIRST_KEY}" first in the search just opened → results drawn   median ${first.toFixed(1)} ms ` +
+        `(${real.firsts[0].shown} rows drawn; its listing on the way) ${split(real.firsts)}`,
+    );
     for (const key of KEYS) {
-      const own = median(same.filters[key].map((f) => f.ms));
+      const own = median(real.filters[key].map((f) => f.ms));
       const keyed = real.searches.filter((s) => s.key === key);
       const drawnMs = median(keyed.map((s) => s.ms));
-      const frame = median(keyed.map((s) => s.frame));
-      const goal = Math.max(FRAME_MS, frame) + 2 * own;
+      const goal = drawnFrame + 2 * own;
       console.log(
         `  key "${key}" → results drawn            median ${drawnMs.toFixed(1)} ms, the filter alone ${own.toFixed(1)} ms ` +
-          `(${same.filters[key][0].results} results), a frame of the page ${frame.toFixed(1)} ms` +
-          `   goal ≤ a frame + 2× = ${goal.toFixed(1)} ms: ${drawnMs <= goal ? 'met' : 'NOT met'}`,
+          `(${real.filters[key][0].results} results, ${keyed[0].shown} rows drawn) ${split(keyed)}` +
+          `   goal ≤ a drawn frame + 2× = ${goal.toFixed(1)} ms: ${drawnMs <= goal ? 'met' : 'NOT met'}` +
+          `; ≤ an idle frame + 2× = ${(Math.max(FRAME_MS, idle) + 2 * own).toFixed(1)} ms: ${drawnMs <= Math.max(FRAME_MS, idle) + 2 * own ? 'met' : 'NOT met'}`,
       );
     }
     console.log(`  tree rows in the DOM                 ${real.rows}`);

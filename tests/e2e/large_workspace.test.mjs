@@ -82,6 +82,13 @@ describe('a workspace of more than 2,000 entries in the real window', () => {
     assert.deepEqual(await search(app, '未命名'), ['未命名.md']);
   });
 
+  // Nothing watches the folder: the tree's listing lacks the note, and the
+  // search finds it in the listing it fetches on opening.
+  it('finds a note written to the folder behind its back', async () => {
+    writeFileSync(path.join(ws, '年份 03', '外来的笔记.md'), '# 外来\n');
+    assert.deepEqual(await search(app, '外来'), ['年份 03/外来的笔记.md']);
+  });
+
   it('shows the renamed note in the tree and the search', async () => {
     const b = app.browser;
     await b.$('.statusbar .file-name').doubleClick();

@@ -3,22 +3,63 @@
 
 import type { VaultEntry } from '../ipc/commands.ts';
 
-/** A listing with its paths lowered once, so that each key costs one pass of `includes`. */
+// No path holds it, so no match runs from one path into the next.
+const SEPARATOR = '\0';
+
+/**
+ * A listing with its paths lowered once and joined into one text, so that a
+ * key costs one indexOf a match over that text rather than one `includes` a
+ * path; the last query's results are kept, so a key that leaves the query as
+ * it was (a trailing space) gives the same array again.
+ */
 export class SearchIndex {
-  private readonly lowered: string[];
+  private readonly text: string;
+  /** Where each path begins in `text`, and one past the last. */
+  private readonly starts: Int32Array;
+  private last: { query: string; results: VaultEntry[] } = { query: '', results: [] };
 
   constructor(readonly entries: readonly VaultEntry[]) {
-    this.lowered = entries.map((e) => e.rel.toLowerCase());
+    const lowered = entries.map((e) => e.rel.toLowerCase());
+    this.starts = new Int32Array(entries.length + 1);
+    let at = 0;
+    lowered.forEach((rel, i) => {
+      this.starts[i] = at;
+      at += rel.length + 1;
+    });
+    this.starts[entries.length] = at;
+    this.text = lowered.join(SEPARATOR) + SEPARATOR;
   }
 
   /** Every entry whose path holds the trimmed, lowered query, in listing order; none for an empty query. */
   results(input: string): VaultEntry[] {
     const query = input.trim().toLowerCase();
-    if (query === '') return [];
+    if (query === this.last.query) return this.last.results;
+    const results = query === '' ? [] : query.includes(SEPARATOR) ? [] : this.find(query);
+    this.last = { query, results };
+    return results;
+  }
+
+  private find(query: string): VaultEntry[] {
+    const { text, starts, entries } = this;
     const out: VaultEntry[] = [];
-    for (let i = 0; i < this.lowered.length; i++) if (this.lowered[i]!.includes(query)) out.push(this.entries[i]!);
+    let entry = 0;
+    for (let at = text.indexOf(query); at !== -1; ) {
+      while (starts[entry + 1]! <= at) entry++;
+      out.push(entries[entry]!);
+      // One hit a path: go on from the next one.
+      at = text.indexOf(query, starts[++entry]);
+    }
     return out;
   }
+}
+
+const built = new WeakMap<readonly VaultEntry[], SearchIndex>();
+
+/** The index of a listing, built once for each listing: the search opened again on the same listing starts at once. */
+export function searchIndex(entries: readonly VaultEntry[]): SearchIndex {
+  let index = built.get(entries);
+  if (!index) built.set(entries, (index = new SearchIndex(entries)));
+  return index;
 }
 
 export type SearchKeyOutcome =

@@ -3,7 +3,7 @@ import { describe, expect, it } from 'vitest';
 import type { EntryKind, VaultEntry } from '../ipc/commands.ts';
 import { currentHeading, extractHeadings } from './headings.ts';
 import { edgeScroll, menuPosition, passedDragThreshold, resizedWidth } from './placement.ts';
-import { SearchIndex, searchKey } from './search.ts';
+import { SearchIndex, searchIndex, searchKey } from './search.ts';
 import {
   buildTree,
   countContents,
@@ -158,6 +158,43 @@ describe('note search', () => {
   it('matches the path in any case, every kind, in listing order', () => {
     expect(index.results('  ARCH ').map((e) => e.rel)).toEqual(['Archive', 'Archive/old.md', 'archer.md', 'Notes/ARCH.pdf']);
     expect(index.results('   ')).toEqual([]);
+  });
+
+  it('builds one index for each listing', () => {
+    const entries = listing('a.md', 'b.md');
+    expect(searchIndex(entries)).toBe(searchIndex(entries));
+    expect(searchIndex(listing('a.md', 'b.md'))).not.toBe(searchIndex(entries));
+  });
+
+  // The definition itself, against random listings and queries typed key by
+  // key into one index: capitals, CJK, a final sigma, a dotted capital I that
+  // lowers to two characters, the separator's own neighbours.
+  it('gives what the plain definition gives', () => {
+    let seed = 7;
+    const random = () => ((seed = (seed * 1103515245 + 12345) >>> 0) / 2 ** 32);
+    const pick = <T>(from: readonly T[]) => from[Math.floor(random() * from.length)]!;
+    const letters = ['a', 'B', 'c', '文', '件', 'Σ', 'ς', 'İ', 'i', ' ', '.', '/', '-', '\u0001'];
+    const word = (max: number) => Array.from({ length: 1 + Math.floor(random() * max) }, () => pick(letters)).join('');
+    const plain = (entries: VaultEntry[], input: string) => {
+      const query = input.trim().toLowerCase();
+      return query === '' ? [] : entries.filter((e) => e.rel.toLowerCase().includes(query));
+    };
+    for (let round = 0; round < 40; round++) {
+      const entries = Array.from({ length: Math.floor(random() * 30) }, () =>
+        entry(Array.from({ length: 1 + Math.floor(random() * 3) }, () => word(6)).join('/'), pick(['note', 'attachment', 'dir'] as const)),
+      );
+      const index = new SearchIndex(entries);
+      for (let q = 0; q < 12; q++) {
+        const from = entries.length > 0 && random() < 0.7 ? pick(entries).rel : word(4);
+        const start = Math.floor(random() * from.length);
+        const typed = from.slice(start, start + 1 + Math.floor(random() * 5));
+        const cased = [...typed].map((c) => (random() < 0.5 ? c.toUpperCase() : c)).join('');
+        for (let end = 1; end <= cased.length; end++) {
+          const input = (random() < 0.2 ? ' ' : '') + cased.slice(0, end) + (random() < 0.2 ? ' ' : '');
+          expect(index.results(input), JSON.stringify({ rels: entries.map((e) => e.rel), input })).toEqual(plain(entries, input));
+        }
+      }
+    }
   });
 
   it.each([
