@@ -4,6 +4,7 @@
 
 #include "desktop.hpp"
 #include "ipc/host.hpp"
+#include "rendering.hpp"
 
 namespace quillnest::desktop {
 
@@ -149,6 +150,7 @@ GtkWindow* create_main_window(const config::WindowConfig& wc, const config::AppC
   // Under test the page's console goes to standard output, which the
   // end-to-end harness keeps beside each launch's other logs.
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, d.automation);
+  fit_rendering_to_machine(settings);
 
   connect_bridge(view);
   watch_page_process(view);
