@@ -29,4 +29,23 @@ describe('the outline store', () => {
     expect(outline.headings.map((h) => h.text)).toEqual(['One', 'Two']);
     outline.dispose();
   });
+
+  it('scans nothing while hidden, and the current text once shown again', () => {
+    let text = '# One';
+    const lines = vi.fn(() => text.split('\n'));
+    const outline = new OutlineStore(lines, timers);
+    outline.setShown(false);
+    outline.refresh(() => text.split('\n'));
+    text += '\n# Two';
+    outline.edited();
+    vi.advanceTimersByTime(OUTLINE_DELAY_MS * 2);
+    expect(lines).not.toHaveBeenCalled();
+    expect(outline.headings).toEqual([]);
+    outline.setShown(true);
+    expect(lines).toHaveBeenCalledTimes(1);
+    expect(outline.headings.map((h) => h.text)).toEqual(['One', 'Two']);
+    outline.setShown(true);
+    expect(lines).toHaveBeenCalledTimes(1);
+    outline.dispose();
+  });
 });

@@ -48,7 +48,7 @@ export function createSession<B>(o: SessionOptions<B>) {
       createNote: () => workspace.createNote(),
       toast: (text) => frame.showToast(text),
       // A document just shown is in the store's text; the editor still holds the one before.
-      textChanged: (how) => (how === 'shown' ? outline.refresh(docs.editorText.split('\n')) : outline.edited()),
+      textChanged: (how) => (how === 'shown' ? outline.refresh(() => docs.editorText.split('\n')) : outline.edited()),
     },
     blocks: o.blocks,
     timers: o.timers,
