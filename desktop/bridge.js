@@ -45,11 +45,22 @@
 
   // Each delivery is handled in a task of its own: a call's continuations
   // (its microtasks) then run before the next delivery's listeners, so the
-  // page sees answers and events in the order they were sent.
+  // page sees answers and events in the order they were sent. An event that
+  // finds nothing waiting goes to its listeners at once, in the call that
+  // brought it (a task of its own would wait behind the frame the page is
+  // about to draw); what comes after it waits behind a fence task, by whose
+  // end the listeners' microtasks have run.
   const deliveries = [];
+  const FENCE = null;
+  let fenced = false;
   const channel = new MessageChannel();
   channel.port1.onmessage = () => {
-    const [kind, key, text] = deliveries.shift();
+    const delivery = deliveries.shift();
+    if (delivery === FENCE) {
+      fenced = false;
+      return;
+    }
+    const [kind, key, text] = delivery;
     if (kind === 'e') return emit(key, JSON.parse(text));
     const call = pending.get(key);
     if (!call) return;
@@ -70,6 +81,12 @@
   // Called by the native side: kind 'e' (key: event name, text: JSON payload),
   // 'r' (key: call id, text: JSON answer) or 'j' (key: call id, text: error).
   function _deliver(kind, key, text) {
+    if (kind === 'e' && !fenced && deliveries.length === 0) {
+      fenced = true;
+      deliveries.push(FENCE);
+      channel.port2.postMessage(null);
+      return emit(key, JSON.parse(text));
+    }
     deliveries.push([kind, key, text]);
     channel.port2.postMessage(null);
   }

@@ -264,16 +264,20 @@ export class DocumentStore<B> implements DocumentStatus {
 
   // ---- editing and saving ----
 
-  /** One edit batch of the editor. */
+  /**
+   * One edit batch of the editor, which applies it right after sending it:
+   * what reads the editor's text waits until then (a microtask, before the
+   * page draws).
+   */
   edited(edits: Edit[]): void {
     const path = this.path;
-    this.countChars();
-    if (path === null) {
+    queueMicrotask(() => {
+      this.countChars();
+      if (path !== null) return;
       this.typedWithoutDocument = this.currentText() !== '';
       void this.startUntitledNote();
-      return;
-    }
-    if (this.creatingUntitled || this.archived) return;
+    });
+    if (path === null || this.creatingUntitled || this.archived) return;
     this.send(path, edits);
     this.host.textChanged('edited');
   }

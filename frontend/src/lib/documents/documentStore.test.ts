@@ -75,8 +75,10 @@ describe('edit pipeline', () => {
     h.editor.load('一\n二😀');
     h.editor.cursor = h.editor.doc.length;
     h.editor.type('三四');
+    await Promise.resolve();
     expect(h.docs.chars).toBe('6');
     h.editor.replace(0, 2, '');
+    await Promise.resolve();
     expect(h.docs.chars).toBe('4');
     expect(h.mock.callsOf('doc_save')).toHaveLength(0);
   });
@@ -186,6 +188,7 @@ describe('the untitled note', () => {
     h.editor.doc = '你';
     h.editor.cursor = 1;
     h.docs.edited([{ start: 0, end: 0, insert: '你' }]);
+    await Promise.resolve();
     expect(h.docs.typedWithoutDocument).toBe(true);
     h.editor.type('好'); // while the note is created
     await h.wait(3000);

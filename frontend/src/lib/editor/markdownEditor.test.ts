@@ -46,6 +46,15 @@ describe('edit batches', () => {
     ]);
   });
 
+  it('sends a typed batch before the editor applies it, and once', () => {
+    const seen: string[] = [];
+    const t = testEditor('Hello', { onEdits: (e) => seen.push(`${JSON.stringify(e)} over ${t.view.state.doc}`) });
+    select(t.view, 5);
+    type(t.view, '!');
+    expect(seen).toEqual(['[{"start":5,"end":5,"insert":"!"}] over Hello']);
+    expect(t.view.state.doc.toString()).toBe('Hello!');
+  });
+
   it('counts an emoji as two positions and a loaded CR LF break as one', () => {
     const t = testEditor('😀\r\nab');
     expect(t.view.state.doc.length).toBe(5);

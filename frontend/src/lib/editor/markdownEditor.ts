@@ -1,7 +1,7 @@
 import { defaultKeymap, history, historyKeymap, indentWithTab } from '@codemirror/commands';
 import { markdown, markdownLanguage } from '@codemirror/lang-markdown';
 import { bracketMatching, defaultHighlightStyle, indentOnInput, syntaxHighlighting } from '@codemirror/language';
-import { EditorState, Prec, type Extension } from '@codemirror/state';
+import { ChangeSet, EditorState, Prec, type Extension, type Transaction } from '@codemirror/state';
 import {
   crosshairCursor,
   drawSelection,
@@ -27,7 +27,7 @@ import { newSwitchCompartments, registerSwitches, switchContent, type SwitchComp
 
 export interface MarkdownEditorOptions {
   parent: Element;
-  /** One batch per update that changed the text (loads never report one). */
+  /** One batch per update that changed the text, sent before the editor applies it (loads never report one). */
   onEdits: (edits: Edit[]) => void;
   /** The text of line 1, right after each batch. */
   onTitle?: (line1: string) => void;
@@ -51,19 +51,44 @@ export function cursorPosition(state: EditorState): [line: number, column: numbe
   return [line.number, head - line.from + 1];
 }
 
-function reportingListener(options: MarkdownEditorOptions): Extension {
+/**
+ * Reports each update: its batch leaves before the editor parses and redraws
+ * (from the view's dispatch), so the engine's answer can reach the page in
+ * time for the frame that shows the typed text; an update applied without a
+ * dispatch is reported by the listener. The rest follows the update.
+ */
+function reporting(options: MarkdownEditorOptions): {
+  dispatch: (trs: readonly Transaction[], view: EditorView) => void;
+  listener: Extension;
+} {
   const { onEdits, onTitle, onCursor, onSelection } = options;
-  return EditorView.updateListener.of((update) => {
-    const { state } = update;
-    if (update.selectionSet) {
-      const { main } = state.selection;
-      if (onCursor) onCursor(...cursorPosition(state));
-      if (onSelection && !main.empty) onSelection(state.sliceDoc(main.from, main.to), main.from, main.to);
-    }
-    if (!update.docChanged) return;
-    onEdits(editsFromChanges(update.changes));
-    onTitle?.(state.doc.line(1).text);
-  });
+  let sent: Transaction | null = null;
+  const batch = (changes: ChangeSet) => onEdits(editsFromChanges(changes));
+  return {
+    dispatch(trs, view) {
+      // Transactions that do not follow the shown state are refused by update().
+      if (trs[0]?.startState === view.state && trs.some((tr) => tr.docChanged)) {
+        batch(trs.reduce((all, tr) => all.compose(tr.changes), ChangeSet.empty(view.state.doc.length)));
+        sent = trs[0];
+      }
+      try {
+        view.update(trs);
+      } finally {
+        sent = null;
+      }
+    },
+    listener: EditorView.updateListener.of((update) => {
+      const { state } = update;
+      if (update.selectionSet) {
+        const { main } = state.selection;
+        if (onCursor) onCursor(...cursorPosition(state));
+        if (onSelection && !main.empty) onSelection(state.sliceDoc(main.from, main.to), main.from, main.to);
+      }
+      if (!update.docChanged) return;
+      if (update.transactions[0] !== sent) batch(update.changes);
+      onTitle?.(state.doc.line(1).text);
+    }),
+  };
 }
 
 // The editor's extensions with the four switch compartments at their places;
@@ -72,6 +97,7 @@ function reportingListener(options: MarkdownEditorOptions): Extension {
 function extensionBuilder(
   options: MarkdownEditorOptions & { saveImage: SaveImage },
   compartments: SwitchCompartments,
+  listener: Extension,
 ): (content: (name: SwitchName) => Extension) => Extension[] {
   const gutter = [lineNumbers(), highlightActiveLineGutter()];
   const spellcheckOff = EditorView.contentAttributes.of({ spellcheck: 'false' });
@@ -92,7 +118,7 @@ function extensionBuilder(
     keymap.of(formatKeymap),
     keymap.of([...defaultKeymap, ...historyKeymap, indentWithTab]),
     codePointCount,
-    reportingListener(options),
+    listener,
   ];
   return (content) => {
     const part = (name: SwitchName) => compartments[name].of(content(name));
@@ -105,10 +131,12 @@ export function createMarkdownEditor(options: MarkdownEditorOptions): EditorView
   const compartments = newSwitchCompartments();
   const saveImage = options.saveImage ?? ((data: string, mime: string) => ipcClient.imageSave(data, mime));
   const readClipboardImage = options.readClipboardImage ?? (() => platform.clipboardImage());
-  const extensions = extensionBuilder({ ...options, saveImage, readClipboardImage }, compartments);
+  const report = reporting(options);
+  const extensions = extensionBuilder({ ...options, saveImage, readClipboardImage }, compartments, report.listener);
   const view = new EditorView({
     parent: options.parent,
     state: EditorState.create({ extensions: extensions((name) => switchContent(name, compartments[name])) }),
+    dispatchTransactions: report.dispatch,
   });
   registerSwitches(view, compartments);
   registerStateFactory(view, (text) =>
