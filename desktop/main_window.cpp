@@ -136,8 +136,12 @@ GtkWindow* create_main_window(const config::WindowConfig& wc, const config::AppC
   watch_page_process(view);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
-  // The first frame counts once the front-end has mounted into #app.
-  startup_report::report_first_frame(view, "document.querySelector('#app > *') !== null");
+  // The first frame counts once the front-end has mounted into #app; the
+  // start has shown all once the tree, the editor and the preview are filled.
+  startup_report::report_first_frame(view, "document.querySelector('#app > *') !== null",
+                                     "document.querySelector('.tree-body .row') && "
+                                     "document.querySelector('.cm-content')?.textContent && "
+                                     "document.querySelector('.preview article .md-block')");
   gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(view), TRUE, TRUE, 0);
 
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete_event), nullptr);

@@ -1,10 +1,12 @@
 // Start-up of the application: time from exec to the first frame of the
 // mounted front-end, and the resident memory of all its processes (main, web
-// and network) once idle, against a bare web view window measured in the
-// same run; then the size of the front-end's scripts and styles as built and
-// as embedded (Brotli).
+// and network) once what fills in after that frame is shown and the program
+// is idle, against a bare web view window measured in the same run; the
+// phases of a start; then the size of the front-end's scripts and styles as
+// built and as embedded (Brotli).
 #include <brotli/encode.h>
 #include <dirent.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -140,22 +142,36 @@ Sample run_once(const char* binary, const char* arg, const std::string& home) {
   std::string text;
   char buf[4096];
   ssize_t n;
-  size_t at = std::string::npos;
-  while (((at = text.find("first-frame")) == std::string::npos || text.find('\n', at) == std::string::npos) &&
-         (n = read(out[0], buf, sizeof buf)) > 0)
-    text.append(buf, n);
+  auto has_line = [&](const char* key) {
+    size_t at = text.find(key);
+    return at != std::string::npos && text.find('\n', at) != std::string::npos;
+  };
+  // A start that never gets there fails the run instead of hanging it.
+  auto read_until = [&](const char* key) {
+    auto deadline = Clock::now() + std::chrono::seconds(30);
+    pollfd fd{out[0], POLLIN, 0};
+    while (!has_line(key)) {
+      int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+      if (left <= 0 || poll(&fd, 1, left) <= 0 || (n = read(out[0], buf, sizeof buf)) <= 0) return;
+      text.append(buf, n);
+    }
+  };
+  read_until("first-frame");
   double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  // What fills in after the first frame; the memory is taken once it is all there.
+  read_until("shown=");
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   std::map<std::string, double> kinds = tree_rss_mib(pid);
   kill_tree(pid);
   close(out[0]);
-  if (at == std::string::npos) {
-    std::fprintf(stderr, "%s did not report a first frame\n", binary);
+  size_t at = text.find("first-frame");
+  if (!has_line("first-frame") || !has_line("shown=")) {
+    std::fprintf(stderr, "%s did not report a first frame and what it shows after\n", binary);
     std::exit(1);
   }
   double total = 0;
   for (auto [kind, mib] : kinds) total += mib;
-  return {ms, total, phases_from(text.substr(at, text.find('\n', at) - at), exec_ms), kinds};
+  return {ms, total, phases_from(text.substr(at), exec_ms), kinds};
 }
 
 struct Summary {
@@ -293,7 +309,7 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
   }
   std::printf("start-up over %d runs, interleaved (exec to first frame; proportional resident memory of all "
-              "processes 1.5 s later); load %s\n",
+              "processes 1.5 s after all is shown); load %s\n",
               runs, load_average().c_str());
   Series base{"baseline", BASELINE_BINARY, nullptr, fresh_home(), {}};
   Series cjk{"baseline, Chinese page", BASELINE_BINARY, "cjk", fresh_home(), {}};
