@@ -128,6 +128,11 @@ GtkWindow* create_main_window(const config::WindowConfig& wc, const config::AppC
   webkit_settings_set_enable_developer_extras(settings, std::getenv("QUILLNEST_DEVTOOLS") != nullptr);
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  // The page is drawn without composited layers: on a machine without a
+  // graphics processor their GL painting doubles the web process's memory
+  // and slows the first frame, while typing, scrolling and the preview were
+  // measured no slower without them.
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   // Under test the page's console goes to standard output, which the
   // end-to-end harness keeps beside each launch's other logs.
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, d.automation);
