@@ -1,10 +1,10 @@
-#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
 #include "desktop.hpp"
 #include "ipc/host.hpp"
 #include "rendering.hpp"
+#include "startup_report.hpp"
 
 namespace quillnest::desktop {
 
@@ -98,24 +98,6 @@ void set_window_icon(GtkWindow* window, const config::AppConfig& cfg) {
   g_bytes_unref(bytes);
 }
 
-// For start-up measurements: tells standard output when the page has drawn
-// its first frame with the front-end mounted into #app.
-void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
-  if (event != WEBKIT_LOAD_FINISHED) return;
-  g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_load_changed), nullptr);
-  constexpr const char* kTwoFrames =
-      "await new Promise(r => { const mounted = () => document.querySelector('#app > *')"
-      " ? requestAnimationFrame(() => requestAnimationFrame(r)) : setTimeout(mounted, 2); mounted(); });"
-      " return true;";
-  webkit_web_view_call_async_javascript_function(
-      view, kTwoFrames, -1, nullptr, nullptr, nullptr, nullptr,
-      +[](GObject*, GAsyncResult*, gpointer) {
-        std::fputs("first-frame\n", stdout);
-        std::fflush(stdout);
-      },
-      nullptr);
-}
-
 }  // namespace
 
 bool shows_app_page(WebKitWebView* view) {
@@ -156,7 +138,12 @@ GtkWindow* create_main_window(const config::WindowConfig& wc, const config::AppC
   watch_page_process(view);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
-  if (std::getenv("QUILLNEST_REPORT_FIRST_FRAME")) g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+  // The first frame counts once the front-end has mounted into #app; the
+  // start has shown all once the tree, the editor and the preview are filled.
+  startup_report::report_first_frame(view, "document.querySelector('#app > *') !== null",
+                                     "document.querySelector('.tree-body .row') && "
+                                     "document.querySelector('.cm-content')?.textContent && "
+                                     "document.querySelector('.preview article .md-block')");
   gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(view), TRUE, TRUE, 0);
 
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete_event), nullptr);

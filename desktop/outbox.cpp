@@ -1,8 +1,18 @@
 #include "outbox.hpp"
 
+#include <malloc.h>
+
 #include <algorithm>
 
 namespace quillnest::desktop {
+
+namespace {
+
+// A listing of a large workspace is megabytes of text, built on a worker
+// thread whose heap would otherwise keep the pages after it is sent.
+constexpr size_t kTrimAfterBytes = 1 << 20;
+
+}  // namespace
 
 void Outbox::add_bridge_view(WebKitWebView* view) { views_.push_back(view); }
 
@@ -36,6 +46,11 @@ gboolean Outbox::drain(gpointer self) {
       batch.swap(outbox->queue_);
     }
     for (auto& task : batch) task();
+    batch.clear();
+    if (outbox->trim_after_batch_) {
+      outbox->trim_after_batch_ = false;
+      malloc_trim(0);
+    }
   }
 }
 
@@ -43,6 +58,7 @@ void Outbox::emit(std::string_view event, std::string payload_json) {
   if (payload_json.empty()) payload_json = "null";
   post_to_main([this, name = std::string(event), payload = std::move(payload_json)]() mutable {
     for (WebKitWebView* view : views_) channel_.deliver(view, delivery::Kind::Event, name, 0, payload);
+    trim_after_batch_ |= payload.size() >= kTrimAfterBytes;
     if (keep_last_) last_event_ = std::move(payload);
   });
 }
@@ -51,6 +67,7 @@ void Outbox::answer(WebKitWebView* view, std::uint64_t id, ipc::Answer answer) {
   post_to_main([this, view, id, answer = std::move(answer)]() mutable {
     if (!has_view(view)) return;
     channel_.deliver(view, answer.ok ? delivery::Kind::Resolve : delivery::Kind::Reject, {}, id, answer.body);
+    trim_after_batch_ |= answer.body.size() >= kTrimAfterBytes;
     if (keep_last_ && answer.ok) last_answer_ = std::move(answer.body);
   });
 }

@@ -49,6 +49,9 @@ class Outbox : public ipc::Host {
   std::vector<WebKitWebView*> views_;
   PageChannel channel_;
   bool keep_last_;
+  // Set by a large answer or event: once it has been handed over, the memory
+  // it took goes back to the system.
+  bool trim_after_batch_ = false;
   std::string last_event_;
   std::string last_answer_;
 };

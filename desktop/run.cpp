@@ -18,6 +18,7 @@
 #include "runtime/thread_pool.hpp"
 #include "secret_store_libsecret.hpp"
 #include "shell/setup_app.hpp"
+#include "startup_report.hpp"
 
 namespace quillnest::desktop {
 
@@ -68,7 +69,9 @@ Desktop& desktop() {
 }
 
 void run() {
+  startup_report::mark("run");
   const config::AppConfig& config = build_config_on_large_stack();
+  startup_report::mark("config");
 #ifdef QUILLNEST_TEST_NETWORK_HOOKS
   net::apply_test_transport_environment();
 #endif
@@ -77,6 +80,7 @@ void run() {
   g_set_application_name(std::string(config.product_name).c_str());
   // No command-line argument is read: GTK gets none either.
   if (!gtk_init_check(nullptr, nullptr)) fatal("error while running the application runtime: cannot open display");
+  startup_report::mark("gtk");
 
   // Long-lived state lives on the heap and is never freed: detached workers
   // may use it until the process ends.
@@ -106,10 +110,12 @@ void run() {
 
   if (config.app_windows.empty()) fatal("error while running the application runtime: no window configured");
   create_main_window(config.app_windows[0], config);
+  startup_report::mark("window");
 
   // The hook runs before the loop: no request can be handled before it returns.
   if (std::string error = setup_app(d); !error.empty())
     fatal(shell::setup_failure_text(error));
+  startup_report::mark("setup");
 
   gtk_main();
   _exit(0);

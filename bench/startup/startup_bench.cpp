@@ -1,10 +1,12 @@
 // Start-up of the application: time from exec to the first frame of the
 // mounted front-end, and the resident memory of all its processes (main, web
-// and network) once idle, against a bare web view window measured in the
-// same run; then the size of the front-end's scripts and styles as built and
-// as embedded (Brotli).
+// and network) once what fills in after that frame is shown and the program
+// is idle, against a bare web view window measured in the same run; the
+// phases of a start; then the size of the front-end's scripts and styles as
+// built and as embedded (Brotli).
 #include <brotli/encode.h>
 #include <dirent.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,6 +32,8 @@ using namespace quillnest::bench;
 struct Sample {
   double first_frame_ms;
   double rss_mib;
+  std::map<std::string, double> phases_ms;    // from exec
+  std::map<std::string, double> process_mib;  // by kind of process
 };
 
 std::map<int, int> parent_of_all() {
@@ -78,10 +82,33 @@ std::vector<int> process_tree(int root) {
   return tree;
 }
 
-double tree_rss_mib(int root) {
-  double total = 0;
-  for (int pid : process_tree(root)) total += rss_kib(pid);
-  return total / 1024.0;
+std::string process_kind(int pid, int root) {
+  if (pid == root) return "main";
+  std::ifstream file("/proc/" + std::to_string(pid) + "/comm");
+  std::string comm;
+  std::getline(file, comm);
+  if (comm.starts_with("WebKitWeb")) return "web";
+  if (comm.starts_with("WebKitNetwork")) return "network";
+  return comm;
+}
+
+std::map<std::string, double> tree_rss_mib(int root) {
+  std::map<std::string, double> kinds;
+  for (int pid : process_tree(root)) kinds[process_kind(pid, root)] += rss_kib(pid) / 1024.0;
+  return kinds;
+}
+
+// The report's "phase=epoch-ms" pairs, as milliseconds from `exec_ms`.
+std::map<std::string, double> phases_from(const std::string& line, double exec_ms) {
+  std::map<std::string, double> phases;
+  std::istringstream words(line);
+  std::string word;
+  while (words >> word) {
+    size_t eq = word.find('=');
+    if (eq == std::string::npos) continue;
+    phases[word.substr(0, eq)] = std::atof(word.c_str() + eq + 1) - exec_ms;
+  }
+  return phases;
 }
 
 void kill_tree(int root) {
@@ -89,10 +116,15 @@ void kill_tree(int root) {
   waitpid(root, nullptr, 0);
 }
 
-Sample run_once(const char* binary, const std::string& home) {
+double epoch_ms() {
+  return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+Sample run_once(const char* binary, const char* arg, const std::string& home) {
   int out[2];
   if (pipe(out) != 0) std::exit(1);
   auto start = Clock::now();
+  double exec_ms = epoch_ms();
   pid_t pid = fork();
   if (pid == 0) {
     dup2(out[1], 1);
@@ -103,25 +135,43 @@ Sample run_once(const char* binary, const std::string& home) {
     setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
     setenv("QUILLNEST_REPORT_FIRST_FRAME", "1", 1);
     setenv("NO_AT_BRIDGE", "1", 1);
-    execl(binary, binary, static_cast<char*>(nullptr));
+    execl(binary, binary, arg, static_cast<char*>(nullptr));
     _exit(127);
   }
   close(out[1]);
   std::string text;
-  char buf[256];
+  char buf[4096];
   ssize_t n;
-  while (text.find("first-frame") == std::string::npos && (n = read(out[0], buf, sizeof buf)) > 0)
-    text.append(buf, n);
+  auto has_line = [&](const char* key) {
+    size_t at = text.find(key);
+    return at != std::string::npos && text.find('\n', at) != std::string::npos;
+  };
+  // A start that never gets there fails the run instead of hanging it.
+  auto read_until = [&](const char* key) {
+    auto deadline = Clock::now() + std::chrono::seconds(30);
+    pollfd fd{out[0], POLLIN, 0};
+    while (!has_line(key)) {
+      int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+      if (left <= 0 || poll(&fd, 1, left) <= 0 || (n = read(out[0], buf, sizeof buf)) <= 0) return;
+      text.append(buf, n);
+    }
+  };
+  read_until("first-frame");
   double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  // What fills in after the first frame; the memory is taken once it is all there.
+  read_until("shown=");
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  double rss = tree_rss_mib(pid);
+  std::map<std::string, double> kinds = tree_rss_mib(pid);
   kill_tree(pid);
   close(out[0]);
-  if (text.find("first-frame") == std::string::npos) {
-    std::fprintf(stderr, "%s did not report a first frame\n", binary);
+  size_t at = text.find("first-frame");
+  if (!has_line("first-frame") || !has_line("shown=")) {
+    std::fprintf(stderr, "%s did not report a first frame and what it shows after\n", binary);
     std::exit(1);
   }
-  return {ms, rss};
+  double total = 0;
+  for (auto [kind, mib] : kinds) total += mib;
+  return {ms, total, phases_from(text.substr(at), exec_ms), kinds};
 }
 
 struct Summary {
@@ -132,22 +182,64 @@ struct Summary {
 struct Series {
   const char* name;
   const char* binary;
+  const char* arg;
   std::string home;
-  std::vector<double> frames, rss;
+  std::vector<Sample> samples;
 
-  void sample() {
-    Sample s = run_once(binary, home);
-    frames.push_back(s.first_frame_ms);
-    rss.push_back(s.rss_mib);
+  void sample() { samples.push_back(run_once(binary, arg, home)); }
+  std::vector<double> values(double Sample::*field) const {
+    std::vector<double> v;
+    for (const Sample& s : samples) v.push_back(s.*field);
+    return v;
+  }
+  // The median of one entry of a per-sample map; negative when never seen.
+  double median_of(std::map<std::string, double> Sample::*field, const std::string& key) const {
+    std::vector<double> v;
+    for (const Sample& s : samples)
+      if (auto it = (s.*field).find(key); it != (s.*field).end()) v.push_back(it->second);
+    return v.empty() ? -1 : median(v);
   }
   Summary summary() const {
+    std::vector<double> frames = values(&Sample::first_frame_ms), rss = values(&Sample::rss_mib);
     Summary sum{median(frames), *std::max_element(frames.begin(), frames.end()), median(rss),
                 *std::max_element(rss.begin(), rss.end())};
-    std::printf("%-22s first frame: median %7.1f ms, max %7.1f ms | memory (PSS): median %6.1f MiB, max %6.1f MiB\n",
+    std::printf("%-24s first frame: median %7.1f ms, max %7.1f ms | memory (PSS): median %6.1f MiB, max %6.1f MiB\n",
                 name, sum.frame_median, sum.frame_max, sum.rss_median, sum.rss_max);
     return sum;
   }
 };
+
+// One row per key of the per-sample map, ordered by the first series' medians
+// (keys it lacks by the next series'), one column of medians per series.
+void print_table(const char* title, const std::vector<const Series*>& series,
+                 std::map<std::string, double> Sample::*field, const char* format) {
+  std::vector<std::pair<double, std::string>> rows;
+  std::map<std::string, bool> seen;
+  for (const Series* s : series)
+    for (const Sample& sample : s->samples)
+      for (const auto& [key, value] : sample.*field) seen[key] = true;
+  for (const auto& [key, _] : seen)
+    for (const Series* s : series)
+      if (double m = s->median_of(field, key); m >= 0) {
+        rows.emplace_back(m, key);
+        break;
+      }
+  std::sort(rows.begin(), rows.end());
+  std::printf("%-18s", title);
+  for (const Series* s : series) std::printf(" %24s", s->name);
+  std::printf("\n");
+  for (const auto& [_, key] : rows) {
+    std::printf("  %-16s", key.c_str());
+    for (const Series* s : series) {
+      double m = s->median_of(field, key);
+      if (m < 0)
+        std::printf(" %24s", "-");
+      else
+        std::printf(format, m);
+    }
+    std::printf("\n");
+  }
+}
 
 std::string fresh_home() {
   char tmpl[] = "/tmp/quillnest-bench-XXXXXX";
@@ -217,23 +309,30 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
   }
   std::printf("start-up over %d runs, interleaved (exec to first frame; proportional resident memory of all "
-              "processes 1.5 s later); load %s\n",
+              "processes 1.5 s after all is shown); load %s\n",
               runs, load_average().c_str());
-  Series app{"quillnest", QUILLNEST_BINARY, fresh_home(), {}, {}};
-  Series large{"quillnest 50,000 notes", QUILLNEST_BINARY, fresh_home(), {}, {}};
-  Series base{"baseline", BASELINE_BINARY, fresh_home(), {}, {}};
+  Series base{"baseline", BASELINE_BINARY, nullptr, fresh_home(), {}};
+  Series cjk{"baseline, Chinese page", BASELINE_BINARY, "cjk", fresh_home(), {}};
+  Series app{"quillnest", QUILLNEST_BINARY, nullptr, fresh_home(), {}};
+  Series large{"quillnest 50,000 notes", QUILLNEST_BINARY, nullptr, fresh_home(), {}};
+  const std::vector<Series*> all{&app, &large, &base, &cjk};
   seed_notes(large.home);
-  for (Series* s : {&app, &large, &base}) run_once(s->binary, s->home);  // warm the page cache
+  for (Series* s : all) run_once(s->binary, s->arg, s->home);  // warm the page cache
   for (int i = 0; i < runs; ++i)
-    for (Series* s : {&app, &large, &base}) s->sample();
+    for (Series* s : all) s->sample();
   Summary bare = base.summary();
+  Summary floor = cjk.summary();
+  std::printf("  (not the goal's baseline: the floor of a page that shows Chinese text, %.2fx and %.2fx of it)\n",
+              floor.frame_median / bare.frame_median, floor.rss_median / bare.rss_median);
   for (Series* s : {&app, &large}) {
     Summary sum = s->summary();
     std::printf("  ratio to a bare web view window: first frame %.2fx, memory %.2fx (goal: 1.25x each)\n",
                 sum.frame_median / bare.frame_median, sum.rss_median / bare.rss_median);
   }
+  print_table("phase, median ms", {&app, &large, &base, &cjk}, &Sample::phases_ms, " %24.1f");
+  print_table("memory, median MiB", {&app, &large, &base, &cjk}, &Sample::process_mib, " %24.1f");
   std::printf("load %s\n", load_average().c_str());
-  for (Series* s : {&app, &large, &base}) std::filesystem::remove_all(s->home);
+  for (Series* s : all) std::filesystem::remove_all(s->home);
   report_bundle(FRONTEND_DIST);
   if (xvfb > 0) kill(xvfb, SIGTERM);
 }

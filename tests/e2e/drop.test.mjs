@@ -46,6 +46,8 @@ describe('files dropped onto the real window', () => {
     writeFileSync(path.join(dir, 'data.csv'), 'name,score\n"Doe, J",9\n');
     writeFileSync(path.join(dir, 'paper.pdf'), textPdf('Hello from the PDF'), 'latin1');
     writeFileSync(path.join(dir, 'scan.pdf'), '%PDF-1.4\nno pages here\n');
+    // Dropped images go into the editor, which fills in after the first frame.
+    await app.browser.$('.editor-pane .cm-content').waitForExist({ timeout: 10000 });
   });
   after(async () => {
     await app?.stop();

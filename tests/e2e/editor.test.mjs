@@ -88,6 +88,12 @@ describe('typing into the editor of the real window', () => {
     // A formatting key on the word just typed: one change, both marks.
     await typeText(app.display, 'last word');
     await pressKeys(app.display, 'shift+ctrl+Left', 'ctrl+b');
+    // The marks come with the last key: wait for them, not for a quiet spell.
+    await b.waitUntil(async () => (await editorState(b))?.text.endsWith('**word**'), {
+      timeout: 5000,
+      interval: 100,
+      timeoutMsg: 'the word did not turn bold',
+    });
     text = await settledText(b);
     assert.match(text, /```\nlast \*\*word\*\*$/);
     assert.equal(await savedText(b, note), text);

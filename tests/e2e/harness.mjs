@@ -130,11 +130,47 @@ export async function launch({ args = [], env = {}, home, onBus } = {}) {
       connectionRetryCount: 0,
       capabilities: {},
     });
+    paintWhileShooting(browser);
     const programLog = path.join(logDir, `${name}.program.log`);
     return { browser, home, display: xvfb.display, program: program.proc, programLog, stop: () => stop(browser) };
   } catch (e) {
     await stop(null);
     throw e;
+  }
+}
+
+// The page is drawn without composited layers, and there WebKit hands a
+// screenshot over only with the page's next paint, which a page at rest never
+// makes: while a screenshot is taken, the corner pixel changes its shade by a
+// hair every 16 ms, so the shot comes with the next frame.
+function paintWhileShooting(browser) {
+  const start = () =>
+    browser.execute(() => {
+      const dot = document.createElement('div');
+      dot.dataset.shotPaint = '';
+      dot.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;pointer-events:none';
+      document.documentElement.append(dot);
+      let odd = false;
+      const paint = setInterval(() => {
+        if (!dot.isConnected) return clearInterval(paint);
+        odd = !odd;
+        dot.style.backgroundColor = odd ? 'rgba(0, 0, 0, 0.02)' : 'rgba(0, 0, 0, 0.01)';
+      }, 16);
+    });
+  const end = () => browser.execute(() => document.querySelector('[data-shot-paint]')?.remove());
+  for (const onElement of [false, true]) {
+    browser.overwriteCommand(
+      'saveScreenshot',
+      async function (shoot, ...args) {
+        await start();
+        try {
+          return await shoot(...args);
+        } finally {
+          await end();
+        }
+      },
+      onElement,
+    );
   }
 }
 
