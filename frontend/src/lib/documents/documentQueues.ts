@@ -1,8 +1,10 @@
 // One first-in-first-out queue of native work per open document: its edit
 // batches, its saves, and the renames, moves and deletions of its file.
-// The native side serves calls in flight in whatever order they reach its
-// lock, so each step waits for the one before. A step reads the document's
-// path when it runs, so work queued behind a rename goes to the new path.
+// Each step waits for the one before. A step reads the document's path when
+// it runs, so work queued behind a rename goes to the new path. Batches are
+// the exception: the native side serves the document commands in the order
+// they were sent, so a batch behind nothing but batches is sent at once,
+// without waiting for the answer to the one before.
 //
 // A rejected batch leaves the native text unknown. Until it is put right,
 // nothing more is sent against it: the next step first replaces the whole
@@ -24,6 +26,8 @@ interface Handle {
   tail: Promise<void>;
   /** Steps queued and not yet ended. */
   pending: number;
+  /** Of those, the steps that wait for the ones before them (all but batches sent at once). */
+  waiting: number;
   /** A batch was rejected: the native text may differ from the page's. */
   diverged: boolean;
   /** Batches numbered up to this one are already in the native text. */
@@ -48,7 +52,7 @@ export class DocumentQueues {
   private handle(path: string): Handle {
     let h = this.handles.get(path);
     if (!h) {
-      h = { path, tail: Promise.resolve(), pending: 0, diverged: false, coveredUpTo: 0, closed: false };
+      h = { path, tail: Promise.resolve(), pending: 0, waiting: 0, diverged: false, coveredUpTo: 0, closed: false };
       this.handles.set(path, h);
     }
     h.closed = false;
@@ -71,17 +75,18 @@ export class DocumentQueues {
     h.coveredUpTo = covered;
   }
 
-  /** Runs `step` after every step queued before it on each of `handles`. */
-  private enqueue<T>(handles: Handle[], step: () => Promise<T>): Promise<T> {
-    const before = Promise.all(handles.map((h) => h.tail));
-    const run = before.then(step);
+  /** Runs `step` after every step queued before it on each of `handles` (at once, when `now`). */
+  private enqueue<T>(handles: Handle[], step: () => Promise<T>, now = false): Promise<T> {
+    const run = now ? step() : Promise.all(handles.map((h) => h.tail)).then(step);
     const ended = run.then(
       () => {},
       () => {},
     );
     for (const h of handles) {
       h.pending++;
-      h.tail = ended.then(() => {
+      if (!now) h.waiting++;
+      h.tail = Promise.all([h.tail, ended]).then(() => {
+        if (!now) h.waiting--;
         if (--h.pending === 0 && h.closed && this.handles.get(h.path) === h) this.handles.delete(h.path);
       });
     }
@@ -92,15 +97,20 @@ export class DocumentQueues {
   edit(path: string, edits: Edit[]): Promise<void> {
     const h = this.handle(path);
     const n = ++this.batchCount;
-    return this.enqueue([h], async () => {
-      await this.resync(h);
-      if (n <= h.coveredUpTo) return;
+    const send = async () => {
       try {
         await this.native.docEdit(h.path, edits);
       } catch (e) {
+        // A batch that left before an earlier one was refused is put right by the same repair.
+        const known = h.diverged;
         h.diverged = true;
-        throw e;
+        if (!known) throw e;
       }
+    };
+    if (h.waiting === 0 && !h.diverged) return this.enqueue([h], send, true);
+    return this.enqueue([h], async () => {
+      await this.resync(h);
+      if (n > h.coveredUpTo) await send();
     });
   }
 

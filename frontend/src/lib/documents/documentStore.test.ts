@@ -48,6 +48,23 @@ describe('edit pipeline', () => {
     expect(h.docs.savedAt).toMatch(/^\d\d:\d\d$/);
   });
 
+  it('sends a batch behind batches at once, and one behind a save only after it', async () => {
+    h = harness({ files, delay: { min: 40, max: 40 } });
+    await h.until(h.docs.openDocument(A));
+    h.editor.cursor = h.editor.doc.length;
+    h.editor.type('xy');
+    await h.wait(1);
+    expect(h.mock.callsOf('doc_edit')).toHaveLength(2);
+    const saved = h.docs.flushSave();
+    h.editor.type('z');
+    await h.wait(1);
+    expect(h.mock.callsOf('doc_edit')).toHaveLength(2);
+    await h.until(saved);
+    await h.wait(200);
+    expect(cmds(h).filter((c) => c === 'doc_edit' || c === 'doc_save')).toEqual(['doc_edit', 'doc_edit', 'doc_save', 'doc_edit']);
+    expect(h.mock.documents.get(A)!.text).toBe(h.editor.doc);
+  });
+
   it('puts the native text right after a rejected batch, and sends no offsets against it', async () => {
     h = harness({ files });
     await h.until(h.docs.openDocument(A));
@@ -58,11 +75,12 @@ describe('edit pipeline', () => {
     await h.wait(50);
     expect(h.frame.errorBanner).toBe('编辑位置越界: 99..99，文档 UTF-16 长度 10');
     await h.wait(2000);
-    // The batches typed before the repair are in its text; none is sent on its own.
+    // Both batches left at once; once the first was refused only the repair
+    // followed, and its text holds both.
     expect(h.mock.documents.get(A)!.text).toBe('# A\n\nalpha123');
     expect(fileText(h, A)).toBe('# A\n\nalpha123');
     const edits = h.mock.callsOf('doc_edit') as { edits: { start: number; end: number }[] }[];
-    expect(edits.map((e) => e.edits[0]!.start)).toEqual([10, 0]);
+    expect(edits.map((e) => e.edits[0]!.start)).toEqual([10, 11, 12, 0]);
     h.editor.type('4');
     await h.wait(2000);
     expect(fileText(h, A)).toBe('# A\n\nalpha1234');

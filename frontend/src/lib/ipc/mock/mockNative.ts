@@ -1,7 +1,8 @@
 // An in-memory native side for tests: it speaks the bridge's page-facing
 // interface, carries out the commands' semantics on a vault and documents
 // of its own, records every call, and can delay answers at random so that
-// they arrive in another order than they were sent.
+// they arrive in another order than they were sent. As on the native side,
+// the document commands run one after another in the order they were sent.
 
 import type { BridgeEvent, NativeBridge, OpenDialogOptions, Unlisten, WindowTheme } from '../bridge.ts';
 import { CHANNEL_EVENT, type ChannelArg } from '../channel.ts';
@@ -19,6 +20,9 @@ import type {
 import { EditError, MockDocument } from './documents.ts';
 import { baseName, MockVault, VaultFailure } from './vault.ts';
 
+/** Served one after another, in the order sent. */
+const DOCUMENT_COMMANDS = new Set(['doc_open', 'doc_edit', 'doc_save', 'doc_close']);
+
 export interface MockCall {
   cmd: string;
   args: Record<string, unknown>;
@@ -29,7 +33,7 @@ export interface MockOptions {
   root?: string;
   /** Files to start with: absolute path → text. */
   files?: Record<string, string>;
-  /** Each command runs after a random delay in [min, max] ms, so answers may overtake each other. */
+  /** Each command runs after a random delay in [min, max] ms, so answers may overtake each other (a document command waits for the one before). */
   delay?: { min: number; max: number };
   /** Seed of the delays. */
   seed?: number;
@@ -91,6 +95,8 @@ export class MockNative implements NativeBridge {
   private readonly rand: () => number;
   private welcomed = false;
   private readonly options: MockOptions;
+  /** Settles when the document command sent last has run. */
+  private documentTurn: Promise<unknown> = Promise.resolve();
 
   constructor(options: MockOptions = {}) {
     this.options = options;
@@ -130,17 +136,23 @@ export class MockNative implements NativeBridge {
       return handler(args);
     };
     const { delay } = this.options;
-    if (!delay) return Promise.resolve().then(run);
-    const ms = delay.min + this.rand() * (delay.max - delay.min);
-    return new Promise((resolve, reject) => {
-      setTimeout(() => {
-        try {
-          resolve(run());
-        } catch (e) {
-          reject(e);
-        }
-      }, ms);
-    });
+    const later = (): Promise<unknown> => {
+      if (!delay) return Promise.resolve().then(run);
+      const ms = delay.min + this.rand() * (delay.max - delay.min);
+      return new Promise((resolve, reject) => {
+        setTimeout(() => {
+          try {
+            resolve(run());
+          } catch (e) {
+            reject(e);
+          }
+        }, ms);
+      });
+    };
+    if (!DOCUMENT_COMMANDS.has(cmd)) return later();
+    const turn = this.documentTurn.then(later);
+    this.documentTurn = turn.catch(() => {});
+    return turn;
   }
 
   listen<T>(event: string, handler: (event: BridgeEvent<T>) => void): Promise<Unlisten> {
