@@ -1,7 +1,8 @@
 // @vitest-environment happy-dom
 import { describe, expect, it } from 'vitest';
 import { BlockPatcher, CHUNK_BLOCKS } from './blockPatcher.ts';
-import type { ShownBlock } from './blocks.ts';
+import { mergeBlocks, normaliseBlocks, type ShownBlock } from './blocks.ts';
+import { MockDocument } from '../ipc/mock/documents.ts';
 
 // A small seeded generator, so a failing sequence can be replayed.
 function random(seed: number): () => number {
@@ -81,6 +82,31 @@ describe('block patcher against a model', () => {
         if (before.has(b.id)) expect(el).toBe(before.get(b.id));
       });
       expect(new Set(drawn)).toEqual(new Set([...changed].filter((id) => list.some((b) => b.id === id))));
+    }
+  });
+
+  it('follows merged updates whose blocks after the edit move in place', () => {
+    const { article, patcher, drawn } = setup();
+    const doc = new MockDocument('/n.md', Array.from({ length: 400 }, (_, i) => `para ${i}`).join('\n\n') + '\n');
+    let list = normaliseBlocks(doc.allBlocks());
+    patcher.patch(list);
+    const rnd = random(11);
+    for (let round = 0; round < 60; round++) {
+      const at = Math.floor(rnd() * doc.text.length);
+      const insert = ['x', '\n\n', '\nmore\n\n', ''][Math.floor(rnd() * 4)]!;
+      const { update } = doc.edit([{ start: at, end: insert ? at : Math.min(doc.text.length, at + 3), insert }]);
+      const before = new Map(blockEls(article).map((el) => [Number(el.dataset.blockId), el]));
+      drawn.length = 0;
+      list = mergeBlocks(list, { path: '/n.md', full: false, ...update });
+      patcher.patch(list);
+      const want = normaliseBlocks(doc.allBlocks());
+      const els = blockEls(article);
+      expect(els.map((el) => [Number(el.dataset.blockId), Number(el.dataset.line), el.innerHTML])).toEqual(
+        want.map((b) => [b.id, b.line, b.html]),
+      );
+      for (const el of els) if (!drawn.includes(Number(el.dataset.blockId))) expect(el).toBe(before.get(Number(el.dataset.blockId)));
+      expect(drawn.length).toBeLessThanOrEqual(update.blocks.length);
+      expectChunked(article);
     }
   });
 

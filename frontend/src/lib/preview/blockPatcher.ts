@@ -39,6 +39,8 @@ export class BlockPatcher {
   private readonly chunks = new WeakMap<Element, Chunk>();
   /** The drawn blocks in their order in the container. */
   private drawn: Entry[] = [];
+  /** The block objects they were drawn from, place by place. */
+  private list: readonly ShownBlock[] = [];
   private stamp = 0;
   private activeId: number | null = null;
 
@@ -52,8 +54,24 @@ export class BlockPatcher {
     const stamp = ++this.stamp;
     const n = Math.min(count, blocks.length);
     const doc = this.container.ownerDocument;
-    const order: Entry[] = [];
-    for (let i = 0; i < n; i++) {
+    const old = this.drawn;
+    const was = this.list;
+    // An update replaces a stretch of the list; the blocks before and after it
+    // are the very objects drawn the last time, moved in place at most. Only
+    // their lines are looked at, so a keystroke in a long note walks the list
+    // with comparisons alone.
+    let head = 0;
+    while (head < n && head < was.length && blocks[head] === was[head]) head++;
+    let tail = 0;
+    while (tail < n - head && tail < was.length - head && blocks[n - 1 - tail] === was[was.length - 1 - tail]) tail++;
+    const keep = (entry: Entry, b: ShownBlock) => {
+      entry.seen = stamp;
+      this.moveLine(entry, b.line);
+    };
+    for (let i = 0; i < head; i++) keep(old[i]!, blocks[i]!);
+    for (let i = n - tail; i < n; i++) keep(old[old.length - n + i]!, blocks[i]!);
+    const middle: Entry[] = [];
+    for (let i = head; i < n - tail; i++) {
       const b = blocks[i]!;
       let entry = this.entries.get(b.id);
       if (!entry) {
@@ -66,33 +84,26 @@ export class BlockPatcher {
         this.byElement.set(el, entry);
         this.draw(el, b.html);
       } else {
-        // A list that names one id twice keeps its first place.
+        // A list that names one id twice keeps one place.
         if (entry.seen === stamp) continue;
         entry.seen = stamp;
-        if (entry.line !== b.line) {
-          entry.line = b.line;
-          entry.el.setAttribute('data-line', String(b.line));
-        }
+        this.moveLine(entry, b.line);
         if (entry.html !== b.html) {
           entry.html = b.html;
           this.draw(entry.el, b.html);
         }
       }
-      order.push(entry);
+      middle.push(entry);
     }
-    const old = this.drawn;
-    for (const entry of old) {
+    for (let i = head; i < old.length - tail; i++) {
+      const entry = old[i]!;
       if (entry.seen !== stamp) {
         this.detach(entry);
         this.entries.delete(entry.id);
       }
     }
-    // An edit replaces a few blocks in one place: only the stretch between the
-    // unchanged head and tail of the list is walked in the document.
-    let head = 0;
-    while (head < old.length && head < order.length && old[head] === order[head]) head++;
-    let tail = 0;
-    while (tail < old.length - head && tail < order.length - head && old[old.length - 1 - tail] === order[order.length - 1 - tail]) tail++;
+    const order = head === 0 && tail === 0 ? middle : old.slice(0, head).concat(middle, old.slice(old.length - tail));
+    // Only the stretch between the unchanged head and tail is walked in the document.
     for (let i = head; i < order.length - tail; i++) {
       const entry = order[i]!;
       const prev = i > 0 ? order[i - 1]! : null;
@@ -101,6 +112,7 @@ export class BlockPatcher {
       this.attachAfter(prev, entry);
     }
     this.drawn = order;
+    this.list = blocks.slice(0, n);
   }
 
   /** Marks the block under the editor's cursor. */
@@ -134,6 +146,13 @@ export class BlockPatcher {
     this.container.replaceChildren();
     this.entries.clear();
     this.drawn = [];
+    this.list = [];
+  }
+
+  private moveLine(entry: Entry, line: number): void {
+    if (entry.line === line) return;
+    entry.line = line;
+    entry.el.setAttribute('data-line', String(line));
   }
 
   private mark(entry: Entry, active: boolean): void {

@@ -18,7 +18,9 @@ const update = (from: number, to: number, blocks: Block[], shift = 0, lineShift 
 });
 
 describe('mergeBlocks', () => {
-  const before = [shown(0, 1, '<h1>A</h1>'), shown(1, 3, '<p>b</p>'), shown(2, 5, '<p>c</p>')];
+  // Blocks after the stretch move in place: each case starts from a list of its own.
+  const fresh = () => [shown(0, 1, '<h1>A</h1>'), shown(1, 3, '<p>b</p>'), shown(2, 5, '<p>c</p>')];
+  const before = fresh();
   const movedBy = (b: ShownBlock, bytes: number, lines: number) => ({ ...b, start: b.start + bytes, end: b.end + bytes, line: b.line + lines });
 
   it.each([
@@ -54,12 +56,19 @@ describe('mergeBlocks', () => {
     },
     { name: 'an update replacing everything by nothing empties the list', payload: update(0, 3, []), want: [] },
   ])('$name', ({ payload, want }) => {
-    expect(mergeBlocks(before, payload)).toEqual(want);
+    const list = fresh();
+    const merged = mergeBlocks(list, payload);
+    expect(merged).toEqual(want);
+    expect(merged).not.toBe(list);
   });
 
-  it('keeps the shown objects of unchanged blocks, so nothing redraws them', () => {
-    const same = mergeBlocks(before, update(0, 1, [sent(0, 1, '<h1>A</h1>')]));
-    expect(same.every((b, i) => b === before[i])).toBe(true);
+  it('keeps the shown objects of unchanged blocks, so nothing redraws them, and moves those after the stretch in place', () => {
+    const list = fresh();
+    const same = mergeBlocks(list, update(0, 1, [sent(0, 1, '<h1>A</h1>')]));
+    expect(same.every((b, i) => b === list[i])).toBe(true);
+    const moved = mergeBlocks(same, update(1, 2, [sent(3, 3, '<p>b!</p>')], 1, 2));
+    expect(moved[2]).toBe(list[2]);
+    expect(moved[2]).toEqual(movedBy(shown(2, 5, '<p>c</p>'), 1, 2));
   });
 
   // A small seeded generator, so a failing sequence can be replayed.

@@ -15,7 +15,7 @@ export function normaliseBlocks(blocks: readonly Block[]): ShownBlock[] {
   return blocks.map((b) => ({ id: b.id, start: b.start, end: b.end, line: b.line, html: b.html ?? '' }));
 }
 
-/** A kept block of the list before an update, moved by the update's shift. */
+/** A kept block of the list before an update, moved by the update's shift (in place, or as a new entry). */
 export type MovedBlock<T> = (old: T, shift: number, lineShift: number) => T;
 /** The entry for a replaced block; `old` is the block of that id before the update, if any. */
 export type ReplacedBlock<T> = (block: Block, old: T | undefined) => T;
@@ -37,16 +37,20 @@ export function spliceBlocks<T extends { id: number }>(
   for (let i = from; i < to && i < shown.length; i++) stretch.set(shown[i]!.id, shown[i]!);
   let byId: Map<number, T> | undefined;
   const oldOf = (id: number) => stretch.get(id) ?? (byId ??= new Map(shown.map((b) => [b.id, b]))).get(id);
-  const out: T[] = shown.slice(0, from);
-  for (const b of update.blocks) out.push(replaced(b, oldOf(b.id)));
-  for (let i = to; i < shown.length; i++) out.push(shift === 0 && lineShift === 0 ? shown[i]! : moved(shown[i]!, shift, lineShift));
+  const out = shown.slice(0, from).concat(update.blocks.map((b) => replaced(b, oldOf(b.id))), shown.slice(to));
+  if (shift !== 0 || lineShift !== 0) {
+    for (let i = out.length - (shown.length - Math.min(to, shown.length)); i < out.length; i++) out[i] = moved(out[i]!, shift, lineShift);
+  }
   return out;
 }
 
 /**
- * The shown list after an update. A block whose id is shown and whose HTML is
- * absent or unchanged keeps its shown object's content (so nothing redraws
- * it) with its new positions; every other replaced block becomes a new entry.
+ * The shown list after an update, a new list. A block whose id is shown and
+ * whose HTML is absent or unchanged keeps its shown object's content (so
+ * nothing redraws it) with its new positions; every other replaced block
+ * becomes a new entry. The blocks after the stretch are the same objects,
+ * moved in place: on a long note a keystroke then allocates nothing for
+ * them, and the patcher knows them as unchanged but for their lines.
  */
 export function mergeBlocks(shown: readonly ShownBlock[], update: BlocksUpdated): ShownBlock[] {
   return spliceBlocks(
@@ -58,8 +62,12 @@ export function mergeBlocks(shown: readonly ShownBlock[], update: BlocksUpdated)
       }
       return { id: p.id, start: p.start, end: p.end, line: p.line, html: p.html ?? old?.html ?? '' };
     },
-    // Written out, not spread: this runs for every block after the edit.
-    (old, shift, lineShift) => ({ id: old.id, start: old.start + shift, end: old.end + shift, line: old.line + lineShift, html: old.html }),
+    (old, shift, lineShift) => {
+      old.start += shift;
+      old.end += shift;
+      old.line += lineShift;
+      return old;
+    },
   );
 }
 
