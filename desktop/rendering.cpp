@@ -13,31 +13,25 @@ namespace {
 // web view's composition in software.
 bool renders_in_software() {
   const char* forced = std::getenv("LIBGL_ALWAYS_SOFTWARE");
-  if (forced && std::strcmp(forced, "0") != 0 && *forced) return true;
+  if (forced && *forced && std::strcmp(forced, "0") != 0) return true;
   glob_t nodes{};
   const bool found = glob("/dev/dri/renderD*", GLOB_NOSORT, nullptr, &nodes) == 0 && nodes.gl_pathc > 0;
   globfree(&nodes);
   return !found;
 }
 
-void enable_feature(WebKitSettings* settings, const char* identifier) {
-  WebKitFeatureList* all = webkit_settings_get_all_features();
-  for (gsize i = 0; i < webkit_feature_list_get_length(all); ++i) {
-    WebKitFeature* feature = webkit_feature_list_get(all, i);
-    if (std::strcmp(webkit_feature_get_identifier(feature), identifier) == 0)
-      webkit_settings_set_feature_enabled(settings, feature, TRUE);
-  }
-  webkit_feature_list_unref(all);
-}
-
 }  // namespace
 
-// Composited in software, every frame redraws the whole window: a keystroke
-// that changes one line and one preview block cost 50-60 ms of processor time
-// a frame here. Composing only the damaged regions takes that to a few ms.
-// With a GPU WebKit's own default stays: there the full redraw is cheap.
+// Composited in software, the page's layers go through GL emulated on the
+// processor: every frame composes the window again (50-60 ms of processor
+// time for one changed preview block), the first frame waits for shaders
+// to compile, and the layers' textures double the page process's memory.
+// Drawn without composited layers the same keystroke shows in the preview
+// sooner (p95 1.35x a bare editor's against 2.28x on a 13,000-block note).
+// With a GPU WebKit's own default stays.
 void fit_rendering_to_machine(WebKitSettings* settings) {
-  if (renders_in_software()) enable_feature(settings, "UseDamagingInformationForCompositing");
+  if (renders_in_software())
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 }
 
 }  // namespace quillnest::desktop
