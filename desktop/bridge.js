@@ -43,21 +43,57 @@
     });
   }
 
+  // A long text comes with its long strings set apart, unescaped, in
+  // `segments`, strings of their own; in the JSON each stands as the string
+  // "\u0000{segment},{offset},{length}" (the native side's
+  // json/page_form.hpp). They become substrings of their segments, which the
+  // engine makes without copying; only the rest is parsed.
+  function parseDelivered(text, segments) {
+    if (!segments) return JSON.parse(text);
+    const root = [JSON.parse(text)];
+    const pending = [root];
+    while (pending.length) {
+      const node = pending.pop();
+      const keys = Array.isArray(node) ? null : Object.keys(node);
+      const count = keys ? keys.length : node.length;
+      for (let i = 0; i < count; i++) {
+        const key = keys ? keys[i] : i;
+        const value = node[key];
+        if (typeof value === 'string') {
+          if (value.charCodeAt(0) !== 0) continue;
+          const first = value.indexOf(',');
+          const second = value.indexOf(',', first + 1);
+          const at = +value.slice(first + 1, second);
+          const piece = segments[+value.slice(1, first)].slice(at, at + +value.slice(second + 1));
+          // A key "__proto__" is the object's own, as JSON.parse made it.
+          if (key === '__proto__') {
+            Object.defineProperty(node, key, { value: piece, writable: true, enumerable: true, configurable: true });
+          } else {
+            node[key] = piece;
+          }
+        } else if (value !== null && typeof value === 'object') {
+          pending.push(value);
+        }
+      }
+    }
+    return root[0];
+  }
+
   // Each delivery is handled in a task of its own: a call's continuations
   // (its microtasks) then run before the next delivery's listeners, so the
   // page sees answers and events in the order they were sent.
   const deliveries = [];
   const channel = new MessageChannel();
   channel.port1.onmessage = () => {
-    const [kind, key, text] = deliveries.shift();
-    if (kind === 'e') return emit(key, JSON.parse(text));
+    const [kind, key, text, segments] = deliveries.shift();
+    if (kind === 'e') return emit(key, parseDelivered(text, segments));
     const call = pending.get(key);
     if (!call) return;
     pending.delete(key);
     if (kind === 'r') {
       let value;
       try {
-        value = JSON.parse(text);
+        value = parseDelivered(text, segments);
       } catch (e) {
         return call.reject(errorText(e));
       }
@@ -68,9 +104,10 @@
   };
 
   // Called by the native side: kind 'e' (key: event name, text: JSON payload),
-  // 'r' (key: call id, text: JSON answer) or 'j' (key: call id, text: error).
-  function _deliver(kind, key, text) {
-    deliveries.push([kind, key, text]);
+  // 'r' (key: call id, text: JSON answer) or 'j' (key: call id, text: error);
+  // `segments`: those of a spliced text, else null.
+  function _deliver(kind, key, text, segments) {
+    deliveries.push([kind, key, text, segments]);
     channel.port2.postMessage(null);
   }
 

@@ -1,6 +1,7 @@
 // Hands answers and events to a view's page as data, never as program text:
 // the text is copied once into memory shared with the view's web process
-// (JSON in its ASCII form when the page holds that in less memory), and a
+// (JSON in the form the page takes in at the least cost: its long strings
+// set apart, its ASCII form when the page holds that in less memory), and a
 // small message says where it lies. The web process turns it into one
 // string for the page's bridge and says when it has taken it, which frees
 // the space. Main thread only.

@@ -54,7 +54,7 @@ std::optional<AsciiForm> measure_ascii_form(std::string_view json) {
   return form;
 }
 
-void write_ascii_form(char* out, std::string_view json) {
+char* write_ascii_form(char* out, std::string_view json) {
   for (std::size_t at = 0; at < json.size();) {
     const std::size_t run = ascii_run(json, at);
     std::memcpy(out, json.data() + at, run);
@@ -75,6 +75,7 @@ void write_ascii_form(char* out, std::string_view json) {
     }
     at += n;
   }
+  return out;
 }
 
 }  // namespace quillnest::json
