@@ -34,7 +34,7 @@ std::string ten_paragraphs() {
 }
 
 TEST_F(DocumentsTest, CacheHighlightsEachBlockOnceForAsLongAsItLives) {
-  std::shared_ptr<OpenDocument> document = read_open_document(write("ten.md", ten_paragraphs()));
+  std::shared_ptr<OpenDocument> document = read_open_document(write("ten.md", ten_paragraphs()), {});
   CountingHighlighter counter;
   open_payload_json(*document, counter.transform(), {});
   EXPECT_EQ(counter.calls, 10);
@@ -56,7 +56,7 @@ TEST_F(DocumentsTest, CacheHighlightsEachBlockOnceForAsLongAsItLives) {
 }
 
 TEST_F(DocumentsTest, AnEditThatFailsPartWayLeavesTheDocumentAsItWas) {
-  std::shared_ptr<OpenDocument> document = read_open_document(write("ten.md", ten_paragraphs()));
+  std::shared_ptr<OpenDocument> document = read_open_document(write("ten.md", ten_paragraphs()), {});
   CountingHighlighter counter;
   open_payload_json(*document, counter.transform(), {});
   const md::Document before = document->doc;
@@ -120,11 +120,11 @@ std::string code_note() {
   return note;
 }
 
-TEST_F(DocumentsTest, OpenAnswerIsTheSameWithOneHighlightingThreadAndWithMany) {
+TEST_F(DocumentsTest, OpenAnswerIsTheSameWithOneThreadAndWithMany) {
   const std::string file = write("code.md", code_note());
   static runtime::ThreadPool* pool = new runtime::ThreadPool(6, "qn-test");  // pools are never destroyed
-  std::shared_ptr<OpenDocument> alone = read_open_document(file);
-  std::shared_ptr<OpenDocument> spread = read_open_document(file);
+  std::shared_ptr<OpenDocument> alone = read_open_document(file, {});
+  std::shared_ptr<OpenDocument> spread = read_open_document(file, {pool, 6});
   const std::string one = open_payload_json(*alone, code_highlighter(*alone), {});
   const std::string many = open_payload_json(*spread, code_highlighter(*spread), {pool, 6});
   EXPECT_EQ(one.size(), many.size());

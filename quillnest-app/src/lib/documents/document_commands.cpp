@@ -45,7 +45,7 @@ std::string doc_open(App& app, const ipc::Args& args) {
   return with_store_locked(app, [&](OpenDocuments& store) {
     if (std::shared_ptr<OpenDocument> open = find_open_document(store, path))
       return open_payload_json(*open, code_highlighter(*open), app.runtime.spread);
-    std::shared_ptr<OpenDocument> document = read_open_document(path);
+    std::shared_ptr<OpenDocument> document = read_open_document(path, app.runtime.spread);
     std::string answer = open_payload_json(*document, code_highlighter(*document), app.runtime.spread);
     insert_open_document(store, path, std::move(document));
     return answer;

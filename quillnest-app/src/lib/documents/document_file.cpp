@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <functional>
 
 #include "doc/render_full.hpp"
 #include "documents/disk_stamp.hpp"
@@ -39,13 +40,15 @@ FileRead read_file(const std::string& path) {
 
 }  // namespace
 
-std::shared_ptr<OpenDocument> read_open_document(const std::string& path) {
+std::shared_ptr<OpenDocument> read_open_document(const std::string& path, const runtime::Spread& spread) {
   const FileRead read = read_file(path);
   if (!text::is_valid_utf8(read.bytes)) throw DocError::not_utf8();
   LfText lf = to_lf(read.bytes);
 
   auto document = std::make_shared<OpenDocument>();
-  md::render_full(document->doc, lf.text);
+  md::render_full(document->doc, lf.text, [&spread](std::size_t count, const std::function<void(std::size_t)>& work) {
+    runtime::parallel_for(spread, count, work);
+  });
   document->spare = document->doc;  // so that the first keystroke copies no more than later ones
   document->path = path;
   document->rope = md::Rope(lf.text);
