@@ -77,7 +77,7 @@ std::size_t naive_keystroke(const std::string& text, const OpenDocument& highlig
   HtmlCache none;
   std::string payload = "{\"path\":\"p\",\"full\":true,\"blocks\":";
   documents::write_block_list(payload, fresh, documents::BlockFilter::every_block(), none,
-                              documents::code_highlighter(highlighting));
+                              documents::code_highlighter(highlighting.syntax_set));
   payload += '}';
   return payload.size();
 }
