@@ -15,6 +15,11 @@ md::BlockHtmlTransform code_highlighter(std::shared_ptr<const render::SyntaxSet>
 
 namespace {
 
+// HTML enough for one call of the spread work: a block this long is
+// highlighted alone, shorter ones (mostly prose, handed back as it is)
+// together, so that handing out the calls costs little beside them.
+constexpr std::size_t kCallBytes = 16 << 10;
+
 // Calls highlight(i) for every i below `count`, longest HTML first, so that
 // no long block is left to start last.
 void longest_first(const runtime::Spread& spread, std::size_t count, const std::function<std::size_t(std::size_t)>& size,
@@ -22,7 +27,16 @@ void longest_first(const runtime::Spread& spread, std::size_t count, const std::
   std::vector<std::size_t> order(count);
   for (std::size_t i = 0; i < count; ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return size(a) > size(b); });
-  runtime::parallel_for(spread, count, [&](std::size_t k) { highlight(order[k]); });
+  std::vector<std::size_t> calls;  // where each call's stretch of `order` begins
+  for (std::size_t k = 0, bytes = kCallBytes; k < count; bytes += size(order[k++])) {
+    if (bytes < kCallBytes) continue;
+    calls.push_back(k);
+    bytes = 0;
+  }
+  calls.push_back(count);
+  runtime::parallel_for(spread, calls.size() - 1, [&](std::size_t call) {
+    for (std::size_t k = calls[call]; k < calls[call + 1]; ++k) highlight(order[k]);
+  });
 }
 
 }  // namespace

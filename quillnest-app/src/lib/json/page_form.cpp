@@ -6,20 +6,12 @@
 #include <optional>
 
 #include "json/ascii_form.hpp"
+#include "json/word_scan.hpp"
 #include "text/utf8.hpp"
 
 namespace quillnest::json {
 
 namespace {
-
-constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-
-// Whether any byte of `w` equals `c`.
-std::uint64_t has_byte(std::uint64_t w, unsigned char c) {
-  const std::uint64_t x = w ^ (kOnes * c);
-  return (x - kOnes) & ~x & kHighs;
-}
 
 // The length of the run at `at` of bytes that are neither a quote nor a
 // backslash, and with `ascii_only` neither a control character nor past
@@ -28,10 +20,10 @@ std::uint64_t has_byte(std::uint64_t w, unsigned char c) {
 template <bool ascii_only>
 std::size_t verbatim_run(std::string_view s, std::size_t at) {
   const std::size_t from = at;
-  for (std::uint64_t w; at + 8 <= s.size(); at += 8) {
-    std::memcpy(&w, s.data() + at, 8);
-    std::uint64_t stop = has_byte(w, '"') | has_byte(w, '\\');
-    if (ascii_only) stop |= ((w - kOnes * 0x20) & ~w & kHighs) | (w & kHighs);
+  for (; at + 8 <= s.size(); at += 8) {
+    const std::uint64_t w = word_scan::load(s, at);
+    const std::uint64_t stop = ascii_only ? word_scan::needs_escape(w) | word_scan::has_high(w)
+                                          : word_scan::has_byte(w, '"') | word_scan::has_byte(w, '\\');
     if (stop != 0) break;
   }
   for (; at < s.size(); ++at) {
