@@ -44,8 +44,11 @@ TEST(PatternBytesTest, NeededBytesAreOnesEveryMatchHoldsFromWhereItStarts) {
       {"(?<!x)(?!y)", ByteSet::all()},
       {"(a)\\1", ByteSet::all()},
   };
-  for (const Case& c : cases) EXPECT_EQ(needed_bytes(c.pattern), c.needed) << c.pattern;
-  EXPECT_EQ(needed_bytes("[^a]").count(), 255u);
+  for (const Case& c : cases) EXPECT_EQ(pattern_bytes(c.pattern).needed, c.needed) << c.pattern;
+  EXPECT_EQ(pattern_bytes("[^a]").needed.count(), 255u);
+  // What a match begins with comes from the same reading.
+  EXPECT_EQ(pattern_bytes("(?<=x)a?b").first, bytes("ab"));
+  EXPECT_EQ(pattern_bytes("a*").first, ByteSet::all());
 }
 
 }  // namespace

@@ -605,10 +605,6 @@ class Reader {
   std::size_t at_ = 0;
 };
 
-}  // namespace
-
-namespace {
-
 std::optional<Part> read_pattern(std::string_view pattern) {
   try {
     Reader reader(pattern);
@@ -623,14 +619,11 @@ std::optional<Part> read_pattern(std::string_view pattern) {
 
 }  // namespace
 
-ByteSet first_bytes(std::string_view pattern) {
+PatternBytes pattern_bytes(std::string_view pattern) {
   const std::optional<Part> part = read_pattern(pattern);
-  return part && !part->nullable ? part->first : ByteSet::all();
-}
-
-ByteSet needed_bytes(std::string_view pattern) {
-  const std::optional<Part> part = read_pattern(pattern);
-  return part && part->needed ? *part->needed : ByteSet::all();
+  if (!part)
+    return {ByteSet::all(), ByteSet::all()};
+  return {part->nullable ? ByteSet::all() : part->first, part->needed ? *part->needed : ByteSet::all()};
 }
 
 }  // namespace quillnest::render

@@ -28,12 +28,13 @@ class ByteSet {
   std::array<std::uint64_t, 4> words_{};
 };
 
-// For an Oniguruma pattern in its default (Ruby) syntax, compiled without
-// options. A pattern that can match the empty string begins with any byte.
-ByteSet first_bytes(std::string_view pattern);
+struct PatternBytes {
+  ByteSet first;   // what a match can begin with (any byte when it can be empty)
+  ByteSet needed;  // one of which every match holds at or after where it
+                   // starts, in what it matches or what a lookahead in it reads
+};
 
-// Bytes one of which every match of the pattern holds at or after where it
-// starts (in what it matches, or in what a lookahead in it reads).
-ByteSet needed_bytes(std::string_view pattern);
+// For an Oniguruma pattern in its default (Ruby) syntax, compiled without options.
+PatternBytes pattern_bytes(std::string_view pattern);
 
 }  // namespace quillnest::render

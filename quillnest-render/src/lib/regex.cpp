@@ -105,11 +105,12 @@ Regex::Regex(std::string_view pattern, RegexLifetime lifetime) {
     }
   }
   depends_on_start_ = pattern.find("\\G") != std::string_view::npos;
-  first_bytes_ = render::first_bytes(pattern);
+  const PatternBytes bytes = pattern_bytes(pattern);
+  first_bytes_ = bytes.first;
   starts_anywhere_ = first_bytes_.is_all();
-  if (const ByteSet needed = render::needed_bytes(pattern); needed.count() <= kMostNeededBytes) {
+  if (bytes.needed.count() <= kMostNeededBytes) {
     for (unsigned byte = 0; byte < 256; ++byte)
-      if (needed.has(static_cast<unsigned char>(byte)))
+      if (bytes.needed.has(static_cast<unsigned char>(byte)))
         needed_bytes_.push_back(static_cast<unsigned char>(byte));
   }
   if (lifetime == RegexLifetime::syntax_set) {

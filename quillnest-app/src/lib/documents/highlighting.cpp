@@ -57,14 +57,15 @@ HighlightedAhead highlight_ahead(std::string_view text, const md::BlockHtmlTrans
 void highlight_listed_blocks(const md::Document& doc, HtmlCache& cache, const md::BlockHtmlTransform& highlight,
                              const runtime::Spread& spread, const HighlightedAhead& ahead) {
   std::vector<const md::Block*> missing;
-  cache.reserve(cache.size() + doc.blocks.size());
-  for (const md::Block& block : listed_blocks(doc)) {
-    if (cache.contains(block.id)) continue;
-    if (const auto made = ahead.find(block.html); made != ahead.end())
-      cache.emplace(block.id, made->second);
-    else
-      missing.push_back(&block);
-  }
+  for (const md::Block& block : listed_blocks(doc))
+    if (!cache.contains(block.id)) missing.push_back(&block);
+  cache.reserve(cache.size() + missing.size());
+  std::erase_if(missing, [&](const md::Block* block) {
+    const auto made = ahead.find(block->html);
+    if (made == ahead.end()) return false;
+    cache.emplace(block->id, made->second);
+    return true;
+  });
   std::vector<std::string> html(missing.size());
   longest_first(
       spread, missing.size(), [&](std::size_t i) { return missing[i]->html.size(); },
