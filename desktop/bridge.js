@@ -1,7 +1,8 @@
 // The page side of the IPC bridge, injected before the page's own scripts in
 // the main window's top frame. Calls go to the native side as messages; every
 // answer and event comes back as data through _deliver, in the order the
-// native side sent them: one string each, parsed here once.
+// native side sent them: a string each (a long one with its long strings set
+// apart), parsed here once.
 (() => {
   if (window.__QUILLNEST__) return;
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.quillnest;
