@@ -1,7 +1,8 @@
 // The page side of the IPC bridge, injected before the page's own scripts in
 // the main window's top frame. Calls go to the native side as messages; every
 // answer and event comes back as data through _deliver, in the order the
-// native side sent them: one string each, parsed here once.
+// native side sent them: a string each (a long one with its long strings set
+// apart), parsed here once.
 (() => {
   if (window.__QUILLNEST__) return;
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.quillnest;
@@ -43,6 +44,42 @@
     });
   }
 
+  // A long text comes with its long strings set apart, unescaped, in
+  // `segments`, strings of their own; in the JSON each stands as the string
+  // "\u0000{segment},{offset},{length}" (the native side's
+  // json/page_form.hpp). They become substrings of their segments, which the
+  // engine makes without copying; only the rest is parsed.
+  function parseDelivered(text, segments) {
+    if (!segments) return JSON.parse(text);
+    const root = [JSON.parse(text)];
+    const pending = [root];
+    while (pending.length) {
+      const node = pending.pop();
+      const keys = Array.isArray(node) ? null : Object.keys(node);
+      const count = keys ? keys.length : node.length;
+      for (let i = 0; i < count; i++) {
+        const key = keys ? keys[i] : i;
+        const value = node[key];
+        if (typeof value === 'string') {
+          if (value.charCodeAt(0) !== 0) continue;
+          const first = value.indexOf(',');
+          const second = value.indexOf(',', first + 1);
+          const at = +value.slice(first + 1, second);
+          const piece = segments[+value.slice(1, first)].slice(at, at + +value.slice(second + 1));
+          // A key "__proto__" is the object's own, as JSON.parse made it.
+          if (key === '__proto__') {
+            Object.defineProperty(node, key, { value: piece, writable: true, enumerable: true, configurable: true });
+          } else {
+            node[key] = piece;
+          }
+        } else if (value !== null && typeof value === 'object') {
+          pending.push(value);
+        }
+      }
+    }
+    return root[0];
+  }
+
   // Each delivery is handled in a task of its own: a call's continuations
   // (its microtasks) then run before the next delivery's listeners, so the
   // page sees answers and events in the order they were sent. An event that
@@ -60,15 +97,15 @@
       fenced = false;
       return;
     }
-    const [kind, key, text] = delivery;
-    if (kind === 'e') return emit(key, JSON.parse(text));
+    const [kind, key, text, segments] = delivery;
+    if (kind === 'e') return emit(key, parseDelivered(text, segments));
     const call = pending.get(key);
     if (!call) return;
     pending.delete(key);
     if (kind === 'r') {
       let value;
       try {
-        value = JSON.parse(text);
+        value = parseDelivered(text, segments);
       } catch (e) {
         return call.reject(errorText(e));
       }
@@ -79,15 +116,16 @@
   };
 
   // Called by the native side: kind 'e' (key: event name, text: JSON payload),
-  // 'r' (key: call id, text: JSON answer) or 'j' (key: call id, text: error).
-  function _deliver(kind, key, text) {
+  // 'r' (key: call id, text: JSON answer) or 'j' (key: call id, text: error);
+  // `segments`: those of a spliced text, else null.
+  function _deliver(kind, key, text, segments) {
     if (kind === 'e' && !fenced && deliveries.length === 0) {
       fenced = true;
       deliveries.push(FENCE);
       channel.port2.postMessage(null);
-      return emit(key, JSON.parse(text));
+      return emit(key, parseDelivered(text, segments));
     }
-    deliveries.push([kind, key, text]);
+    deliveries.push([kind, key, text, segments]);
     channel.port2.postMessage(null);
   }
 

@@ -11,8 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
-#include "json/ascii_form.hpp"
+#include "json/page_form.hpp"
 #include "log/log.hpp"
 
 namespace quillnest::desktop {
@@ -28,32 +29,18 @@ constexpr std::size_t kLargestShared = kCapacity / 2;
 
 std::string errno_text(int e) { return std::string(std::strerror(e)) + " (os error " + std::to_string(e) + ")"; }
 
-// A text as it is written for the page: JSON in its ASCII form when the page
-// then holds it in fewer bytes (a string with any character past U+00FF
-// takes two bytes a character there), anything else as it is.
-struct PageText {
-  std::string_view text;
-  bool ascii;
-  std::size_t size;
-};
-
-PageText page_text(delivery::Kind kind, std::string_view text) {
-  if (kind != delivery::Kind::Reject) {
-    std::optional<json::AsciiForm> form = json::measure_ascii_form(text);
-    if (form && form->size != text.size() && form->size <= 2 * form->utf16_length) return {text, true, form->size};
-  }
-  return {text, false, text.size()};
+// Texts as the page takes them in: JSON in the page form, an error text as it is.
+json::PageForm page_form(delivery::Kind kind, std::string_view text) {
+  return kind == delivery::Kind::Reject ? json::as_is(text) : json::plan_page_form(text);
 }
 
-void write_text(char* out, const PageText& page) {
-  if (page.ascii)
-    json::write_ascii_form(out, page.text);
-  else
-    std::memcpy(out, page.text.data(), page.text.size());
+GVariant* segment_lengths(const json::PageForm& page) {
+  const std::vector<guint64> lengths(page.segments.begin(), page.segments.end());
+  return g_variant_new_fixed_array(G_VARIANT_TYPE_UINT64, lengths.data(), lengths.size(), sizeof(guint64));
 }
 
 // Memory holding one text alone; -1 with errno set when there is none.
-int text_of_its_own(const PageText& page) {
+int text_of_its_own(std::string_view text, const json::PageForm& page) {
   int fd = sealed_memory("quillnest-text", page.size);
   if (fd < 0 || page.size == 0) return fd;
   void* out = mmap(nullptr, page.size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
@@ -63,7 +50,7 @@ int text_of_its_own(const PageText& page) {
     errno = error;
     return -1;
   }
-  write_text(static_cast<char*>(out), page);
+  json::write_page_form(static_cast<char*>(out), text, page);
   munmap(out, page.size);
   return fd;
 }
@@ -93,13 +80,13 @@ PageChannel::PageChannel() : space_(page_buffer()) {}
 
 void PageChannel::deliver(WebKitWebView* view, delivery::Kind kind, std::string_view event, std::uint64_t id,
                           std::string_view text) {
-  const PageText page = page_text(kind, text);
+  const json::PageForm page = page_form(kind, text);
   std::optional<std::size_t> at = page.size <= kLargestShared ? space_.take(page.size) : std::nullopt;
   int fd = space_.fd();
   if (at) {
-    write_text(space_.base() + *at, page);
+    json::write_page_form(space_.base() + *at, text, page);
   } else {
-    fd = text_of_its_own(page);
+    fd = text_of_its_own(text, page);
     if (fd < 0) {
       log::error(log::kAppTarget, "cannot hand a text of " + std::to_string(page.size) +
                                       " bytes to the page: " + errno_text(errno));
@@ -110,14 +97,15 @@ void PageChannel::deliver(WebKitWebView* view, delivery::Kind kind, std::string_
   GUnixFDList* fds = g_unix_fd_list_new();
   const int index = g_unix_fd_list_append(fds, fd, nullptr);  // the list keeps a copy of the descriptor
   if (!at) close(fd);
+  const guint64 offset = at.value_or(0);
   GVariant* parameters =
-      g_variant_new(delivery::kParameters, static_cast<guchar>(kind), std::string(event).c_str(),
-                    static_cast<guint64>(id), index, static_cast<guint64>(at.value_or(0)),
-                    static_cast<guint64>(page.size), at.has_value());
+      g_variant_new(delivery::kParameterFormat, static_cast<guchar>(kind), std::string(event).c_str(),
+                    static_cast<guint64>(id), index, offset, static_cast<guint64>(page.size), segment_lengths(page),
+                    at.has_value());
   WebKitUserMessage* message = webkit_user_message_new_with_fd_list(delivery::kMessage, parameters, fds);
   g_object_unref(fds);
   webkit_web_view_send_message_to_page(view, message, nullptr, &PageChannel::on_taken,
-                                       new InFlight{this, at.has_value(), at.value_or(0)});
+                                       new InFlight{this, at.has_value(), offset});
 }
 
 // The web process has copied the text out, or it is gone: the space is free

@@ -1,9 +1,10 @@
 // Hands answers and events to a view's page as data, never as program text:
 // the text is copied once into memory shared with the view's web process
-// (JSON in its ASCII form when the page holds that in less memory), and a
-// small message says where it lies. The web process turns it into one
-// string for the page's bridge and says when it has taken it, which frees
-// the space. Main thread only.
+// (JSON in the form the page takes in at the least cost: its long strings
+// set apart, its ASCII form when the page holds that in less memory), and a
+// small message says where it lies. The web process turns it into strings
+// for the page's bridge (one, and one a segment of set-apart strings) and
+// says when it has taken them, which frees the space. Main thread only.
 #pragma once
 
 #include <webkit2/webkit2.h>

@@ -1,10 +1,15 @@
 // doc_edit (one typed character) and doc_open through the dispatcher, with
 // the time of a naive design on the same text: render the whole note again
 // and send every block highlighted.
+//
+// With --open FILE [RUNS]: doc_open of that file alone, closed before each
+// run, against the same open with all of its work on the calling thread and
+// against the answer from the store, the three taking turns.
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app.hpp"
@@ -71,7 +77,7 @@ std::size_t naive_keystroke(const std::string& text, const OpenDocument& highlig
   HtmlCache none;
   std::string payload = "{\"path\":\"p\",\"full\":true,\"blocks\":";
   documents::write_block_list(payload, fresh, documents::BlockFilter::every_block(), none,
-                              documents::code_highlighter(highlighting));
+                              documents::code_highlighter(highlighting.syntax_set));
   payload += '}';
   return payload.size();
 }
@@ -127,10 +133,55 @@ void run_size(Bench& bench, const std::string& dir, std::size_t bytes, const cha
               bench.host.last_event_bytes, answer_bytes, median(naive), naive_bytes, median(naive) / edit);
 }
 
+// The value below which `q` of the times lie, as the page benchmark counts it.
+double quantile(std::vector<double> v, double q) {
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<std::size_t>(q * static_cast<double>(v.size())))];
+}
+
+void run_file(Bench& bench, const std::string& file, int runs) {
+  runtime::Spread& spread = bench.app.runtime.spread;
+  const runtime::Spread threads = spread;
+  std::vector<double> spread_out, one_thread, from_store;
+  std::size_t answer_bytes = 0;
+  const auto open = [&](std::vector<double>& times, bool closed_first) {
+    if (closed_first) bench.invoke("doc_close", path_args(file));
+    const auto t0 = Clock::now();
+    answer_bytes = bench.invoke("doc_open", path_args(file)).body.size();
+    times.push_back(ms_since(t0));
+  };
+  const std::string load_before = load_average();
+  open(spread_out, true);  // the grammars compile on first use
+  spread_out.clear();
+  for (int i = 0; i < runs; ++i) {
+    spread = threads;
+    open(spread_out, true);
+    open(from_store, false);
+    spread = runtime::Spread{};
+    open(one_thread, true);
+  }
+  spread = threads;
+  bench.invoke("doc_close", path_args(file));
+  const auto row = [](const char* what, const std::vector<double>& t) {
+    std::printf("  %-44s median %7.1f ms, p95 %7.1f ms\n", what, quantile(t, 0.5), quantile(t, 0.95));
+  };
+  std::printf("native doc_open alone: %s, %zu B answer, %d runs each, taking turns (load %s, after %s)\n",
+              file.c_str(), answer_bytes, runs, load_before.c_str(), load_average().c_str());
+  row("doc_open", spread_out);
+  row("doc_open with its work on one thread", one_thread);
+  row("doc_open answered from the store", from_store);
+  std::printf("  one thread / doc_open: median %.2fx\n", quantile(one_thread, 0.5) / quantile(spread_out, 0.5));
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   Bench bench;
+  if (argc >= 3 && std::string_view(argv[1]) == "--open") {
+    run_file(bench, argv[2], argc >= 4 ? std::max(1, std::atoi(argv[3])) : 20);
+    std::fflush(stdout);
+    _exit(0);
+  }
   const std::string dir = (std::filesystem::temp_directory_path() / "quillnest-bench-doc-commands").string();
   std::filesystem::create_directories(dir);
   std::printf("one typed character through doc_edit (median of 101 after one warm-up; \"first\" is the first edit "

@@ -6,7 +6,9 @@
 // ("replay"), and JSON.parse of it alone in the page. An open is also timed
 // again for the note already open ("reopen"), which answers from the store,
 // so that the difference is the native work of reading, rendering and
-// highlighting.
+// highlighting. For the 1 MB note, doc_open alone is then measured natively
+// too, by the document commands' benchmark on the same file
+// (QUILLNEST_DOC_BENCH), with the same open on one thread as its baseline.
 //
 //
 // The other way, page to native: calls of 1 MB and 10 MiB of the same
@@ -18,6 +20,7 @@
 //
 // Usage: node page_transport.mjs [repetitions scale, default 1]
 // QUILLNEST_BINARY: the program to drive.
+import { execFileSync } from 'node:child_process';
 import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -199,10 +202,11 @@ const stats = (times) => {
 const ratio = (a, b) => (b >= 1 ? `${(a / b).toFixed(2)}x` : 'n/a (under the clock\'s 1 ms)');
 const fmt = (s) => `median ${s.median.toFixed(1).padStart(6)} ms, p95 ${s.p95.toFixed(1).padStart(6)} ms, max ${s.max.toFixed(1).padStart(6)} ms`;
 
+const loadNow = () => os.loadavg().map((l) => l.toFixed(1)).join(' ');
 const corpus = markdownCorpus();
 const sizes = [
   { label: '100KB', bytes: 100_000, opens: 15, keys: 60 },
-  { label: '1MB', bytes: 1_000_000, opens: 9, keys: 60 },
+  { label: '1MB', bytes: 1_000_000, opens: 40, keys: 60 },
   { label: '5MB', bytes: 5_000_000, opens: 5, keys: 30 },
 ];
 const app = await launch();
@@ -214,7 +218,7 @@ try {
   mkdirSync(dir, { recursive: true });
   console.log(
     `page transport: ${corpus.files} Markdown files, ${Buffer.byteLength(corpus.text)} bytes; ` +
-      `load ${os.loadavg().map((l) => l.toFixed(1)).join(' ')} on ${os.cpus().length} cores`,
+      `load ${loadNow()} on ${os.cpus().length} cores`,
   );
   console.log('measured: from the call in the page to the parsed payload in the listener (keystroke) or answer (open);');
   console.log('reopen: doc_open of the note already open, answered from the store;');
@@ -241,6 +245,16 @@ try {
       }
       console.log(`      replay   ${fmt(rp)}   measured/replay: median ${ratio(m.median, rp.median)}, p95 ${ratio(m.p95, rp.p95)}`);
       console.log(`      parse    ${fmt(p)}   measured/parse:  median ${ratio(m.median, p.median)}`);
+      if (kind === 'open' && size.label === '1MB') {
+        console.log(
+          `doc_open 1 MB into the page: median ${m.median.toFixed(1)} ms / p95 ${m.p95.toFixed(1)} ms over ${reps} runs ` +
+            `(the store's answer alone: ${stats(r.reopen).median.toFixed(1)} / ${stats(r.reopen).p95.toFixed(1)} ms; ` +
+            `load ${loadNow()})`,
+        );
+        if (process.env.QUILLNEST_DOC_BENCH) {
+          process.stdout.write(execFileSync(process.env.QUILLNEST_DOC_BENCH, ['--open', file, String(reps)]));
+        }
+      }
     }
   }
   console.log('page to native: from the call in the page to the event of the native side having handled it;');
@@ -258,7 +272,7 @@ try {
     console.log(`      message  ${fmt(m)}`);
     console.log(`      stringify ${fmt(st)}  bridge/stringify: median ${ratio(br.median, st.median)}`);
   }
-  console.log(`load after: ${os.loadavg().map((l) => l.toFixed(1)).join(' ')}`);
+  console.log(`load after: ${loadNow()}`);
 } catch (e) {
   console.error(e);
   failed = true;

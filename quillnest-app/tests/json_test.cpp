@@ -181,6 +181,23 @@ TEST(JsonWrite, EscapesOnlyWhatJsonNeeds) {
   EXPECT_EQ(quote("a\"b\\c\n\x01/é"), "\"a\\\"b\\\\c\\n\\u0001/é\"");
 }
 
+// Long stretches are passed eight bytes at a time: an escape is found
+// wherever it falls in a word, and so is the end of the text.
+TEST(JsonWrite, EscapesWhereverACharacterFallsInALongString) {
+  for (std::size_t length = 1; length <= 24; ++length) {
+    for (std::size_t at = 0; at < length; ++at) {
+      for (char c : {'"', '\\', '\n', '\x01', '\x1f', '\x7f'}) {
+        std::string s(length, 'a');
+        s[at] = c;
+        const std::string escaped = c == '"' ? "\\\"" : c == '\\' ? "\\\\" : c == '\n' ? "\\n"
+                                    : c == '\x01' ? "\\u0001" : c == '\x1f' ? "\\u001f" : "\x7f";
+        EXPECT_EQ(quote(s), "\"" + std::string(at, 'a') + escaped + std::string(length - at - 1, 'a') + "\"")
+            << length << " " << at << " " << int(c);
+      }
+    }
+  }
+}
+
 TEST(JsonAsciiForm, ReadsBackAsTheSameValueInAsciiAlone) {
   const struct {
     const char* json;

@@ -2,13 +2,16 @@
 // built from block snippets and edited by random batches.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <map>
 #include <random>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "test_support.hpp"
 #include "utf16_reference.hpp"
@@ -372,6 +375,56 @@ TEST(DifferentialFuzz, IncrementalEqualsWholeRender) {
       << incremental[kDefinitions] << " of " << batches[kDefinitions] << " batches with definitions were incremental";
   EXPECT_GT(incremental[kMath] * 3, batches[kMath])
       << incremental[kMath] << " of " << batches[kMath] << " batches with formulas were incremental";
+}
+
+// Calls the work from four threads at once, handing the calls out from the
+// last one down, so that no block is rendered in the order of the text.
+void on_four_threads(std::size_t count, const std::function<void(std::size_t)>& work) {
+  std::atomic<std::size_t> taken{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      for (std::size_t i; (i = taken.fetch_add(1)) < count;) work(count - 1 - i);
+    });
+  }
+  for (std::thread& t : threads) t.join();
+}
+
+void expect_same_render(const std::string& text, const std::string& what) {
+  Document in_order;
+  Document spread;
+  render_full(in_order, text);
+  render_full(spread, text, on_four_threads);
+  ASSERT_EQ(spread.blocks.size(), in_order.blocks.size()) << what;
+  for (std::size_t i = 0; i < in_order.blocks.size(); ++i)
+    ASSERT_EQ(spread.blocks[i], in_order.blocks[i]) << "block " << i << " of " << what;
+  EXPECT_EQ(spread.next_id, in_order.next_id) << what;
+  EXPECT_EQ(spread.text, in_order.text) << what;
+  ASSERT_EQ(spread.definitions.size(), in_order.definitions.size()) << what;
+  for (std::size_t i = 0; i < in_order.definitions.size(); ++i) {
+    EXPECT_EQ(spread.definitions[i].start, in_order.definitions[i].start) << what;
+    EXPECT_EQ(spread.definitions[i].end, in_order.definitions[i].end) << what;
+    EXPECT_EQ(spread.definitions[i].labels->keys, in_order.definitions[i].labels->keys) << what;
+  }
+}
+
+// The whole render spread over threads gives what it gives in order: on
+// long notes of every kind the fuzz makes (each many times the blocks one
+// thread's share of work holds), and on the CommonMark and GitHub examples
+// read as one note.
+TEST(DifferentialFuzz, RenderSpreadOverThreadsEqualsRenderInOrder) {
+  Rng rng{std::mt19937_64(seed())};
+  for (int note = 0; note < 12; ++note) {
+    const auto kind = static_cast<Notes>(note % kNoteKinds);
+    std::string text;
+    for (int part = 0; part < 60; ++part) text += random_document(rng, kind) + "\n\n";
+    expect_same_render(text, "note " + std::to_string(note));
+  }
+  std::ifstream in(QUILLNEST_MD_FIXTURES "/markdown_examples.txt", std::ios::binary);
+  std::stringstream examples;
+  examples << in.rdbuf();
+  ASSERT_GT(examples.str().size(), 10000u);
+  expect_same_render(examples.str(), "the examples");
 }
 
 }  // namespace

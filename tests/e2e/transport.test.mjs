@@ -120,6 +120,53 @@ describe('answers and events on their way to the page', () => {
     assert.equal(stagedCalls(), before + 1, 'the call went through the shared memory');
   });
 
+  it('gives long strings back as they were when they travel set apart from the JSON', async () => {
+    const results = await app.browser.executeAsync((escapes, done) => {
+      const bridge = window.__QUILLNEST__;
+      // Long ASCII strings (set apart) with every escape JSON has for ASCII,
+      // beside a long string past ASCII and a long key (both kept in the
+      // JSON), a key "__proto__", nesting, and a text far past the 64 KiB
+      // from which texts are spliced.
+      const ascii = ('<span class="tok-a">x</span>' + escapes.replace(/[^\x00-\x7f]/g, '')).repeat(8);
+      const wide = 'w' + escapes.repeat(16);
+      const spliced = {
+        blocks: Array.from({ length: 400 }, (_, id) => ({ id, html: ascii + id, line: null })),
+        nested: [[ascii, [wide, { [ascii]: ascii }]], 'short'],
+        ['__proto__']: ascii,
+      };
+      // The same with a string value that begins with U+0000: not spliced.
+      const whole = { ...spliced, nul: '\u0000' + ascii };
+      const sameAs = (sent) => (got) =>
+        JSON.stringify(got) === JSON.stringify(sent) &&
+        (typeof sent !== 'object' || Object.getPrototypeOf(got) === Object.prototype);
+      const checks = [JSON.stringify(spliced).length > 1 << 16];
+      let unlisten;
+      let check;
+      bridge
+        .listen('test://spliced', (e) => checks.push(check(e.payload)))
+        .then((u) => {
+          unlisten = u;
+          let chain = Promise.resolve();
+          for (const sent of [spliced, whole, ascii.repeat(300)]) {
+            chain = chain
+              .then(() => {
+                check = sameAs(sent);
+                return bridge.invoke('plugin:event|emit', { event: 'test://spliced', payload: sent });
+              })
+              .then(() => bridge.invoke('plugin:event|listen', { event: 'test://none', handler: sent }))
+              .then((answer) => checks.push(sameAs(sent)(answer)));
+          }
+          return chain;
+        })
+        .then(() => {
+          unlisten();
+          done(checks);
+        })
+        .catch((e) => done([String(e)]));
+    }, ESCAPES);
+    assert.deepEqual(results, [true, true, true, true, true, true, true]);
+  });
+
   it('refuses lone surrogates natively, with the reader\'s text', async () => {
     const refused = await app.browser.executeAsync((done) => {
       const bridge = window.__QUILLNEST__;

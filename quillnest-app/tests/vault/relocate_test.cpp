@@ -21,7 +21,7 @@ class Relocate : public testing::VaultSandbox {
   // asked: the open document then holds the only copy of its text.
   void open(const std::string& rel, bool delete_file = false) {
     std::lock_guard guard(store.lock);
-    documents::insert_open_document(store, path(rel), documents::read_open_document(path(rel)));
+    documents::insert_open_document(store, path(rel), documents::read_open_document(path(rel), {}));
     if (delete_file) {
       ASSERT_EQ(::unlink(path(rel).c_str()), 0);
     }

@@ -151,10 +151,15 @@ std::string node_html(const CmarkDocument& doc, const TopNode& n) {
   return number_footnote(doc.render(n.node), n.footnote_number);
 }
 
+// Nodes rendered by one call of the work given to SideBySide: enough that
+// handing out the calls costs little beside them.
+constexpr std::size_t kNodesPerCall = 32;
+
 }  // namespace
 
 std::optional<std::vector<RenderedBlock>> render_blocks_html(std::string_view text, const MarkdownOptions& options,
-                                                             std::uint64_t from, std::uint64_t to) {
+                                                             std::uint64_t from, std::uint64_t to,
+                                                             const SideBySide& side_by_side) {
   to = std::min<std::uint64_t>(to, text.size());
   if (from >= to || is_blank(text.substr(from, to - from))) return std::vector<RenderedBlock>{};
   const CmarkDocument doc(text, options);
@@ -163,14 +168,18 @@ std::optional<std::vector<RenderedBlock>> render_blocks_html(std::string_view te
   if (!nodes) return std::nullopt;
 
   const std::vector<TopBlock> top_blocks = group_nested_definitions(*nodes);
-  std::vector<RenderedBlock> blocks;
-  for (std::size_t i = 0; i < top_blocks.size(); ++i) {
+  const auto starts_before = [](std::uint64_t at) { return [at](const TopBlock& b) { return b.top.start < at; }; };
+  const auto begin = top_blocks.begin();
+  const auto first_at = std::partition_point(begin, top_blocks.end(), starts_before(from));
+  const auto first = static_cast<std::size_t>(first_at - begin);
+  const auto last = static_cast<std::size_t>(std::partition_point(first_at, top_blocks.end(), starts_before(to)) - begin);
+  // Each node is rendered from the tree alone, which nothing changes any more.
+  std::vector<RenderedBlock> blocks(last - first);
+  const auto render = [&](std::size_t i) {
     const TopBlock& p = top_blocks[i];
-    if (p.top.start < from) continue;
-    if (p.top.start >= to) break;
     const std::uint64_t next = i + 1 < top_blocks.size() ? top_blocks[i + 1].top.start : text.size();
     const std::uint64_t end = block_end(text, p.top.start, std::min(next, to));
-    RenderedBlock b;
+    RenderedBlock& b = blocks[i - first];
     b.start = p.top.start - from;
     b.end = end - from;
     b.html = node_html(doc, p.top);
@@ -183,8 +192,12 @@ std::optional<std::vector<RenderedBlock>> render_blocks_html(std::string_view te
             : end;
     b.kind = classify_block(p.top.node, text.substr(p.top.start, node_end - p.top.start));
     b.above_table = p.top.above_table;
-    blocks.push_back(std::move(b));
-  }
+  };
+  const std::size_t calls = (blocks.size() + kNodesPerCall - 1) / kNodesPerCall;
+  side_by_side(calls, [&](std::size_t call) {
+    const std::size_t stop = std::min(last, first + (call + 1) * kNodesPerCall);
+    for (std::size_t i = first + call * kNodesPerCall; i < stop; ++i) render(i);
+  });
   return blocks;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "doc/markdown_options.hpp"
+#include "doc/side_by_side.hpp"
 
 namespace quillnest::md {
 
@@ -40,8 +41,10 @@ inline constexpr std::uint64_t kTextEnd = std::numeric_limits<std::uint64_t>::ma
 // order. Gives nothing when the parser reports a node without a position.
 // Only the nodes that begin in [from, to) are rendered, with offsets from
 // `from`: the text around them is parsed with them (for the definitions it
-// holds) but shows nothing.
+// holds) but shows nothing. The nodes are rendered by `side_by_side`; the
+// result is the same however it spreads them.
 std::optional<std::vector<RenderedBlock>> render_blocks_html(std::string_view text, const MarkdownOptions& options,
-                                                             std::uint64_t from = 0, std::uint64_t to = kTextEnd);
+                                                             std::uint64_t from = 0, std::uint64_t to = kTextEnd,
+                                                             const SideBySide& side_by_side = one_after_another);
 
 }  // namespace quillnest::md

@@ -30,9 +30,9 @@ std::optional<std::string> figure_html(std::string_view html) {
 }
 
 std::optional<std::vector<RenderedBlock>> figure_rule(const MarkdownOptions& options, bool figures,
-                                                      std::string_view text, std::uint64_t from,
-                                                      std::uint64_t to) {
-  std::optional<std::vector<RenderedBlock>> blocks = render_blocks_html(text, options, from, to);
+                                                      std::string_view text, std::uint64_t from, std::uint64_t to,
+                                                      const SideBySide& side_by_side) {
+  std::optional<std::vector<RenderedBlock>> blocks = render_blocks_html(text, options, from, to, side_by_side);
   if (!blocks || !figures) return blocks;
   for (RenderedBlock& b : *blocks) {
     if (std::optional<std::string> figure = figure_html(b.html)) b.html = std::move(*figure);

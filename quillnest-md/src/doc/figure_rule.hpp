@@ -18,6 +18,7 @@ std::optional<std::string> figure_html(std::string_view html);
 // a figure when `figures` is on.
 std::optional<std::vector<RenderedBlock>> figure_rule(const MarkdownOptions& options, bool figures,
                                                       std::string_view text, std::uint64_t from = 0,
-                                                      std::uint64_t to = kTextEnd);
+                                                      std::uint64_t to = kTextEnd,
+                                                      const SideBySide& side_by_side = one_after_another);
 
 }  // namespace quillnest::md

@@ -6,8 +6,9 @@
 
 namespace quillnest::md {
 
-std::vector<std::uint64_t> render_full(Document& doc, std::string_view text) {
-  std::vector<RenderedBlock> items = figure_rule(doc.options, doc.figures, text).value_or(std::vector<RenderedBlock>{});
+std::vector<std::uint64_t> render_full(Document& doc, std::string_view text, const SideBySide& side_by_side) {
+  std::vector<RenderedBlock> items =
+      figure_rule(doc.options, doc.figures, text, 0, kTextEnd, side_by_side).value_or(std::vector<RenderedBlock>{});
   const LineIndex index = build_line_index(text);
   const std::vector<Block> old = std::move(doc.blocks);
   doc.blocks.clear();

@@ -22,6 +22,13 @@ void ByteSet::add(const ByteSet& other) {
 
 bool ByteSet::is_all() const { return *this == all(); }
 
+std::size_t ByteSet::count() const {
+  std::size_t n = 0;
+  for (std::uint64_t w : words_)
+    n += static_cast<std::size_t>(__builtin_popcountll(w));
+  return n;
+}
+
 namespace {
 
 // A construct the reading does not follow: the pattern gets every byte.
@@ -32,15 +39,25 @@ struct Flags {
   bool extended = false;
 };
 
-// What a piece of pattern can begin with, and whether it can match nothing.
+// What a piece of pattern can begin with, whether it can match nothing, and
+// bytes one of which every match of it holds, where it matches or in what a
+// lookahead of it reads after that (none known: nothing).
 struct Part {
   ByteSet first;
   bool nullable = false;
+  std::optional<ByteSet> needed;
 };
 
-Part zero_width() { return {{}, true}; }
+Part zero_width() { return {{}, true, std::nullopt}; }
 
-Part one_of(const ByteSet& bytes) { return {bytes, false}; }
+Part one_of(const ByteSet& bytes) { return {bytes, false, bytes}; }
+
+// The fewer bytes, the rarer a line holds none of them.
+const std::optional<ByteSet>& rarer(const std::optional<ByteSet>& a, const std::optional<ByteSet>& b) {
+  if (!a) return b;
+  if (!b) return a;
+  return b->count() < a->count() ? b : a;
+}
 
 void add_high_bytes(ByteSet& set) { set.add_range(0x80, 0xff); }
 
@@ -127,6 +144,10 @@ class Reader {
       const Part next = sequence(flags);
       out.first.add(next.first);
       out.nullable = out.nullable || next.nullable;
+      if (out.needed && next.needed)
+        out.needed->add(*next.needed);
+      else
+        out.needed.reset();
     }
     return out;
   }
@@ -171,6 +192,7 @@ class Reader {
       if (out.nullable)
         out.first.add(part.first);
       out.nullable = out.nullable && part.nullable;
+      out.needed = rarer(out.needed, part.needed);
     }
   }
 
@@ -181,6 +203,7 @@ class Reader {
       if (c == '*' || c == '?') {
         ++at_;
         part.nullable = true;
+        part.needed.reset();
       } else if (c == '+') {
         ++at_;
       } else if (c == '{') {
@@ -188,6 +211,8 @@ class Reader {
         if (!minimum)
           return;  // a plain brace
         part.nullable = part.nullable || *minimum == 0;
+        if (*minimum == 0)
+          part.needed.reset();
       } else {
         return;
       }
@@ -292,12 +317,13 @@ class Reader {
         return inner;
       }
       case '=':
+        return look_around(flags, true);
       case '!':
-        return look_around(flags);
+        return look_around(flags, false);
       case '<':
         if (peek() == '=' || peek() == '!') {
           ++at_;
-          return look_around(flags);
+          return look_around(flags, false);
         }
         return named_group('>', flags);
       case '\'':
@@ -312,10 +338,15 @@ class Reader {
     }
   }
 
-  Part look_around(const Flags& flags) {
-    alternation(flags);
+  // What a lookahead reads lies at or after where it stands; what it must
+  // not read, and what a lookbehind reads, tells nothing.
+  Part look_around(const Flags& flags, bool ahead) {
+    const Part inner = alternation(flags);
     expect(')');
-    return zero_width();
+    Part out = zero_width();
+    if (ahead)
+      out.needed = inner.needed;
+    return out;
   }
 
   Part named_group(char close, const Flags& flags) {
@@ -521,9 +552,9 @@ class Reader {
         if (e == 'p' || e == 'P') {
           ++at_;
           skip_braces();
-          if (negated)
-            continue;
-          return ByteSet::all();
+          if (!negated)
+            members = ByteSet::all();
+          continue;
         }
         if (e == 'b') {
           ++at_;
@@ -574,18 +605,25 @@ class Reader {
   std::size_t at_ = 0;
 };
 
-}  // namespace
-
-ByteSet first_bytes(std::string_view pattern) {
+std::optional<Part> read_pattern(std::string_view pattern) {
   try {
     Reader reader(pattern);
-    const Part part = reader.alternation({});
-    if (!reader.at_end() || part.nullable)
-      return ByteSet::all();
-    return part.first;
+    Part part = reader.alternation({});
+    if (!reader.at_end())
+      return std::nullopt;
+    return part;
   } catch (const CannotTell&) {
-    return ByteSet::all();
+    return std::nullopt;
   }
+}
+
+}  // namespace
+
+PatternBytes pattern_bytes(std::string_view pattern) {
+  const std::optional<Part> part = read_pattern(pattern);
+  if (!part)
+    return {ByteSet::all(), ByteSet::all()};
+  return {part->nullable ? ByteSet::all() : part->first, part->needed ? *part->needed : ByteSet::all()};
 }
 
 }  // namespace quillnest::render

@@ -1,10 +1,12 @@
 #pragma once
-// The bytes a match of a pattern can begin with, read from its source, so
-// that a search can skip the stretch of a line where none of them occurs.
-// The answer errs towards more bytes: a pattern that can match the empty
-// string, or any construct the reading does not follow, gives every byte.
+// The bytes a match of a pattern can begin with, and bytes one of which it
+// must hold, read from its source, so that a search can skip the stretch of
+// a line where none of the first occurs, and a line whose rest holds none of
+// the others. The answers err towards more bytes: a construct the reading
+// does not follow gives every byte.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -19,13 +21,20 @@ class ByteSet {
   void add(const ByteSet& other);
   bool has(unsigned char byte) const { return (words_[byte >> 6] >> (byte & 63)) & 1; }
   bool is_all() const;
+  std::size_t count() const;
   bool operator==(const ByteSet&) const = default;
 
  private:
   std::array<std::uint64_t, 4> words_{};
 };
 
+struct PatternBytes {
+  ByteSet first;   // what a match can begin with (any byte when it can be empty)
+  ByteSet needed;  // one of which every match holds at or after where it
+                   // starts, in what it matches or what a lookahead in it reads
+};
+
 // For an Oniguruma pattern in its default (Ruby) syntax, compiled without options.
-ByteSet first_bytes(std::string_view pattern);
+PatternBytes pattern_bytes(std::string_view pattern);
 
 }  // namespace quillnest::render

@@ -51,6 +51,30 @@ int first_possible_start(const Regex& regex, std::string_view text, int from) {
   return -1;
 }
 
+// More needed bytes than this are not worth looking for: nearly every line
+// holds one.
+constexpr std::size_t kMostNeededBytes = 12;
+
+// Whether any of the pattern's needed bytes occurs from `from` on. The
+// last place of each byte value is taken once a text on each thread.
+bool needed_bytes_occur(const Regex& regex, std::string_view text, std::uint64_t text_id, int from) {
+  const std::vector<unsigned char>& needed = regex.needed_bytes();
+  if (needed.empty())
+    return true;
+  thread_local std::uint64_t last_text = 0;
+  thread_local std::array<int, 256> last_at;
+  if (text_id != last_text) {
+    last_text = text_id;
+    last_at.fill(-1);
+    for (std::size_t i = 0; i < text.size(); ++i)
+      last_at[static_cast<unsigned char>(text[i])] = static_cast<int>(i);
+  }
+  for (unsigned char byte : needed)
+    if (last_at[byte] >= from)
+      return true;
+  return false;
+}
+
 KeptResult& shared_result(std::uint32_t slot) {
   thread_local std::deque<KeptResult> results;
   while (results.size() <= slot)
@@ -81,8 +105,14 @@ Regex::Regex(std::string_view pattern, RegexLifetime lifetime) {
     }
   }
   depends_on_start_ = pattern.find("\\G") != std::string_view::npos;
-  first_bytes_ = render::first_bytes(pattern);
+  const PatternBytes bytes = pattern_bytes(pattern);
+  first_bytes_ = bytes.first;
   starts_anywhere_ = first_bytes_.is_all();
+  if (bytes.needed.count() <= kMostNeededBytes) {
+    for (unsigned byte = 0; byte < 256; ++byte)
+      if (bytes.needed.has(static_cast<unsigned char>(byte)))
+        needed_bytes_.push_back(static_cast<unsigned char>(byte));
+  }
   if (lifetime == RegexLifetime::syntax_set) {
     static std::atomic<std::uint32_t> last_slot{0};
     shared_slot_ = ++last_slot;
@@ -268,7 +298,9 @@ int RegexSet::search(SearchContext& context, std::string_view text, std::uint64_
     if (!kept.holds_for(*slots_[i].regex, text_id, from)) {
       kept.text_id = text_id;
       kept.from = from;
-      kept.start = first_possible_start(*slots_[i].regex, text, from);
+      kept.start = needed_bytes_occur(*slots_[i].regex, text, text_id, from)
+                       ? first_possible_start(*slots_[i].regex, text, from)
+                       : -1;
       kept.searched = kept.start < 0;
     }
     if (kept.searched && kept.start >= 0 && kept.start < best_start) {

@@ -57,6 +57,9 @@ class Regex {
   const ByteSet& first_bytes() const { return first_bytes_; }
   // Any position may start a match, the end of the text included.
   bool starts_anywhere() const { return starts_anywhere_; }
+  // Bytes one of which every match holds at or after where it starts, when
+  // they are few enough to look for; empty when not.
+  const std::vector<unsigned char>& needed_bytes() const { return needed_bytes_; }
   // Index of the thread's shared result slot, 0 for none.
   std::uint32_t shared_slot() const { return shared_slot_; }
 
@@ -73,6 +76,7 @@ class Regex {
   bool depends_on_start_ = false;
   ByteSet first_bytes_;
   bool starts_anywhere_ = true;
+  std::vector<unsigned char> needed_bytes_;
   std::uint32_t shared_slot_ = 0;
 };
 
@@ -164,7 +168,8 @@ struct KeptResult {
 // or before the kept match (or after a search that found nothing) gives the
 // same answer, so the pattern is not run again. A pattern that cannot begin
 // a match before the best one found so far (its first bytes do not occur in
-// between) is not run at all. So every pattern passes over a line about once
+// between), or whose needed bytes the rest of the text lacks, is not run at
+// all. So every pattern passes over a line about once
 // however many searches the line takes. The patterns stay owned by their
 // cache; a set serves one thread.
 class RegexSet {

@@ -44,9 +44,14 @@ std::string doc_open(App& app, const ipc::Args& args) {
   const std::string path = args.path("path");
   return with_store_locked(app, [&](OpenDocuments& store) {
     if (std::shared_ptr<OpenDocument> open = find_open_document(store, path))
-      return open_payload_json(*open, code_highlighter(*open), app.runtime.spread);
-    std::shared_ptr<OpenDocument> document = read_open_document(path);
-    std::string answer = open_payload_json(*document, code_highlighter(*document), app.runtime.spread);
+      return open_payload_json(*open, code_highlighter(open->syntax_set), app.runtime.spread);
+    // The code of the note is highlighted from its fences while the note is rendered.
+    const md::BlockHtmlTransform highlight = code_highlighter(render::load_syntax_set());
+    HighlightedAhead ahead;
+    std::shared_ptr<OpenDocument> document = read_open_document(path, app.runtime.spread, [&](std::string_view text) {
+      ahead = highlight_ahead(text, highlight, app.runtime.spread);
+    });
+    std::string answer = open_payload_json(*document, highlight, app.runtime.spread, ahead);
     insert_open_document(store, path, std::move(document));
     return answer;
   });
@@ -58,7 +63,7 @@ std::string doc_edit(App& app, const ipc::Args& args) {
   return with_store_locked(app, [&](OpenDocuments& store) {
     std::shared_ptr<OpenDocument> document = find_open_document(store, path);
     if (!document) throw DocError::not_open();
-    EditOutcome outcome = edit_open_document(*document, path, edits, code_highlighter(*document));
+    EditOutcome outcome = edit_open_document(*document, path, edits, code_highlighter(document->syntax_set));
     if (!edits.empty()) document->unsaved = true;
     // Still locked, so the page gets the blocks before this call's answer and
     // before any later edit's. The edit stands even if the event is lost.

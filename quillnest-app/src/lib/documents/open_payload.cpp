@@ -22,8 +22,8 @@ std::size_t answer_estimate(const OpenDocument& document) {
 }  // namespace
 
 std::string open_payload_json(OpenDocument& document, const md::BlockHtmlTransform& highlight,
-                              const runtime::Spread& spread) {
-  highlight_listed_blocks(document.doc, document.html_cache, highlight, spread);
+                              const runtime::Spread& spread, const HighlightedAhead& ahead) {
+  highlight_listed_blocks(document.doc, document.html_cache, highlight, spread, ahead);
   std::string out = "{\"path\":";
   out += document.path ? ipc::path_answer(*document.path) : "null";
   out.reserve(out.size() + answer_estimate(document));

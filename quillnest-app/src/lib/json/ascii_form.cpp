@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "json/word_scan.hpp"
 #include "text/utf8.hpp"
 
 namespace quillnest::json {
@@ -12,10 +13,8 @@ namespace {
 // The length of the ASCII run at `at`, eight bytes at a time.
 std::size_t ascii_run(std::string_view s, std::size_t at) {
   const std::size_t from = at;
-  for (std::uint64_t w; at + 8 <= s.size(); at += 8) {
-    std::memcpy(&w, s.data() + at, 8);
-    if (w & 0x8080808080808080ULL) break;
-  }
+  for (; at + 8 <= s.size(); at += 8)
+    if (word_scan::has_high(word_scan::load(s, at))) break;
   while (at < s.size() && static_cast<unsigned char>(s[at]) < 0x80) ++at;
   return at - from;
 }
@@ -54,7 +53,7 @@ std::optional<AsciiForm> measure_ascii_form(std::string_view json) {
   return form;
 }
 
-void write_ascii_form(char* out, std::string_view json) {
+char* write_ascii_form(char* out, std::string_view json) {
   for (std::size_t at = 0; at < json.size();) {
     const std::size_t run = ascii_run(json, at);
     std::memcpy(out, json.data() + at, run);
@@ -75,6 +74,7 @@ void write_ascii_form(char* out, std::string_view json) {
     }
     at += n;
   }
+  return out;
 }
 
 }  // namespace quillnest::json

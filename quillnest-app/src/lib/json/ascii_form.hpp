@@ -19,7 +19,7 @@ struct AsciiForm {
 std::optional<AsciiForm> measure_ascii_form(std::string_view json);
 
 // Writes the ASCII form of `json`, which measure_ascii_form took as valid, to
-// `out`, which has room for its size.
-void write_ascii_form(char* out, std::string_view json);
+// `out`, which has room for its size; gives the end of what it wrote.
+char* write_ascii_form(char* out, std::string_view json);
 
 }  // namespace quillnest::json
