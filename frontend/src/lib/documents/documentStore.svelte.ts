@@ -123,6 +123,7 @@ export class DocumentStore<B> implements DocumentStatus {
   private readonly editCount = new Map<string, number>();
   private readonly savedCount = new Map<string, number>();
   private openSeq = 0;
+  private newestOpen: Promise<OpenOutcome> = Promise.resolve('opened');
   private editSeq = 0;
   private stylesInstalled = false;
   private saveTimer: number | null = null;
@@ -185,7 +186,20 @@ export class DocumentStore<B> implements DocumentStatus {
    * it); with `keepTyped`, the editor's text stays and becomes the document's
    * (the untitled note).
    */
-  async openDocument(path: string, options: { silent?: boolean; keepTyped?: boolean } = {}): Promise<OpenOutcome> {
+  openDocument(path: string, options: { silent?: boolean; keepTyped?: boolean } = {}): Promise<OpenOutcome> {
+    this.newestOpen = this.open(path, options);
+    return this.newestOpen;
+  }
+
+  /** Resolves once no open request is on its way: the current document is then the one the user will see. */
+  async opensSettled(): Promise<void> {
+    for (let open = this.newestOpen; ; open = this.newestOpen) {
+      await open;
+      if (open === this.newestOpen) return;
+    }
+  }
+
+  private async open(path: string, options: { silent?: boolean; keepTyped?: boolean }): Promise<OpenOutcome> {
     const seq = ++this.openSeq;
     if (this.path !== null && this.editor) this.textCache.set(this.path, this.editor.text());
     void this.flushSave();
@@ -231,6 +245,11 @@ export class DocumentStore<B> implements DocumentStatus {
   }
 
   private show(path: string, text: string, blocks: B[]): void {
+    // Typing after the open began still waits for its timer, which the open ends.
+    const left = this.path;
+    if (left !== null && left !== path && this.saveTimer !== null) {
+      void this.saveDocument(left).catch((e: unknown) => this.saveFailed(left, e));
+    }
     this.path = path;
     this.editorText = text;
     this.shownBlocks = blocks;

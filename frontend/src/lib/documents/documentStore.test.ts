@@ -148,6 +148,17 @@ describe('opening documents', () => {
     expect(h.docs.tabs.find((t) => t.path === A)!.dirty).toBe(false);
   });
 
+  it('writes what was typed into a document while the next one was on its way', async () => {
+    h = harness({ files, delay: { min: 50, max: 50 } });
+    await h.until(h.docs.openDocument(A));
+    const opening = h.docs.openDocument(B);
+    h.editor.type('!');
+    await h.until(opening);
+    await h.wait(3000);
+    expect(fileText(h, A)).toBe('!# A\n\nalpha');
+    expect(h.docs.tabs.find((t) => t.path === A)!.dirty).toBe(false);
+  });
+
   it('gives the outline the headings of the document shown, not of the one the editor still holds', async () => {
     h = harness({ files: { [A]: '# A\n\nalpha', [B]: '# B\n\n## B.1' } });
     const headings = () => h.outline.headings.map((x) => x.text);

@@ -401,16 +401,14 @@ export class WorkspaceStore {
 
   // ---- native events ----
 
-  // The notes a drop opens, until they are open: images dropped with them
-  // are linked into the one then current, not into the note they replace.
-  private dropOpening: Promise<unknown> = Promise.resolve();
-
   dropOpen(paths: readonly string[]): void {
-    this.dropOpening = Promise.allSettled(paths.map((path) => this.docs.openDocument(path)));
+    for (const path of paths) void this.docs.openDocument(path);
   }
 
+  // Images dropped with notes, or while notes open, are linked into the one
+  // then current, not into the note they replace.
   async dropImage(rels: readonly string[]): Promise<void> {
-    await this.dropOpening;
+    await this.docs.opensSettled();
     const editor = this.options.editor();
     if (!editor) return;
     if (this.docs.path === null) {

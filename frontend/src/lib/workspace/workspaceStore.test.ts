@@ -219,6 +219,18 @@ describe('native events and the menu', () => {
     expect(h.mock.vault.read(N('a.md'))).toBe('a');
   });
 
+  it('links images into the note an import opened meanwhile, not into the one the drop replaced', async () => {
+    h = harness({ files: { [N('a.md')]: 'a', [N('b.md')]: 'b', [N('c.md')]: 'c' } });
+    await h.until(h.docs.openDocument(N('a.md')));
+    h.mock.emit('quillnest://drop-open', [N('b.md')]);
+    h.mock.emit('quillnest://drop-image', ['images/p.png']);
+    h.mock.emit('quillnest://import-done', { opened: [N('c.md')], archived: [], failed: [] });
+    await h.wait(1000);
+    expect(h.docs.path).toBe(N('c.md'));
+    expect(h.mock.vault.read(N('c.md'))).toBe('![图片](images/p.png)c');
+    expect([h.mock.vault.read(N('a.md')), h.mock.vault.read(N('b.md'))]).toEqual(['a', 'b']);
+  });
+
   it('closes a tab from the menu only when another is open, and quits after writing', async () => {
     h = harness({ files: { [N('a.md')]: 'a', [N('b.md')]: 'b' } });
     await h.until(h.docs.openDocument(N('a.md')));
