@@ -214,6 +214,8 @@ async function measure(app, mode, text, isEnter) {
   await typeEach(app, text.slice(WARMUP));
   await sleep(300);
   const keys = await b.execute(() => window.__latency.keys);
+  const editorOnly = await b.execute(() => document.querySelector('main.main')?.classList.contains('mode-editor'));
+  if (mode !== 'bare' && editorOnly !== (mode === 'hidden')) throw new Error(`typed in the ${mode} mode with the preview ${editorOnly ? 'hidden' : 'shown'}`);
   // Of "w" and Enter typed in turn, every second key is an Enter.
   return samples(isEnter ? keys.filter((_, i) => i % 2 === 1) : keys);
 }
@@ -302,8 +304,11 @@ async function main() {
             await mountBare(b, text);
             await sleep(500);
           } else {
-            await setMode(b, mode);
+            // The click that puts the cursor there shows the preview, so it
+            // comes before the mode is set.
+            await setMode(b, 'shown');
             await cursorToMiddle(b, app.display);
+            if (mode !== 'shown') await setMode(b, mode);
           }
           r.chars[mode].push(...(await measure(app, mode, typedText(WARMUP + TYPED), false)));
           r.enters[mode].push(...(await measure(app, mode, 'w\n'.repeat(ENTERS + WARMUP / 2), true)));

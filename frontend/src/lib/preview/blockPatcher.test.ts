@@ -16,11 +16,22 @@ function setup() {
   const article = document.createElement('article');
   document.body.replaceChildren(article);
   const drawn: number[] = [];
-  const patcher = new BlockPatcher(article, (el, html) => {
-    drawn.push(Number(el.dataset.blockId));
-    el.innerHTML = html;
-  });
-  return { article, patcher, drawn };
+  const tasks: (() => void)[] = [];
+  const patcher = new BlockPatcher(
+    article,
+    (el, html) => {
+      drawn.push(Number(el.dataset.blockId));
+      el.innerHTML = html;
+    },
+    (task) => tasks.push(task),
+  );
+  // Runs the tasks the patcher left for later; answers how many ran.
+  const settle = () => {
+    let ran = 0;
+    for (; tasks.length > 0; ran++) tasks.shift()!();
+    return ran;
+  };
+  return { article, patcher, drawn, settle };
 }
 
 const blockEls = (article: HTMLElement) => [...article.querySelectorAll<HTMLElement>('.md-block')];
@@ -40,7 +51,7 @@ function expectChunked(article: HTMLElement) {
 describe('block patcher against a model', () => {
   it.each([1, 2, 3, 4, 5, 6, 7, 8])('random inserts, removals, moves and changes (seed %i)', (seed) => {
     const rnd = random(seed);
-    const { article, patcher, drawn } = setup();
+    const { article, patcher, drawn, settle } = setup();
     let nextId = 0;
     const block = (html: string): ShownBlock => ({ id: nextId++, start: 0, end: 0, line: 0, html });
     let list: ShownBlock[] = Array.from({ length: 20 }, (_, i) => block(`<p>b${i}</p>`));
@@ -75,6 +86,8 @@ describe('block patcher against a model', () => {
       expect(ids(article)).toEqual(list.map((b) => b.id));
       expectChunked(article);
       const els = blockEls(article);
+      expect(els.map((el) => patcher.lineOf(el))).toEqual(list.map((b) => b.line));
+      settle();
       list.forEach((b, i) => {
         const el = els[i]!;
         expect(el.innerHTML).toBe(b.html);
@@ -86,7 +99,7 @@ describe('block patcher against a model', () => {
   });
 
   it('follows merged updates whose blocks after the edit move in place', () => {
-    const { article, patcher, drawn } = setup();
+    const { article, patcher, drawn, settle } = setup();
     const doc = new MockDocument('/n.md', Array.from({ length: 400 }, (_, i) => `para ${i}`).join('\n\n') + '\n');
     let list = normaliseBlocks(doc.allBlocks());
     patcher.patch(list);
@@ -99,8 +112,11 @@ describe('block patcher against a model', () => {
       drawn.length = 0;
       list = mergeBlocks(list, { path: '/n.md', full: false, ...update });
       patcher.patch(list);
+      if (rnd() < 0.7) settle();
       const want = normaliseBlocks(doc.allBlocks());
       const els = blockEls(article);
+      expect(els.map((el) => patcher.lineOf(el))).toEqual(want.map((b) => b.line));
+      settle();
       expect(els.map((el) => [Number(el.dataset.blockId), Number(el.dataset.line), el.innerHTML])).toEqual(
         want.map((b) => [b.id, b.line, b.html]),
       );
@@ -108,6 +124,19 @@ describe('block patcher against a model', () => {
       expect(drawn.length).toBeLessThanOrEqual(update.blocks.length);
       expectChunked(article);
     }
+  });
+
+  it('writes the lines an insertion moved after the patch, a slice per task', () => {
+    const { article, patcher, settle } = setup();
+    const list = Array.from({ length: 9000 }, (_, i): ShownBlock => ({ id: i, start: 0, end: 0, line: i + 1, html: '' }));
+    patcher.patch(list);
+    settle();
+    const added: ShownBlock = { id: 9000, start: 0, end: 0, line: 1, html: '<p>new</p>' };
+    patcher.patch([added, ...list.map((b) => ({ ...b, line: b.line + 1 }))]);
+    const last = blockEls(article).at(-1)!;
+    expect([last.dataset.line, patcher.lineOf(last)]).toEqual(['9000', 9001]);
+    expect(settle()).toBe(3);
+    expect(blockEls(article).map((el) => Number(el.dataset.line))).toEqual(Array.from({ length: 9001 }, (_, i) => i + 1));
   });
 
   it('draws only the first blocks of a list while a pass is running, then the rest', () => {

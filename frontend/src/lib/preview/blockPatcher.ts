@@ -8,6 +8,11 @@
 // paints a chunk far off screen as one box of its last known size, so a
 // keystroke's frame costs the same in a note of a thousand blocks and in one
 // of thirteen thousand.
+//
+// A block's `data-line` is written after the patch, a slice of the list per
+// task: an Enter moves the line of every block after it, and writing tens of
+// thousands of attributes held up the frame that shows the new block. What
+// reads a block's line asks the patcher, which knows it at once.
 import type { ShownBlock } from './blocks.ts';
 import type { DrawBlock } from './markdownBlock.ts';
 
@@ -15,6 +20,12 @@ import type { DrawBlock } from './markdownBlock.ts';
 export const CHUNK_BLOCKS = 100;
 /** A chunk that grows past this by insertions splits in two. */
 const CHUNK_MAX = 2 * CHUNK_BLOCKS;
+/** Line attributes written at most in one task. */
+const LINE_WRITES_PER_TASK = 4000;
+
+/** Runs a task soon, after the current one (the page's timers unless given). */
+export type Later = (task: () => void) => void;
+const nextTask: Later = (task) => void setTimeout(task, 0);
 
 interface Chunk {
   el: HTMLElement;
@@ -28,6 +39,8 @@ interface Entry {
   el: HTMLElement;
   html: string;
   line: number;
+  /** The line its element's data-line says. */
+  writtenLine: number;
   chunk: Chunk | null;
   /** Stamp of the last patch that listed this block. */
   seen: number;
@@ -43,10 +56,13 @@ export class BlockPatcher {
   private list: readonly ShownBlock[] = [];
   private stamp = 0;
   private activeId: number | null = null;
+  /** Where the pass writing line attributes goes on; null when none is due. */
+  private lineWritesFrom: number | null = null;
 
   constructor(
     private readonly container: HTMLElement,
     private readonly draw: DrawBlock,
+    private readonly later: Later = nextTask,
   ) {}
 
   /** Makes the container hold the first `count` blocks of the list, in order. */
@@ -66,7 +82,7 @@ export class BlockPatcher {
     while (tail < n - head && tail < was.length - head && blocks[n - 1 - tail] === was[was.length - 1 - tail]) tail++;
     const keep = (entry: Entry, b: ShownBlock) => {
       entry.seen = stamp;
-      this.moveLine(entry, b.line);
+      entry.line = b.line;
     };
     for (let i = 0; i < head; i++) keep(old[i]!, blocks[i]!);
     for (let i = n - tail; i < n; i++) keep(old[old.length - n + i]!, blocks[i]!);
@@ -79,7 +95,7 @@ export class BlockPatcher {
         el.className = b.id === this.activeId ? 'md-block active' : 'md-block';
         el.setAttribute('data-block-id', String(b.id));
         el.setAttribute('data-line', String(b.line));
-        entry = { id: b.id, el, html: b.html, line: b.line, chunk: null, seen: stamp };
+        entry = { id: b.id, el, html: b.html, line: b.line, writtenLine: b.line, chunk: null, seen: stamp };
         this.entries.set(b.id, entry);
         this.byElement.set(el, entry);
         this.draw(el, b.html);
@@ -87,7 +103,7 @@ export class BlockPatcher {
         // A list that names one id twice keeps one place.
         if (entry.seen === stamp) continue;
         entry.seen = stamp;
-        this.moveLine(entry, b.line);
+        entry.line = b.line;
         if (entry.html !== b.html) {
           entry.html = b.html;
           this.draw(entry.el, b.html);
@@ -102,7 +118,13 @@ export class BlockPatcher {
         this.entries.delete(entry.id);
       }
     }
-    const order = head === 0 && tail === 0 ? middle : old.slice(0, head).concat(middle, old.slice(old.length - tail));
+    let order = middle;
+    if (head > 0 || tail > 0) {
+      // In place when the stretch is small, the common case of a keystroke.
+      order = old;
+      if (middle.length <= 1000) order.splice(head, old.length - tail - head, ...middle);
+      else order = old.slice(0, head).concat(middle, old.slice(old.length - tail));
+    }
     // Only the stretch between the unchanged head and tail is walked in the document.
     for (let i = head; i < order.length - tail; i++) {
       const entry = order[i]!;
@@ -112,7 +134,13 @@ export class BlockPatcher {
       this.attachAfter(prev, entry);
     }
     this.drawn = order;
-    this.list = blocks.slice(0, n);
+    this.list = n === blocks.length ? blocks : blocks.slice(0, n);
+    this.writeLinesLater();
+  }
+
+  /** The source line of a drawn block's element. */
+  lineOf(el: Element): number | undefined {
+    return this.byElement.get(el)?.line;
   }
 
   /** Marks the block under the editor's cursor. */
@@ -147,12 +175,34 @@ export class BlockPatcher {
     this.entries.clear();
     this.drawn = [];
     this.list = [];
+    this.lineWritesFrom = null;
   }
 
-  private moveLine(entry: Entry, line: number): void {
-    if (entry.line === line) return;
-    entry.line = line;
-    entry.el.setAttribute('data-line', String(line));
+  /** Starts the pass over the drawn blocks again, as their order may have changed. */
+  private writeLinesLater(): void {
+    const due = this.lineWritesFrom !== null;
+    this.lineWritesFrom = 0;
+    if (!due) this.later(() => this.writeLines());
+  }
+
+  private writeLines(): void {
+    const from = this.lineWritesFrom;
+    if (from === null) return;
+    const drawn = this.drawn;
+    let i = from;
+    for (let writes = 0; i < drawn.length && writes < LINE_WRITES_PER_TASK; i++) {
+      const entry = drawn[i]!;
+      if (entry.writtenLine === entry.line) continue;
+      entry.el.setAttribute('data-line', String(entry.line));
+      entry.writtenLine = entry.line;
+      writes++;
+    }
+    if (i < drawn.length) {
+      this.lineWritesFrom = i;
+      this.later(() => this.writeLines());
+    } else {
+      this.lineWritesFrom = null;
+    }
   }
 
   private mark(entry: Entry, active: boolean): void {

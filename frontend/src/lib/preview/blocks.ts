@@ -17,14 +17,20 @@ export function normaliseBlocks(blocks: readonly Block[]): ShownBlock[] {
 
 /** A kept block of the list before an update, moved by the update's shift (in place, or as a new entry). */
 export type MovedBlock<T> = (old: T, shift: number, lineShift: number) => T;
-/** The entry for a replaced block; `old` is the block of that id before the update, if any. */
+/**
+ * The entry for a replaced block; `old` is the block of that id before the
+ * update: in the stretch, or, for an entry without HTML, anywhere in the list.
+ */
 export type ReplacedBlock<T> = (block: Block, old: T | undefined) => T;
 
 /**
  * The list after an update: the blocks before the stretch as they were, the
  * stretch's new entries, the blocks after it moved by the shift. A replaced
  * entry without HTML keeps the block of its id, looked up in the stretch
- * (where the engine's windows keep ids) before the whole list.
+ * (where the engine's windows keep ids) before the whole list. An entry with
+ * HTML is looked up in the stretch alone: an edited block comes back under a
+ * new id, and indexing a long note's whole list for it cost a keystroke more
+ * than the rest of the update.
  */
 export function spliceBlocks<T extends { id: number }>(
   shown: readonly T[],
@@ -36,8 +42,9 @@ export function spliceBlocks<T extends { id: number }>(
   const stretch = new Map<number, T>();
   for (let i = from; i < to && i < shown.length; i++) stretch.set(shown[i]!.id, shown[i]!);
   let byId: Map<number, T> | undefined;
-  const oldOf = (id: number) => stretch.get(id) ?? (byId ??= new Map(shown.map((b) => [b.id, b]))).get(id);
-  const out = shown.slice(0, from).concat(update.blocks.map((b) => replaced(b, oldOf(b.id))), shown.slice(to));
+  const oldOf = (b: Block) =>
+    stretch.get(b.id) ?? (b.html == null ? (byId ??= new Map(shown.map((s) => [s.id, s]))).get(b.id) : undefined);
+  const out = shown.slice(0, from).concat(update.blocks.map((b) => replaced(b, oldOf(b))), shown.slice(to));
   if (shift !== 0 || lineShift !== 0) {
     for (let i = out.length - (shown.length - Math.min(to, shown.length)); i < out.length; i++) out[i] = moved(out[i]!, shift, lineShift);
   }

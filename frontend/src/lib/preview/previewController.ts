@@ -208,8 +208,9 @@ export class PreviewController {
       }
     }
     this.hooks.onSummon?.();
-    const line = Number(target.closest('.md-block')?.getAttribute('data-line'));
-    if (line > 0) this.hooks.onBlockClick?.(line);
+    const block = target.closest('.md-block');
+    const line = block ? this.patcher.lineOf(block) : undefined;
+    if (line !== undefined && line > 0) this.hooks.onBlockClick?.(line);
   }
 
   handleScroll(): void {
@@ -326,8 +327,8 @@ export class PreviewController {
       const blocks = chunks[c]!.children;
       const i = lastAtOrAbove(blocks.length, topOf(blocks), mid);
       if (i < 0) continue;
-      const line = Number(blocks[i]!.getAttribute('data-line'));
-      if (line > 0) this.hooks.onScrollSync?.(line);
+      const line = this.patcher.lineOf(blocks[i]!);
+      if (line !== undefined && line > 0) this.hooks.onScrollSync?.(line);
       return;
     }
   }
