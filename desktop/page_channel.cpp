@@ -22,7 +22,11 @@ namespace {
 
 // Address space for texts in flight (see SharedSpace).
 constexpr std::size_t kCapacity = std::size_t{64} << 20;
-constexpr std::size_t kResident = std::size_t{16} << 20;
+// What stays backed while nothing is in flight: the usual answers and events.
+// A large one (a big workspace's listing) is handed back once taken; both
+// processes would otherwise keep its pages, which cost more than faulting
+// them in again on the next large one.
+constexpr std::size_t kResident = std::size_t{2} << 20;
 // A text longer than this gets memory of its own, so that the buffer stays
 // free for the texts around it.
 constexpr std::size_t kLargestShared = kCapacity / 2;

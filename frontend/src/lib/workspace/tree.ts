@@ -7,10 +7,10 @@ import { withoutNoteExtension } from '../documents/paths.ts';
 
 export interface TreeFile {
   /** Shown name: the last segment without a note extension. */
-  name: string;
-  path: string;
-  rel: string;
-  kind: EntryKind;
+  readonly name: string;
+  readonly path: string;
+  readonly rel: string;
+  readonly kind: EntryKind;
 }
 
 export interface TreeFolder {
@@ -50,15 +50,33 @@ export function buildTree(entries: readonly VaultEntry[]): TreeFolder {
       continue;
     }
     const slash = rel.lastIndexOf('/');
-    folder(slash < 0 ? '' : rel.slice(0, slash)).files.push({
-      name: withoutNoteExtension(rel.slice(slash + 1)),
-      path: entry.path,
-      rel,
-      kind: entry.kind,
-    });
+    folder(slash < 0 ? '' : rel.slice(0, slash)).files.push(new ListedFile(entry));
   }
   for (const node of byRel.values()) node.dirs.sort(node === root ? topLevelOrder : byName);
   return root;
+}
+
+/**
+ * A file of the tree as the listing gave it; its shown name is worked out
+ * when asked. The tree draws a few dozen rows of a listing that may hold
+ * hundreds of thousands of files, and copies of each entry with its name
+ * cost the page megabytes.
+ */
+class ListedFile implements TreeFile {
+  constructor(private readonly entry: VaultEntry) {}
+  get name(): string {
+    const rel = this.entry.rel;
+    return withoutNoteExtension(rel.slice(rel.lastIndexOf('/') + 1));
+  }
+  get path(): string {
+    return this.entry.path;
+  }
+  get rel(): string {
+    return this.entry.rel;
+  }
+  get kind(): EntryKind {
+    return this.entry.kind;
+  }
 }
 
 function byName(a: TreeFolder, b: TreeFolder): number {
