@@ -9,8 +9,8 @@
 // keystroke's frame costs the same in a note of a thousand blocks and in one
 // of thirteen thousand.
 //
-// A block's `data-line` is written after the patch, a slice of the list per
-// task: an Enter moves the line of every block after it, and writing tens of
+// A block's `data-line` is written after the frame that shows the patch, a
+// slice of the list per frame: an Enter moves the line of every block after it, and writing tens of
 // thousands of attributes held up the frame that shows the new block. What
 // reads a block's line asks the patcher, which knows it at once.
 import type { ShownBlock } from './blocks.ts';
@@ -23,9 +23,10 @@ const CHUNK_MAX = 2 * CHUNK_BLOCKS;
 /** Line attributes written at most in one task. */
 const LINE_WRITES_PER_TASK = 4000;
 
-/** Runs a task soon, after the current one (the page's timers unless given). */
+/** Runs a task after the page's next frame (a timer set in that frame unless given). */
 export type Later = (task: () => void) => void;
-const nextTask: Later = (task) => void setTimeout(task, 0);
+// A plain timer would run before the frame that shows the patch.
+const afterNextFrame: Later = (task) => void requestAnimationFrame(() => setTimeout(task, 0));
 
 interface Chunk {
   el: HTMLElement;
@@ -62,7 +63,7 @@ export class BlockPatcher {
   constructor(
     private readonly container: HTMLElement,
     private readonly draw: DrawBlock,
-    private readonly later: Later = nextTask,
+    private readonly later: Later = afterNextFrame,
   ) {}
 
   /** Makes the container hold the first `count` blocks of the list, in order. */
