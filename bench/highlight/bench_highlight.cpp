@@ -31,6 +31,7 @@
 #include "corpus.hpp"
 #include "highlight.hpp"
 #include "html_generator.hpp"
+#include "text/html_escape.hpp"
 #include "pathological_lines.hpp"
 #include "tokenizer.hpp"
 
@@ -61,7 +62,7 @@ auto on_worker(F work) {
 
 std::string escaped_block(std::string_view language, std::string_view code) {
   std::string html = "<pre><code class=\"language-" + std::string(language) + "\">";
-  append_escaped(html, code);
+  text::append_html_escaped(html, code);
   html += "</code></pre>\n";
   return html;
 }

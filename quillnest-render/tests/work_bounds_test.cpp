@@ -13,6 +13,7 @@
 #include "html_generator.hpp"
 #include "pathological_lines.hpp"
 #include "syntax_set.hpp"
+#include "text/html_escape.hpp"
 
 namespace quillnest::render {
 namespace {
@@ -122,7 +123,7 @@ TEST(WorkBoundsTest, WritingTheHtmlStopsAtTheBudgetToo) {
   generator.finish();
   EXPECT_TRUE(generator.ran_out_of_time());
   std::string plain = "<span class=\"tok-text tok-plain\">";
-  append_escaped(plain, code);
+  text::append_html_escaped(plain, code);
   EXPECT_EQ(html, plain + "</span>");
 }
 

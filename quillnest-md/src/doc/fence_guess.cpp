@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <optional>
 
+#include "text/html_escape.hpp"
+
 namespace quillnest::md {
 namespace {
 
@@ -52,28 +54,16 @@ bool closes(std::string_view line, const Fence& fence) {
   return length >= fence.length && trimmed(line.substr(indent + length)).empty();
 }
 
-void append_escaped(std::string& out, std::string_view text) {
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-}
-
 // As the renderer writes a code block: its language is the info string's first word.
 std::string code_block_html(std::string_view info, std::string_view code) {
   std::string html = "<pre><code";
   if (!info.empty()) {
     html += " class=\"language-";
-    append_escaped(html, info.substr(0, info.find_first_of(" \t\v\f")));
+    text::append_html_escaped(html, info.substr(0, info.find_first_of(" \t\v\f")));
     html += '"';
   }
   html += '>';
-  append_escaped(html, code);
+  text::append_html_escaped(html, code);
   html += "</code></pre>\n";
   return html;
 }

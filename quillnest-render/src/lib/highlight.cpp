@@ -4,6 +4,7 @@
 
 #include "code_block.hpp"
 #include "html_generator.hpp"
+#include "text/html_escape.hpp"
 
 namespace quillnest::render {
 
@@ -42,7 +43,7 @@ std::string highlight_code_block(const SyntaxSet& syntaxes, std::string_view htm
     generator.finish();
   } catch (const std::runtime_error&) {
     out = "<pre><code>";
-    append_escaped(out, code);
+    text::append_html_escaped(out, code);
   }
   out += "</code></pre>\n";
   return out;

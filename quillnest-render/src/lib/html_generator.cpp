@@ -1,5 +1,7 @@
 #include "html_generator.hpp"
 
+#include "text/html_escape.hpp"
+
 namespace quillnest::render {
 namespace {
 
@@ -8,24 +10,6 @@ namespace {
 constexpr std::size_t kBudgetCheckBytes = 4096;
 
 }  // namespace
-
-void append_escaped(std::string& out, std::string_view text) {
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    std::string_view entity;
-    switch (text[i]) {
-      case '&': entity = "&amp;"; break;
-      case '<': entity = "&lt;"; break;
-      case '>': entity = "&gt;"; break;
-      case '"': entity = "&quot;"; break;
-      default: continue;
-    }
-    out.append(text.substr(start, i - start));
-    out.append(entity);
-    start = i + 1;
-  }
-  out.append(text.substr(start));
-}
 
 ClassedHtmlGenerator::ClassedHtmlGenerator(const SyntaxSet& syntaxes, const SyntaxDefinition& syntax,
                                            std::string_view class_prefix, std::string& html,
@@ -76,7 +60,7 @@ void ClassedHtmlGenerator::open_span(std::string_view scope) {
       if (!first)
         html_ += ' ';
       html_ += prefix_;
-      append_escaped(html_, scope.substr(start, dot - start));
+      text::append_html_escaped(html_, scope.substr(start, dot - start));
       first = false;
     }
     start = dot + 1;
@@ -130,7 +114,7 @@ void ClassedHtmlGenerator::write_token(const ScopeList* scopes, std::string_view
     open_span((*it)->scope);
     open_.push_back(*it);
   }
-  append_escaped(html_, text);
+  text::append_html_escaped(html_, text);
 }
 
 void ClassedHtmlGenerator::finish() {

@@ -55,7 +55,4 @@ class ClassedHtmlGenerator {
   std::vector<const ScopeList*> deeper_;
 };
 
-// HTML text escaping for element content and double-quoted attributes.
-void append_escaped(std::string& out, std::string_view text);
-
 }  // namespace quillnest::render

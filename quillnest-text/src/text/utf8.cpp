@@ -1,7 +1,8 @@
 #include "text/utf8.hpp"
 
+#include "text/word_scan.hpp"
+
 #include <cstdint>
-#include <cstring>
 
 namespace quillnest::text {
 
@@ -31,13 +32,9 @@ bool is_valid_utf8(std::string_view s) {
   std::size_t at = 0;
   while (at < s.size()) {
     // Notes are mostly ASCII: skip it eight bytes at a time.
-    if (at + 8 <= s.size()) {
-      std::uint64_t w;
-      std::memcpy(&w, s.data() + at, 8);
-      if ((w & 0x8080808080808080ULL) == 0) {
-        at += 8;
-        continue;
-      }
+    if (at + 8 <= s.size() && !word_scan::has_high(word_scan::load(s, at))) {
+      at += 8;
+      continue;
     }
     const std::size_t n = utf8_sequence_length(s, at);
     if (n == 0) return false;
@@ -77,10 +74,10 @@ std::size_t count_code_points(std::string_view s) {
   // What is left once the continuation bytes (10xxxxxx) are taken away,
   // counted eight at a time: a long text can be megabytes.
   std::size_t continuations = 0, at = 0;
-  for (std::uint64_t w; at + 8 <= s.size(); at += 8) {
-    std::memcpy(&w, s.data() + at, 8);
-    const std::uint64_t marks = w & ~(w << 1) & 0x8080808080808080ULL;  // bit 7 set, bit 6 clear
-    continuations += ((marks >> 7) * 0x0101010101010101ULL) >> 56;
+  for (; at + 8 <= s.size(); at += 8) {
+    const std::uint64_t w = word_scan::load(s, at);
+    const std::uint64_t marks = w & ~(w << 1) & word_scan::kHighs;  // bit 7 set, bit 6 clear
+    continuations += ((marks >> 7) * word_scan::kOnes) >> 56;
   }
   for (; at < s.size(); ++at) continuations += (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80;
   return s.size() - continuations;
@@ -94,22 +91,28 @@ std::string_view first_code_points(std::string_view s, std::size_t n) {
   return s.substr(0, at);
 }
 
-void append_utf8(std::string& out, char32_t cp) {
+char* put_utf8(char* out, char32_t cp) {
   if (cp < 0x80) {
-    out += static_cast<char>(cp);
+    *out++ = static_cast<char>(cp);
   } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
+    *out++ = static_cast<char>(0xC0 | (cp >> 6));
+    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
   } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
+    *out++ = static_cast<char>(0xE0 | (cp >> 12));
+    *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
   } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
+    *out++ = static_cast<char>(0xF0 | (cp >> 18));
+    *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
   }
+  return out;
+}
+
+void append_utf8(std::string& out, char32_t cp) {
+  char bytes[4];
+  out.append(bytes, put_utf8(bytes, cp));
 }
 
 }  // namespace quillnest::text

@@ -22,6 +22,11 @@ std::string shortened(std::string_view s, std::size_t max_chars);
 // as a lenient decoder reads text from outside.
 std::string to_valid_utf8(std::string_view s);
 
+// Writes code point `cp` (at most U+10FFFF) as UTF-8 at `out`, which has room
+// for 4 bytes; gives the end of what it wrote. A surrogate is written as its
+// three bytes, which no valid UTF-8 holds.
+char* put_utf8(char* out, char32_t cp);
+
 // Appends code point `cp` (at most U+10FFFF, not a surrogate) as UTF-8.
 void append_utf8(std::string& out, char32_t cp);
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "json/word_scan.hpp"
+#include "text/word_scan.hpp"
 #include "text/utf8.hpp"
 
 namespace quillnest::json {
@@ -14,7 +14,7 @@ namespace {
 std::size_t ascii_run(std::string_view s, std::size_t at) {
   const std::size_t from = at;
   for (; at + 8 <= s.size(); at += 8)
-    if (word_scan::has_high(word_scan::load(s, at))) break;
+    if (text::word_scan::has_high(text::word_scan::load(s, at))) break;
   while (at < s.size() && static_cast<unsigned char>(s[at]) < 0x80) ++at;
   return at - from;
 }

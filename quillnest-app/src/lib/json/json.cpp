@@ -1,6 +1,6 @@
 #include "json/json.hpp"
 
-#include "json/word_scan.hpp"
+#include "text/word_scan.hpp"
 #include "text/byte_chunks.hpp"
 #include "text/utf8.hpp"
 
@@ -366,7 +366,7 @@ void write_string(std::string& out, std::string_view s) {
   size_t run = 0;
   for (size_t i = 0; i < s.size(); ++i) {
     // Long stretches need no escape: eight bytes at a time past them.
-    while (i + 8 <= s.size() && !word_scan::needs_escape(word_scan::load(s, i))) i += 8;
+    while (i + 8 <= s.size() && !text::word_scan::needs_escape(text::word_scan::load(s, i))) i += 8;
     if (i >= s.size()) break;
     unsigned char c = static_cast<unsigned char>(s[i]);
     if (c >= 0x20 && c != '"' && c != '\\') continue;

@@ -6,29 +6,26 @@
 #include <optional>
 
 #include "json/ascii_form.hpp"
-#include "json/word_scan.hpp"
+#include "text/word_scan.hpp"
+#include "text/byte_chunks.hpp"
 #include "text/utf8.hpp"
 
 namespace quillnest::json {
 
 namespace {
 
-// The length of the run at `at` of bytes that are neither a quote nor a
-// backslash, and with `ascii_only` neither a control character nor past
-// ASCII: the bytes of a string literal that stand for themselves. Eight
+// The length of the run at `at` of ASCII bytes that a string literal holds
+// as they are: neither a quote, a backslash nor a control character. Eight
 // bytes at a time.
-template <bool ascii_only>
-std::size_t verbatim_run(std::string_view s, std::size_t at) {
+std::size_t ascii_verbatim_run(std::string_view s, std::size_t at) {
   const std::size_t from = at;
   for (; at + 8 <= s.size(); at += 8) {
-    const std::uint64_t w = word_scan::load(s, at);
-    const std::uint64_t stop = ascii_only ? word_scan::needs_escape(w) | word_scan::has_high(w)
-                                          : word_scan::has_byte(w, '"') | word_scan::has_byte(w, '\\');
-    if (stop != 0) break;
+    const std::uint64_t w = text::word_scan::load(s, at);
+    if ((text::word_scan::needs_escape(w) | text::word_scan::has_high(w)) != 0) break;
   }
   for (; at < s.size(); ++at) {
     const auto c = static_cast<unsigned char>(s[at]);
-    if (c == '"' || c == '\\' || (ascii_only && (c < 0x20 || c >= 0x80))) break;
+    if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
   }
   return at - from;
 }
@@ -92,25 +89,6 @@ bool is_surrogate(std::uint32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 std::size_t utf8_size(std::uint32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
 std::size_t utf16_size(std::uint32_t c) { return c < 0x10000 ? 1 : 2; }
 
-char* put_utf8(char* out, std::uint32_t c) {
-  if (c < 0x80) {
-    *out++ = static_cast<char>(c);
-  } else if (c < 0x800) {
-    *out++ = static_cast<char>(0xC0 | c >> 6);
-    *out++ = static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    *out++ = static_cast<char>(0xE0 | c >> 12);
-    *out++ = static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    *out++ = static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    *out++ = static_cast<char>(0xF0 | c >> 18);
-    *out++ = static_cast<char>(0x80 | (c >> 12 & 0x3F));
-    *out++ = static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    *out++ = static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return out;
-}
-
 struct Literal {
   std::size_t end = 0;     // just past the closing quote
   std::size_t length = 0;  // UTF-16 units once unescaped
@@ -126,7 +104,7 @@ std::optional<Literal> read_literal(std::string_view s, std::size_t at) {
   Literal literal;
   std::size_t i = at + 1;
   for (;;) {
-    const std::size_t run = verbatim_run<true>(s, i);
+    const std::size_t run = ascii_verbatim_run(s, i);
     i += run;
     literal.length += run;
     literal.bytes += run;
@@ -159,13 +137,13 @@ std::optional<Literal> read_literal(std::string_view s, std::size_t at) {
 // The characters of the literal at [begin, end), unescaped, in UTF-8.
 char* put_unescaped(char* out, std::string_view s, std::size_t begin, std::size_t end) {
   for (std::size_t i = begin + 1; i + 1 < end;) {
-    const std::size_t run = verbatim_run<false>(s, i);
+    const std::size_t run = text::find_either(s, i, '"', '\\') - i;
     std::memcpy(out, s.data() + i, run);
     out += run;
     i += run;
     if (i + 1 >= end) break;
     const Escape e = *read_escape(s, i);
-    out = put_utf8(out, e.code_point);
+    out = text::put_utf8(out, e.code_point);
     i += e.size;
   }
   return out;

@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "text/html_escape.hpp"
 #include "vault/white_space.hpp"
 
 namespace quillnest::vault {
@@ -96,15 +97,7 @@ std::string decode_references(std::string_view text) {
 std::string html_escape(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
+  text::append_html_escaped(out, text);
   return out;
 }
 

@@ -1,12 +1,12 @@
-// Tests on eight bytes at a time, for the scans of long JSON texts: each
-// tells whether any byte of a word is of a kind.
+// Tests on eight bytes at a time, for the scans of long texts: each tells
+// whether any byte of a word is of a kind.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
-namespace quillnest::json::word_scan {
+namespace quillnest::text::word_scan {
 
 inline constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
 inline constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
@@ -32,4 +32,4 @@ inline std::uint64_t has_high(std::uint64_t w) { return w & kHighs; }
 // Nonzero when a byte of `w` is one a JSON string cannot hold as it is.
 inline std::uint64_t needs_escape(std::uint64_t w) { return has_byte(w, '"') | has_byte(w, '\\') | has_control(w); }
 
-}  // namespace quillnest::json::word_scan
+}  // namespace quillnest::text::word_scan
