@@ -71,6 +71,8 @@ const archiveFolder = (root: string) => `${root}/${ARCHIVE}`;
 
 export class WorkspaceStore {
   entries = $state.raw<VaultEntry[]>([]);
+  /** A listing has arrived: before it, an empty `entries` says nothing about the workspace. */
+  listed = $state(false);
   /** The editor's jump and the preview's goto; each request a new seq. */
   jump = $state<LineSignal>({ line: 0, seq: 0 });
   goto = $state<LineSignal>({ line: 0, seq: 0 });
@@ -117,6 +119,7 @@ export class WorkspaceStore {
       if (seq < this.listShown) return;
       this.listShown = seq;
       this.entries = entries;
+      this.listed = true;
     } catch {
       // the shown list stays
     }

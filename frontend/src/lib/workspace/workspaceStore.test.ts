@@ -18,10 +18,12 @@ const sidebar = (h: Harness) => new SidebarStore(h.workspace, h.docs as never, {
 describe('start-up', () => {
   it('reopens the last document', async () => {
     h = harness({ files: { [N('a.md')]: 'A' }, stored: { 'quillnest-last': N('a.md') } });
+    // Before its listing the workspace is not known to be empty.
+    expect(h.workspace.listed).toBe(false);
     await h.until(h.workspace.start());
     expect(h.docs.path).toBe(N('a.md'));
     expect(h.mock.callsOf('welcome_seed')).toHaveLength(0);
-    expect(h.workspace.entries.map((e) => e.rel)).toEqual(['a.md']);
+    expect([h.workspace.listed, h.workspace.entries.map((e) => e.rel)]).toEqual([true, ['a.md']]);
   });
 
   it('forgets a last document that cannot be opened and offers the welcome note, with no banner', async () => {
