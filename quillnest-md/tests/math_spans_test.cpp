@@ -78,6 +78,27 @@ TEST(MathSpans, FormulasKeepTheirSource) {
   for (const auto& [text, want] : cases) EXPECT_EQ(html_of(text), want) << text;
 }
 
+// The parser drops the indentation of a paragraph's continuation lines; a
+// formula keeps its lines as written, past the markers and indentation of the
+// quotes, list items and footnotes around it.
+TEST(MathSpans, FormulaLinesKeepTheirIndentation) {
+  const std::string aligned = "$$\n\\begin{aligned}\n  a &amp;= b \\\\\n\tc &amp;= d\n\\end{aligned}\n$$";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"$$\n\\begin{aligned}\n  a &= b \\\\\n\tc &= d\n\\end{aligned}\n$$", para(math(aligned))},
+      {"text $$a\n   b\n    c$$ after", para("text " + math("$$a\n   b\n    c$$") + " after")},
+      {"> $$\n>   x\n>\ty\n> $$", "<blockquote>\n" + para(math("$$\n  x\n  y\n$$")) + "</blockquote>\n"},
+      {">$$\n>   x\n$$", "<blockquote>\n" + para(math("$$\n  x\n$$")) + "</blockquote>\n"},
+      {"- a\n  $$\n    x\n  $$", "<ul>\n<li>a<br />\n" + math("$$\n  x\n$$") + "</li>\n</ul>\n"},
+      {"1.  a\n    $$\n      x\n    $$", "<ol>\n<li>a<br />\n" + math("$$\n  x\n$$") + "</li>\n</ol>\n"},
+      {"- > $$\n  >   x\n  > $$", "<ul>\n<li>\n<blockquote>\n" + para(math("$$\n  x\n$$")) + "</blockquote>\n</li>\n</ul>\n"},
+      {"- $$\n   x\n  y$$", "<ul>\n<li>" + math("$$\n x\ny$$") + "</li>\n</ul>\n"},
+      // A lazy line, short of the item's indentation, keeps all it has.
+      {"- $$\n x\n$$", "<ul>\n<li>" + math("$$\n x\n$$") + "</li>\n</ul>\n"},
+      {"Title $$a\n  b$$\n===", "<h1>Title " + math("$$a\n  b$$") + "</h1>\n"},
+  };
+  for (const auto& [text, want] : cases) EXPECT_EQ(html_of(text), want) << text;
+}
+
 TEST(MathSpans, FormulaEnds) {
   const std::vector<std::tuple<std::string, std::size_t, std::size_t>> cases = {
       {"$x$", 0, 3},     {"$$x$$", 0, 5},  {"$$x$", 0, 0},   {"$$x$", 1, 4},     {"$x", 0, 0},

@@ -53,6 +53,7 @@ CmarkDocument::CmarkDocument(std::string_view text, const MarkdownOptions& optio
   const std::vector<cmark_syntax_extension*> exts = extensions(options);
   parser_ = cmark_parser_new(flags_);
   for (cmark_syntax_extension* ext : exts) cmark_parser_attach_syntax_extension(parser_, ext);
+  const FormulaSource formulas(text);
   cmark_parser_feed(parser_, text.data(), text.size());
   root_ = cmark_parser_finish(parser_);
 }
