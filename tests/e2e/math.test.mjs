@@ -58,6 +58,42 @@ function formulaReading(root) {
   return spans.map((s) => `${s.innerHTML.length}:${hash(s.innerHTML)}`).join(' ');
 }
 
+// Formulas KaTeX throws on past its parser (font nestings it has no metrics
+// for), beside ordinary ones, a huge rule and one pushed over the text before
+// it by negative space.
+const FAILING = [String.raw`\texttt{\textbf{ls}}`, String.raw`\textit{\texttt{x}}`, String.raw`\textsf{\textbf{\textit{x}}}`];
+const FAILING_NOTE = [
+  '# 出错的公式',
+  ...FAILING.map((tex) => `命令 $${tex}$ 之后的文字。`),
+  '前文前文前文前文前文前文 $x\\kern{-6em}\\rule{8em}{1em}$ 后文。',
+  '很大的 $\\rule{400em}{300em}$ 矩形。',
+  '$$\nE = mc^2\n$$',
+  '最后一段。',
+].join('\n\n');
+
+// What a page shows of them: the source of each formula marked as an error,
+// whether every formula holds KaTeX's elements, whether the pushed rule can be
+// seen (hit) over the text before its formula, the huge rule's size in ems and
+// whether the last paragraph is there; `hit` only where the page scrolls to it
+// (a deck shows one slide at a time).
+function failureReading(root, withHit) {
+  const scope = document.querySelector(root);
+  const [pushed, huge] = scope.querySelectorAll('span.md-math .rule');
+  let hit;
+  if (withHit) {
+    pushed.scrollIntoView({ block: 'center' });
+    const r = pushed.getBoundingClientRect();
+    hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2) === pushed;
+  }
+  return JSON.stringify({
+    errors: [...scope.querySelectorAll('span.md-math .katex-error')].map((e) => e.textContent),
+    typeset: [...scope.querySelectorAll('span.md-math')].every((s) => s.firstElementChild),
+    hit,
+    hugeEm: Math.round(Math.max(huge.offsetWidth, huge.offsetHeight) / parseFloat(getComputedStyle(huge).fontSize)),
+    last: scope.textContent.includes('最后一段'),
+  });
+}
+
 describe('formulas as typed', () => {
   let app;
   let dir;
@@ -133,6 +169,28 @@ describe('formulas as typed', () => {
       [deck, path.join(shots, 'deck.png'), reading],
     ]);
     assert.equal(failed, null, failed ?? '');
+  });
+
+  it('keeps a formula KaTeX fails on to itself, caps its sizes and clips what it draws outside its box', async () => {
+    const b = app.browser;
+    const note = path.join(dir, 'failing.md');
+    writeFileSync(note, `${FAILING_NOTE}\n`);
+    await open(note, FAILING.length + 3);
+    const reading = await b.execute(failureReading, '.preview', true);
+    const want = { errors: FAILING, typeset: true, hit: false, hugeEm: 20, last: true };
+    assert.deepEqual(JSON.parse(reading), want);
+    await b.$('.preview-slot').saveScreenshot(path.join(shots, 'failing.png'));
+
+    const page = await exportFromPopover(b, '网页');
+    const deck = await exportFromPopover(b, '幻灯片');
+    const failedPage = await viewExported(app.display, `(${failureReading})('body', true)`, [
+      [page, path.join(shots, 'failing-page.png'), reading],
+    ]);
+    assert.equal(failedPage, null, failedPage ?? '');
+    const failedDeck = await viewExported(app.display, `(${failureReading})('body', false)`, [
+      [deck, path.join(shots, 'failing-deck.png'), JSON.stringify({ ...want, hit: undefined })],
+    ]);
+    assert.equal(failedDeck, null, failedDeck ?? '');
   });
 
   it('typesets the welcome note’s formulas as written', async () => {

@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import katex from 'katex';
 import { describe, expect, it } from 'vitest';
-import { findMath, renderMath } from './math.ts';
+import { MATH_LIMITS, findMath, renderMath } from './math.ts';
 
 function typeset(html: string): HTMLElement {
   const el = document.createElement('div');
@@ -58,6 +58,30 @@ describe('renderMath', () => {
     const el = typeset(`<p>${marked('$\\frac{1$')} and more</p>`);
     expect(el.querySelector('.katex-error')).not.toBeNull();
     expect(el.textContent).toContain('and more');
+  });
+
+  // KaTeX throws plain errors past its parser (font nestings it has no metrics
+  // for); such a formula shows its source marked as an error, as bad TeX does,
+  // and the formulas around it are typeset.
+  it.each(['\\texttt{\\textbf{ls}}', '\\textit{\\texttt{x}}', '\\textsf{\\textbf{\\textit{x}}}', '\\frac{1'])(
+    'keeps a formula KaTeX fails on (%s) to itself',
+    (tex) => {
+      const el = typeset(`<p>${marked('$a$')} ${marked(`$${tex}$`)} ${marked('$$b$$')}</p>`);
+      const error = el.querySelector<HTMLElement>('.katex-error');
+      expect(error?.textContent).toBe(tex);
+      expect(error?.getAttribute('style')).toBe('color:#cc0000');
+      expect(error?.title).toMatch(/\S/);
+      expect(formulas(el)).toEqual([{ tex: 'a', display: false }, { tex: 'b', display: true }]);
+    },
+  );
+
+  it('caps the sizes a formula asks for', () => {
+    const el = typeset(`<p>${marked('$\\rule{400em}{300em}$')}</p>`);
+    const rule = el.querySelector<HTMLElement>('.rule');
+    expect(rule).not.toBeNull();
+    for (const side of [rule!.style.borderRightWidth, rule!.style.borderTopWidth]) {
+      expect(parseFloat(side)).toBeLessThanOrEqual(MATH_LIMITS.maxSize);
+    }
   });
 
   it('never trusts commands that reach outside the formula', () => {

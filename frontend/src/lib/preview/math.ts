@@ -34,7 +34,19 @@ export function findMath(text: string): MathMatch[] {
   return found;
 }
 
-/** Typesets every formula the engine marked; bad TeX shows KaTeX's error rendering. */
+/**
+ * What a formula may ask for: sizes (of rules, spaces, boxes) in ems, and
+ * macro expansions, so that no formula grows over the page or hangs it.
+ */
+export const MATH_LIMITS = { maxSize: 20, maxExpand: 1000 } as const;
+
+// KaTeX's color for bad TeX, as it marks a parse error.
+const ERROR_COLOR = '#cc0000';
+
+/**
+ * Typesets every formula the engine marked. A formula KaTeX cannot typeset
+ * shows its source marked as an error and leaves the others to be typeset.
+ */
 export function renderMath(root: HTMLElement, katex: MathTypesetter): void {
   for (const span of root.querySelectorAll<HTMLElement>(`span.${MATH_CLASS}`)) {
     // Typeset already: it holds KaTeX's elements, no longer its source.
@@ -42,7 +54,22 @@ export function renderMath(root: HTMLElement, katex: MathTypesetter): void {
     const source = span.textContent ?? '';
     const [m] = findMath(source);
     if (!m || m.start !== 0 || m.end !== source.length) continue;
-    // KaTeX's own output; `trust` stays off, so no formula can add links or images.
-    span.innerHTML = katex.renderToString(m.tex, { displayMode: m.display, throwOnError: false });
+    try {
+      // KaTeX's own output; `trust` stays off, so no formula can add links or images.
+      span.innerHTML = katex.renderToString(m.tex, { displayMode: m.display, throwOnError: false, ...MATH_LIMITS });
+    } catch (e: unknown) {
+      // Bad TeX comes back marked by KaTeX itself; what it throws past its
+      // parser (a font nesting it has no metrics for) is marked the same way.
+      span.replaceChildren(errorMark(m.tex, e));
+    }
   }
+}
+
+function errorMark(tex: string, error: unknown): HTMLElement {
+  const mark = document.createElement('span');
+  mark.className = 'katex-error';
+  mark.title = String(error);
+  mark.setAttribute('style', `color:${ERROR_COLOR}`);
+  mark.textContent = tex;
+  return mark;
 }
