@@ -82,55 +82,78 @@ std::size_t naive_keystroke(const std::string& text, const OpenDocument& highlig
   return payload.size();
 }
 
-void run_size(Bench& bench, const std::string& dir, std::size_t bytes, const char* label) {
-  const std::string text = bench::generate_note(bytes);
-  const std::string note = dir + "/" + label + ".md";
-  std::ofstream(note, std::ios::binary) << text;
+struct SizedNote {
+  const char* label;
+  std::string path;
+  std::string text;
+  std::uint64_t at = 0;  // where its keystrokes go, one further each time
+  std::vector<double> edits;
+  double first = 0;
+  std::size_t answer_bytes = 0;
+  std::size_t event_bytes = 0;
+};
+
+SizedNote write_note(const std::string& dir, std::size_t bytes, const char* label) {
+  SizedNote n{label, dir + "/" + label + ".md", bench::generate_note(bytes)};
+  std::ofstream(n.path, std::ios::binary) << n.text;
+  n.at = middle_paragraph(n.text);
+  return n;
+}
+
+void keystroke(Bench& bench, SizedNote& n, std::vector<double>* into) {
+  const auto t0 = Clock::now();
+  n.answer_bytes = bench.invoke("doc_edit", keystroke_args(n.path, n.at++)).body.size();
+  const double ms = ms_since(t0);
+  if (into) into->push_back(ms);
+  else n.first = ms;
+  n.event_bytes = bench.host.last_event_bytes;
+}
+
+// doc_open (closed before each run) and the naive keystroke of one note,
+// which is left open.
+void report_open(Bench& bench, SizedNote& n, std::size_t bytes) {
   const int open_reps = bytes > 2'000'000 ? 3 : 5;
   const int naive_reps = bytes > 2'000'000 ? 3 : 7;
-  const int keystrokes = 101;
-
   std::vector<double> opens;
   std::size_t open_bytes = 0;
   for (int i = 0; i < open_reps; ++i) {
-    bench.invoke("doc_close", path_args(note));
+    bench.invoke("doc_close", path_args(n.path));
     const auto t0 = Clock::now();
-    open_bytes = bench.invoke("doc_open", path_args(note)).body.size();
+    open_bytes = bench.invoke("doc_open", path_args(n.path)).body.size();
     opens.push_back(ms_since(t0));
   }
-
-  const std::uint64_t at = middle_paragraph(text);
-  auto t0 = Clock::now();
-  bench.invoke("doc_edit", keystroke_args(note, at));
-  const double first = ms_since(t0);
-  std::vector<double> edits;
-  std::size_t answer_bytes = 0;
-  for (int i = 1; i <= keystrokes; ++i) {
-    t0 = Clock::now();
-    answer_bytes = bench.invoke("doc_edit", keystroke_args(note, at + i)).body.size();
-    edits.push_back(ms_since(t0));
-  }
-
   std::shared_ptr<OpenDocument> document;
   {
     OpenDocuments& store = *bench.app.state.open_documents;
     std::lock_guard guard(store.lock);
-    document = documents::find_open_document(store, note);
+    document = documents::find_open_document(store, n.path);
   }
   std::vector<double> naive;
   std::size_t naive_bytes = 0;
   for (int i = 0; i < naive_reps; ++i) {
-    t0 = Clock::now();
+    const auto t0 = Clock::now();
     naive_bytes = naive_keystroke(document->doc.text, *document);
     naive.push_back(ms_since(t0));
   }
-  bench.invoke("doc_close", path_args(note));
+  std::printf("%-6s %7zu blocks | doc_open %8.2f ms (%9zu B answer) | naive keystroke %8.2f ms (%9zu B)\n", n.label,
+              document->doc.blocks.size(), median(opens), open_bytes, median(naive), naive_bytes);
+}
 
-  const double edit = median(edits);
-  std::printf("%-6s %7zu blocks | doc_open %8.2f ms (%9zu B answer) | doc_edit %6.3f ms (first %6.3f), event %8zu B, "
-              "answer %zu B | naive %8.2f ms (%9zu B) | naive/edit %6.1fx\n",
-              label, document->doc.blocks.size(), median(opens), open_bytes, edit, first,
-              bench.host.last_event_bytes, answer_bytes, median(naive), naive_bytes, median(naive) / edit);
+// The notes' keystrokes take turns, so that each size sees the same machine.
+void report_edits(Bench& bench, std::vector<SizedNote>& notes) {
+  const int keystrokes = 101;
+  for (SizedNote& n : notes) keystroke(bench, n, nullptr);
+  const std::string load_before = load_average();
+  for (int i = 0; i < keystrokes; ++i)
+    for (SizedNote& n : notes) keystroke(bench, n, &n.edits);
+  std::printf("one typed character through doc_edit, the sizes taking turns (median of %d; \"first\" is the first "
+              "edit after opening; load %s, after %s)\n",
+              keystrokes, load_before.c_str(), load_average().c_str());
+  for (const SizedNote& n : notes) {
+    std::printf("%-6s doc_edit %6.3f ms (first %6.3f), event %zu B, answer %zu B | %5.2fx the %s note\n", n.label,
+                median(n.edits), n.first, n.event_bytes, n.answer_bytes, median(n.edits) / median(notes[0].edits),
+                notes[0].label);
+  }
 }
 
 // The value below which `q` of the times lie, as the page benchmark counts it.
@@ -184,11 +207,15 @@ int main(int argc, char** argv) {
   }
   const std::string dir = (std::filesystem::temp_directory_path() / "quillnest-bench-doc-commands").string();
   std::filesystem::create_directories(dir);
-  std::printf("one typed character through doc_edit (median of 101 after one warm-up; \"first\" is the first edit "
-              "after opening), doc_open of the file (median), and the naive design on the same text\n");
-  run_size(bench, dir, 100'000, "100KB");
-  run_size(bench, dir, 1'000'000, "1MB");
-  run_size(bench, dir, 5'000'000, "5MB");
+  std::printf("doc_open of the file (median) and the naive keystroke (the whole note rendered and sent again)\n");
+  const std::pair<std::size_t, const char*> sizes[] = {{100'000, "100KB"}, {1'000'000, "1MB"}, {5'000'000, "5MB"}};
+  std::vector<SizedNote> notes;
+  for (const auto& [bytes, label] : sizes) {
+    notes.push_back(write_note(dir, bytes, label));
+    report_open(bench, notes.back(), bytes);
+  }
+  report_edits(bench, notes);
+  std::printf("goal: the 1MB note's keystroke within 5x the 100KB note's\n");
   std::filesystem::remove_all(dir);
   std::fflush(stdout);
   _exit(0);  // the runtime's threads are never joined

@@ -20,7 +20,6 @@
 #include "doc/render_full.hpp"
 #include "doc/rope.hpp"
 #include "doc/update_blocks.hpp"
-#include "line_index/line_index.hpp"
 #include "note_generator.hpp"
 #include "real_note.hpp"
 
@@ -60,8 +59,7 @@ Baselines measure_baselines(const std::string& note, int reps) {
 struct Stages {
   double apply = 0;
   double copy = 0;
-  double update = 0;  // update_blocks as a whole
-  double index = 0;   // of it: the line index of the new text
+  double update = 0;  // update_blocks
   bool full = false;
 };
 
@@ -83,10 +81,6 @@ Stages run_batch(Rope& rope, Document& doc, const Edit& edit) {
   s.copy = ms_since(t0);
 
   t0 = Clock::now();
-  const LineIndex index = build_line_index(text);
-  s.index = ms_since(t0);
-
-  t0 = Clock::now();
   s.full = update_blocks(doc, std::move(text), ranges).full;
   s.update = ms_since(t0);
   return s;
@@ -102,7 +96,6 @@ Stages median_stages(std::vector<Stages> runs) {
   m.apply = pick(&Stages::apply);
   m.copy = pick(&Stages::copy);
   m.update = pick(&Stages::update);
-  m.index = pick(&Stages::index);
   m.full = std::any_of(runs.begin(), runs.end(), [](const Stages& s) { return s.full; });
   return m;
 }
@@ -139,17 +132,15 @@ std::optional<Block> find_paragraph(const std::string& note, Wanted wanted) {
 }
 
 void print_header() {
-  std::printf("%-40s %8s %8s %8s %8s %9s %9s %10s %10s\n", "scenario (ms, median)", "apply", "copy", "index",
-              "region+", "update", "edit", "vs cmark", "vs md4c");
+  std::printf("%-40s %8s %8s %9s %9s %10s %10s\n", "scenario (ms, median)", "apply", "copy", "update", "edit",
+              "vs cmark", "vs md4c");
 }
 
 void print_scenario(const std::string& note, const Scenario& sc, const Baselines& base, int reps) {
   const Stages s = measure_scenario(note, sc, reps);
   const double edit = s.apply + s.copy + s.update;
-  const double rest = std::max(0.0, s.update - s.index);
-  std::printf("%-40s %8.3f %8.3f %8.3f %8.3f %9.3f %9.3f %7.3f 1/%-4.0f %5.2f%s\n", sc.name, s.apply, s.copy, s.index,
-              rest, s.update, edit, edit / base.cmark, base.cmark / edit, edit / base.md4c,
-              s.full ? "  (full render)" : "");
+  std::printf("%-40s %8.3f %8.3f %9.3f %9.3f %7.3f 1/%-4.0f %5.2f%s\n", sc.name, s.apply, s.copy, s.update, edit,
+              edit / base.cmark, base.cmark / edit, edit / base.md4c, s.full ? "  (full render)" : "");
 }
 
 Baselines print_baselines(const char* label, const std::string& note, int reps) {
@@ -215,8 +206,8 @@ void report_real(std::size_t bytes, int reps) {
 
 int main() {
   std::printf("bench_doc_edit: one edit batch (apply, text copy, update_blocks) against whole renders\n");
-  std::printf("update_blocks = line index + region+ (region render with the definitions it names, splice, shift,\n"
-              "text store); goal: an edit within 1/20 of a whole render\n");
+  std::printf("update_blocks = region render with the definitions it names, splice, shift, text store;\n"
+              "goal: an edit within 1/20 of a whole render\n");
   report("100 KB", quillnest::bench::generate_note(100 * 1024), 200);
   report("1 MB", quillnest::bench::generate_note(1024 * 1024), 40);
   report("5 MB", quillnest::bench::generate_note(5 * 1024 * 1024), 10);

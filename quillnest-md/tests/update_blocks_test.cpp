@@ -129,7 +129,7 @@ TEST(UpdateBlocks, DeletedDefinitionLeavesNoStaleLink) {
 TEST(UpdateBlocks, DeletingEverythingThenTyping) {
   OpenText open("only");
   const UpdateResult cleared = open.edit({Edit{"", 0, 4}});
-  EXPECT_EQ(cleared, (UpdateResult{{}, false}));
+  EXPECT_EQ(cleared, (UpdateResult{{}, false, 0, 1, 0}));
   EXPECT_TRUE(open.doc.blocks.empty());
   const UpdateResult typed = open.edit({Edit{"new", 0, 0}});
   EXPECT_TRUE(typed.full);
@@ -144,24 +144,24 @@ TEST(UpdateBlocks, EmptyBatchChangesNothing) {
   EXPECT_EQ(open.ids(), (Ids{0, 1}));
 }
 
-TEST(ShiftBlocks, MovesFromTheIndexAndRecomputesLines) {
-  std::vector<Block> blocks = {{"a", 0, 0, 1, 1}, {"b", 1, 3, 4, 3}, {"c", 2, 6, 7, 5}};
-  shift_blocks(blocks, 1, 2, build_line_index("a\n\n\n\nb\n\nc"));
-  EXPECT_EQ(blocks[0], (Block{"a", 0, 0, 1, 1}));
-  EXPECT_EQ(blocks[1], (Block{"b", 1, 5, 6, 5}));
-  EXPECT_EQ(blocks[2], (Block{"c", 2, 8, 9, 7}));
-}
-
-TEST(ShiftBlocks, LinesAgreeWithLineOfAtAnyDistance) {
+// Lines come from the blocks' own lines and the line feeds of the region, not
+// from an index of the whole text: near and far from the edit, before and
+// after it, they are a whole render's.
+TEST(UpdateBlocks, LinesOfEveryBlockFollowAnEdit) {
   std::string text;
-  for (int i = 0; i < 3000; ++i) text += std::string(static_cast<std::size_t>(i % 7), 'x') + "\n";
-  const LineIndex index = build_line_index(text);
-  std::vector<Block> blocks;
-  for (std::uint64_t at : {0, 1, 2, 9, 10, 50, 51, 700, 701, 702, 5000, 9000, 9001, 9002, 9003, 9004}) {
-    blocks.push_back(Block{"b", blocks.size(), at, at + 1, 0});
+  for (int i = 0; i < 400; ++i) text += "p" + std::to_string(i) + (i % 3 ? "\n\n" : "\n\n\n");
+  const std::vector<Edit> edits[] = {
+      {Edit{"\n\nnew\n\n\n", 20, 20}},  {Edit{"", 10, 30}},  {Edit{"x\ny", 1500, 1501}},
+      {Edit{"q\n\nr", 900, 905}, Edit{"\n", 0, 0}},
+  };
+  for (const std::vector<Edit>& batch : edits) {
+    OpenText open(text);
+    open.edit(batch);
+    Document whole;
+    render_full(whole, open.doc.text);
+    ASSERT_EQ(open.doc.blocks.size(), whole.blocks.size());
+    for (std::size_t i = 0; i < whole.blocks.size(); ++i) EXPECT_EQ(open.doc.blocks[i].line, whole.blocks[i].line) << i;
   }
-  shift_blocks(blocks, 0, 3, index);
-  for (const Block& b : blocks) EXPECT_EQ(b.line, line_of(index, b.start)) << b.start;
 }
 
 }  // namespace

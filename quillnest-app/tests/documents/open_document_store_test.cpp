@@ -180,8 +180,8 @@ TEST(DocBlockAlignment, RemovedIdsAndCopiesBetweenTwoUpdates) {
     EXPECT_EQ(removed_block_ids(c.before, c.after), c.removed);
     md::Document into{"old", c.before, {}, 10, true, {}};
     const md::Document from{"new text", c.after, {}, 12, false, {md::DefinitionSource{0, 3, nullptr}}};
-    copy_document(into, from);
-    EXPECT_EQ(into.text, from.text);
+    copy_document_state(into, from);
+    EXPECT_EQ(into.text, "old");
     EXPECT_EQ(into.blocks, from.blocks);
     EXPECT_EQ(into.next_id, from.next_id);
     EXPECT_EQ(into.figures, from.figures);

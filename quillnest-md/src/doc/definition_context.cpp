@@ -32,8 +32,9 @@ std::uint64_t past_two_lines(std::string_view text, std::uint64_t at) {
 
 }  // namespace
 
-std::optional<std::vector<RenderedBlock>> render_with_definitions(const Document& doc, std::string_view region,
-                                                                  std::uint64_t old_start, std::uint64_t old_end) {
+std::optional<std::vector<RenderedBlock>> render_with_definitions(const Document& doc, std::string_view old_text,
+                                                                  std::string_view region, std::uint64_t old_start,
+                                                                  std::uint64_t old_end) {
   if (doc.definitions.empty()) return figure_rule(doc.options, doc.figures, region);
   const LabelSet wanted = referenced_labels(region);
   if (wanted.empty()) return figure_rule(doc.options, doc.figures, region);
@@ -42,14 +43,13 @@ std::optional<std::vector<RenderedBlock>> render_with_definitions(const Document
   // later source defines again would then take the later definition.
   std::optional<LabelSet> region_defines;
   std::string context;
-  const std::string_view text = doc.text;
   for (const DefinitionSource& s : doc.definitions) {
     if ((s.start >= old_start && s.start < old_end) || !s.labels->meets(wanted)) continue;
     if (s.start >= old_end) {
       if (!region_defines) region_defines = defined_labels(region);
       if (region_defines->meets(*s.labels)) return std::nullopt;
     }
-    context.append(text.substr(s.start, s.end - s.start)).append(kSeparator);
+    context.append(old_text.substr(s.start, s.end - s.start)).append(kSeparator);
   }
   if (context.empty()) return figure_rule(doc.options, doc.figures, region);
   const std::uint64_t from = context.size();

@@ -13,14 +13,15 @@
 
 namespace quillnest::md {
 
-// A region of the new text, the bytes [old_start, old_end) of `doc.text`
-// before the edit, rendered as the whole document renders it: the sources
+// A region of the new text, the bytes [old_start, old_end) of `old_text`
+// (the text `doc` describes) before the edit, rendered as the whole document renders it: the sources
 // of the definitions its labels may name are parsed above it, in their
 // order in the document, each closed off so that it cannot run into the
 // next. Gives nothing when the parser reports a node without a position, or
 // when that order would let a later definition win over one in the region.
-std::optional<std::vector<RenderedBlock>> render_with_definitions(const Document& doc, std::string_view region,
-                                                                  std::uint64_t old_start, std::uint64_t old_end);
+std::optional<std::vector<RenderedBlock>> render_with_definitions(const Document& doc, std::string_view old_text,
+                                                                  std::string_view region, std::uint64_t old_start,
+                                                                  std::uint64_t old_end);
 
 // Whether two versions of a region define the same labels the same way, as
 // far as the rest of the document can tell. A footnote definition in either

@@ -271,9 +271,14 @@ void Rope::insert(std::uint64_t char_index, std::string_view text) {
 
 std::string Rope::to_string() const {
   std::string out;
+  copy_to(out);
+  return out;
+}
+
+void Rope::copy_to(std::string& out) const {
+  out.clear();
   out.reserve(len_bytes());
   append_text(root_, out);
-  return out;
 }
 
 // Edits across chunk borders leave small chunks behind; once they clearly

@@ -41,6 +41,8 @@ class Rope {
   void insert(std::uint64_t char_index, std::string_view text);
 
   std::string to_string() const;
+  // The text written over `out`, in the room it already has.
+  void copy_to(std::string& out) const;
 
   struct Node;
 

@@ -20,7 +20,11 @@ constexpr int kMaxExtensions = 8;
 
 using Rendered = std::vector<RenderedBlock>;
 
-UpdateResult full_render(Document& doc, std::string_view text) { return {render_full(doc, text), true}; }
+UpdateResult full_render(Document& doc, std::string_view text) {
+  const std::size_t removed = doc.blocks.size();
+  std::vector<std::uint64_t> ids = render_full(doc, text);
+  return {std::move(ids), true, 0, removed, doc.blocks.size()};
+}
 
 // Position P of the old text in the new one.
 std::uint64_t map_to_new(std::span<const ChangedRange> ranges, std::uint64_t p) {
@@ -181,11 +185,19 @@ bool splice_is_safe(const Document& doc, std::string_view new_text, const Region
   return true;
 }
 
-std::vector<std::uint64_t> splice(Document& doc, const Region& r, Rendered& rendered, const LineIndex& index) {
+// The line of the region's first byte, from the line of its first block: the
+// text before that block is the same in the old text and the new.
+std::uint64_t region_line(const Document& doc, std::string_view old_text, std::uint64_t region_start, std::size_t u) {
+  const Block& first = doc.blocks[u];
+  return first.line - count_line_feeds(old_text.substr(region_start, first.start - region_start));
+}
+
+std::vector<std::uint64_t> splice(Document& doc, const Region& r, Rendered& rendered, std::uint64_t line) {
   std::vector<std::uint64_t> fresh;
   const std::size_t old_count = r.v - r.u + 1;
   std::vector<Block> replacement;
   replacement.reserve(rendered.size());
+  std::uint64_t counted = 0;  // bytes of the region counted into `line`
   for (std::size_t i = 0; i < rendered.size(); ++i) {
     RenderedBlock& item = rendered[i];
     const Block* old = rendered.size() == old_count ? &doc.blocks[r.u + i] : nullptr;
@@ -196,38 +208,49 @@ std::vector<std::uint64_t> splice(Document& doc, const Region& r, Rendered& rend
       id = doc.next_id++;
       fresh.push_back(id);
     }
-    const std::uint64_t start = r.new_start + item.start;
-    replacement.push_back(Block{std::move(item.html), id, start, r.new_start + item.end, line_of(index, start)});
+    line += count_line_feeds(r.text.substr(counted, item.start - counted));
+    counted = item.start;
+    replacement.push_back(Block{std::move(item.html), id, r.new_start + item.start, r.new_start + item.end, line});
   }
+  // Over the old blocks in place; the blocks after move once, and only when
+  // the count changes.
+  const std::size_t kept = std::min(old_count, replacement.size());
   const auto at = doc.blocks.begin() + static_cast<std::ptrdiff_t>(r.u);
-  doc.blocks.erase(at, at + static_cast<std::ptrdiff_t>(old_count));
-  doc.blocks.insert(doc.blocks.begin() + static_cast<std::ptrdiff_t>(r.u), std::make_move_iterator(replacement.begin()),
-                    std::make_move_iterator(replacement.end()));
+  std::move(replacement.begin(), replacement.begin() + static_cast<std::ptrdiff_t>(kept), at);
+  const auto past = at + static_cast<std::ptrdiff_t>(kept);
+  if (old_count > kept) {
+    doc.blocks.erase(past, past + static_cast<std::ptrdiff_t>(old_count - kept));
+  } else {
+    doc.blocks.insert(past, std::make_move_iterator(replacement.begin() + static_cast<std::ptrdiff_t>(kept)),
+                      std::make_move_iterator(replacement.end()));
+  }
   return fresh;
 }
 
 }  // namespace
 
-void shift_blocks(std::vector<Block>& blocks, std::size_t first, std::int64_t delta, const LineIndex& index) {
-  // Starts ascend, so each block's line lies at or after the previous one's:
-  // gallop forward from there instead of searching the whole index.
-  const auto begin = index.starts.begin();
-  const auto end = index.starts.end();
-  auto at = begin;
+void shift_blocks(std::vector<Block>& blocks, std::size_t first, std::int64_t delta, std::int64_t line_delta) {
   for (std::size_t i = first; i < blocks.size(); ++i) {
     Block& b = blocks[i];
     b.start += delta;
     b.end += delta;
-    std::ptrdiff_t step = 1;
-    while (step < end - at && at[step] <= b.start) step *= 2;
-    at = std::upper_bound(at + step / 2, at + std::min(step + 1, end - at), b.start);
-    b.line = static_cast<std::uint64_t>(at - begin);
+    b.line += line_delta;
   }
 }
 
-UpdateResult update_blocks(Document& doc, std::string new_text_owned, std::span<const ChangedRange> ranges) {
-  const std::string_view new_text = new_text_owned;
+UpdateResult update_blocks(Document& doc, std::string new_text, std::span<const ChangedRange> ranges) {
   if (ranges.empty()) return {};
+  return update_blocks(doc, doc.text, std::move(new_text), ranges);
+}
+
+UpdateResult update_blocks(Document& doc, std::string_view old_text, std::string new_text_owned,
+                           std::span<const ChangedRange> ranges) {
+  const std::string_view new_text = new_text_owned;
+  const auto take_text = [&] { doc.text = std::move(new_text_owned); };
+  if (ranges.empty()) {
+    take_text();
+    return {};
+  }
   if (doc.blocks.empty()) return full_render(doc, new_text);
 
   std::uint64_t a = ranges.front().old_start;
@@ -236,7 +259,6 @@ UpdateResult update_blocks(Document& doc, std::string new_text_owned, std::span<
     a = std::min(a, r.old_start);
     b = std::max(b, r.old_end);
   }
-  const std::string_view old_text = doc.text;
   const std::vector<Block>& blocks = doc.blocks;
   Region region{};
   std::tie(region.u, region.v) = window(blocks, old_text, a, b);
@@ -254,7 +276,7 @@ UpdateResult update_blocks(Document& doc, std::string new_text_owned, std::span<
   const auto render_region = [&]() -> std::optional<Rendered> {
     region.new_end = map_to_new(ranges, region.old_end);
     region.text = new_text.substr(region.new_start, region.new_end - region.new_start);
-    return render_with_definitions(doc, region.text, old_start, region.old_end);
+    return render_with_definitions(doc, old_text, region.text, old_start, region.old_end);
   };
   // A definition, or the loss of one, changes blocks far from it.
   const auto definitions_kept = [&] {
@@ -279,8 +301,11 @@ UpdateResult update_blocks(Document& doc, std::string new_text_owned, std::span<
     if (!rendered) return full_render(doc, new_text);
   }
 
-  const LineIndex index = build_line_index(new_text);
+  // Every change lies inside the region: what follows it moves as a whole.
   const std::int64_t delta = total_delta(ranges);
+  const std::string_view old_region = old_text.substr(old_start, region.old_end - old_start);
+  const std::int64_t line_delta = static_cast<std::int64_t>(count_line_feeds(region.text)) -
+                                  static_cast<std::int64_t>(count_line_feeds(old_region));
   if (rendered->empty()) {
     // The window's blocks vanished only if the parser sees nothing left: a
     // region of other white space (U+00A0, U+3000) renders empty on its own
@@ -289,25 +314,26 @@ UpdateResult update_blocks(Document& doc, std::string new_text_owned, std::span<
     if (!only_spaces_and_line_ends(region.text) || (region.new_start > 0 && region.u == 0) || !definitions_kept()) {
       return full_render(doc, new_text);
     }
+    const std::size_t removed = region.v - region.u + 1;
     const auto at = doc.blocks.begin() + static_cast<std::ptrdiff_t>(region.u);
-    doc.blocks.erase(at, at + static_cast<std::ptrdiff_t>(region.v - region.u + 1));
-    shift_blocks(doc.blocks, region.u, delta, index);
+    doc.blocks.erase(at, at + static_cast<std::ptrdiff_t>(removed));
+    shift_blocks(doc.blocks, region.u, delta, line_delta);
     replace_definition_sources(doc.definitions, old_start, region.old_end, delta, {});
-    doc.text = std::move(new_text_owned);
-    return {};
+    take_text();
+    return {{}, false, region.u, removed, 0};
   }
   if (!splice_is_safe(doc, new_text, region, *rendered) || !definitions_kept()) return full_render(doc, new_text);
   const std::span<const Block> window(doc.blocks.data() + region.u, region.v - region.u + 1);
   if (!restore_footnote_numbers(window, *rendered)) return full_render(doc, new_text);
 
   const std::size_t added = rendered->size();
-  std::vector<std::uint64_t> fresh = splice(doc, region, *rendered, index);
-  shift_blocks(doc.blocks, region.u + added, delta, index);
+  std::vector<std::uint64_t> fresh = splice(doc, region, *rendered, region_line(doc, old_text, old_start, region.u));
+  shift_blocks(doc.blocks, region.u + added, delta, line_delta);
   replace_definition_sources(
       doc.definitions, old_start, region.old_end, delta,
       definition_sources(new_text, *rendered, region.new_start, region.new_start, region.new_start == 0));
-  doc.text = std::move(new_text_owned);
-  return {std::move(fresh), false};
+  take_text();
+  return {std::move(fresh), false, region.u, region.v - region.u + 1, added};
 }
 
 }  // namespace quillnest::md

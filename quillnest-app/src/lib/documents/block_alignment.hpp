@@ -32,13 +32,20 @@ struct ReplacedStretch {
   std::int64_t shift = 0;
   std::int64_t line_shift = 0;
 };
-ReplacedStretch replaced_stretch(std::span<const md::Block> before, std::span<const md::Block> after);
+// `known` says how many blocks at either end are known to agree already (the
+// first ones as they were, the last ones moved as a whole), which the search
+// then skips.
+ReplacedStretch replaced_stretch(std::span<const md::Block> before, std::span<const md::Block> after,
+                                 SharedEnds known = {});
 
-// Ids of `before` that `after` no longer has (each list holds an id once).
-std::vector<std::uint64_t> removed_block_ids(std::span<const md::Block> before, std::span<const md::Block> after);
+// Ids of `before` that `after` no longer has (each list holds an id once);
+// `known` as above.
+std::vector<std::uint64_t> removed_block_ids(std::span<const md::Block> before, std::span<const md::Block> after,
+                                             SharedEnds known = {});
 
-// Makes `into` equal to `from`, copying HTML only for the blocks between
-// their shared ends: cheap when `into` is `from` one update earlier or later.
-void copy_document(md::Document& into, const md::Document& from);
+// Makes `into` equal to `from` but for the text, copying HTML only for the
+// blocks between their shared ends: cheap when `into` is `from` one update
+// earlier or later. An edit writes the new text over `into`'s itself.
+void copy_document_state(md::Document& into, const md::Document& from);
 
 }  // namespace quillnest::documents

@@ -56,6 +56,25 @@ std::vector<md::ChangedRange> apply_to_rope(OpenDocument& document, std::span<co
   return std::get<std::vector<md::ChangedRange>>(std::move(applied));
 }
 
+// What the update says of the lists: outside the blocks it replaced they
+// agree, in the whole lists and in the listed ones (past the front matter,
+// when it kept its blocks).
+struct KnownEnds {
+  SharedEnds all;
+  SharedEnds listed;
+};
+
+KnownEnds known_ends(const md::UpdateResult& update, const md::Document& before, std::span<const md::Block> listed_before,
+                     std::span<const md::Block> listed_after, std::size_t after_count) {
+  KnownEnds known;
+  known.all = {update.from, before.blocks.size() - update.from - update.removed};
+  const std::size_t hidden_before = before.blocks.size() - listed_before.size();
+  const std::size_t hidden_after = after_count - listed_after.size();
+  if (hidden_before == hidden_after && known.all.head >= hidden_before) known.listed.head = known.all.head - hidden_before;
+  known.listed.tail = known.all.tail;
+  return known;
+}
+
 // The blocks whose HTML the page is sent: the changed ones, and those that
 // were in the front matter (never sent) in case they no longer are.
 std::vector<std::uint64_t> filled_ids(std::vector<std::uint64_t> changed, const md::Document& before,
@@ -71,13 +90,18 @@ EditOutcome edit_open_document(OpenDocument& document, std::string_view path, st
                                const md::BlockHtmlTransform& highlight) {
   const std::vector<md::ChangedRange> ranges = apply_to_rope(document, edits);
   md::Document& next = document.spare;
-  copy_document(next, document.doc);
-  const md::UpdateResult update = md::update_blocks(next, document.rope.to_string(), ranges);
+  copy_document_state(next, document.doc);
+  // The new text goes into the room of the spare's (the text of an edit ago);
+  // the text before the batch stays in place for the update to read, so
+  // neither is copied into the other.
+  document.rope.copy_to(next.text);
+  const md::UpdateResult update = md::update_blocks(next, document.doc.text, std::move(next.text), ranges);
 
   HtmlCache fresh;  // changed ids are new ids: the cache cannot hold them yet
   const std::span<const md::Block> before = listed_blocks(document.doc);
   const std::span<const md::Block> after = listed_blocks(next);
-  const ReplacedStretch stretch = replaced_stretch(before, after);
+  const KnownEnds known = known_ends(update, document.doc, before, after, next.blocks.size());
+  const ReplacedStretch stretch = replaced_stretch(before, after, known.listed);
   EditOutcome outcome;
   outcome.event = "{\"path\":";
   json::write_string(outcome.event, path);
@@ -92,7 +116,7 @@ EditOutcome edit_open_document(OpenDocument& document, std::string_view path, st
   append_number_field(outcome.event, "lineShift", stretch.line_shift);
   outcome.event += '}';
   outcome.answer = edit_answer_json(update.full, dirty);
-  const std::vector<std::uint64_t> removed = removed_block_ids(document.doc.blocks, next.blocks);
+  const std::vector<std::uint64_t> removed = removed_block_ids(document.doc.blocks, next.blocks, known.all);
   document.html_cache.reserve(document.html_cache.size() + fresh.size());
   documents::LineEndMap line_ends = follow_edits(document.line_ends, document.doc.text, next.text, ranges);
 

@@ -34,8 +34,8 @@ struct OpenDocument {
   bool unsaved = false;  // edits applied since the last save
 
   // The state before the last edit. The next edit is built in it (brought
-  // up to date by copying the one stretch the last edit changed) and swapped
-  // in only when complete.
+  // up to date by copying the one stretch the last edit changed, its text
+  // written over from the rope) and swapped in only when complete.
   md::Document spare;
   // Set while an edit may have left `rope` ahead of `doc` (it failed after
   // changing the rope); the next edit rebuilds the rope from `doc.text`.
