@@ -10,10 +10,12 @@
 
 #include "convert/convert_error.hpp"
 #include "convert/html/gumbo_document.hpp"
+#include "convert/html/html_math.hpp"
 #include "convert/html/inline_text.hpp"
 #include "convert/html/nesting_estimate.hpp"
 #include "convert/html/xhtml.hpp"
 #include "convert/markdown/markdown_text.hpp"
+#include "convert/math/formula_markdown.hpp"
 #include "text/ascii.hpp"
 
 namespace quillnest::convert {
@@ -38,7 +40,20 @@ enum class Role {
   Strike,
   Code,
   Term,  // dt: a paragraph of its own, in bold
+  Math,  // a formula: the note's math
 };
+
+// "<m:math ...>": XHTML may give MathML a prefix, which the HTML parser
+// reads as a name of its own.
+bool is_prefixed_math(const GumboNode* node) {
+  const GumboStringPiece& tag = node->v.element.original_tag;
+  size_t end = 1;
+  while (end < tag.length && tag.data[end] != ' ' && tag.data[end] != '>' && tag.data[end] != '/' &&
+         tag.data[end] != '\t' && tag.data[end] != '\n' && tag.data[end] != '\r')
+    ++end;
+  std::string_view name(tag.data ? tag.data + 1 : "", tag.data ? end - 1 : 0);
+  return name.size() > 5 && name[name.size() - 5] == ':' && text::lower_ascii(name.substr(name.size() - 4)) == "math";
+}
 
 Role role_of(const GumboNode* node) {
   switch (node->v.element.tag) {
@@ -46,7 +61,7 @@ Role role_of(const GumboNode* node) {
     case GUMBO_TAG_SCRIPT: case GUMBO_TAG_STYLE: case GUMBO_TAG_NOSCRIPT: case GUMBO_TAG_TEMPLATE:
     case GUMBO_TAG_IFRAME: case GUMBO_TAG_FRAME: case GUMBO_TAG_FRAMESET: case GUMBO_TAG_NOFRAMES:
     case GUMBO_TAG_OBJECT: case GUMBO_TAG_EMBED: case GUMBO_TAG_APPLET: case GUMBO_TAG_PARAM:
-    case GUMBO_TAG_SVG: case GUMBO_TAG_MATH: case GUMBO_TAG_CANVAS: case GUMBO_TAG_AUDIO: case GUMBO_TAG_VIDEO:
+    case GUMBO_TAG_SVG: case GUMBO_TAG_CANVAS: case GUMBO_TAG_AUDIO: case GUMBO_TAG_VIDEO:
     case GUMBO_TAG_SOURCE: case GUMBO_TAG_TRACK: case GUMBO_TAG_MAP: case GUMBO_TAG_AREA:
     case GUMBO_TAG_INPUT: case GUMBO_TAG_BUTTON: case GUMBO_TAG_SELECT: case GUMBO_TAG_OPTION:
     case GUMBO_TAG_OPTGROUP: case GUMBO_TAG_TEXTAREA: case GUMBO_TAG_DATALIST: case GUMBO_TAG_KEYGEN:
@@ -77,6 +92,8 @@ Role role_of(const GumboNode* node) {
     case GUMBO_TAG_DEL: case GUMBO_TAG_S: case GUMBO_TAG_STRIKE: return Role::Strike;
     case GUMBO_TAG_CODE: case GUMBO_TAG_KBD: case GUMBO_TAG_SAMP: case GUMBO_TAG_TT: return Role::Code;
     case GUMBO_TAG_DT: return Role::Term;
+    case GUMBO_TAG_MATH: return Role::Math;
+    case GUMBO_TAG_UNKNOWN: return is_prefixed_math(node) ? Role::Math : Role::Transparent;
     default: return Role::Transparent;
   }
 }
@@ -115,7 +132,8 @@ bool holds_block(const GumboNode* node, unsigned levels) {
     if (!is_element(child)) continue;
     Role role = role_of(child);
     if (is_block(role)) return true;
-    if (role != Role::Dropped && role != Role::Code && holds_block(child, levels - 1)) return true;
+    if (role != Role::Dropped && role != Role::Code && role != Role::Math && holds_block(child, levels - 1))
+      return true;
   }
   return false;
 }
@@ -284,7 +302,7 @@ class Renderer {
     Role role = role_of(child);
     if (role == Role::Dropped) return false;
     budget_.tick();
-    return is_block(role) || (role != Role::Code && holds_block(child, levels()));
+    return is_block(role) || (role != Role::Code && role != Role::Math && holds_block(child, levels()));
   }
 
   // An inline element that holds blocks, in a context that holds blocks:
@@ -373,6 +391,13 @@ class Renderer {
       case Role::Break:
         if (flow.paragraph.add_break()) flow.flush();
         return;
+      case Role::Math: {
+        bool display = false;
+        std::string markdown = formula(node, depth, display);
+        if (display) flow.add_own_block(markdown);
+        else flow.paragraph.add_markup(markdown);
+        return;
+      }
       default:
         if (role != Role::Code && holds_block(node, levels())) return split(node, role, flow, depth);
         return inline_element(node, role, flow.paragraph, depth);
@@ -399,6 +424,9 @@ class Renderer {
             text.add_space();
           } else if (role == Role::Transparent) {
             inlines(child, text, depth + 1);
+          } else if (role == Role::Math) {
+            bool display = false;
+            text.add_markup(formula(child, depth + 1, display));
           } else if (is_inline_markup(role)) {
             inline_element(child, role, text, depth + 1);
           } else {
@@ -487,6 +515,13 @@ class Renderer {
     if (trailing) text.add_space();
   }
 
+  // The note's math for a <math> element; `display` when it is set on its own.
+  std::string formula(const GumboNode* node, unsigned depth, bool& display) {
+    Formula f = mathml_formula(math_tree(node, budget_, depth));
+    display = f.display;
+    return formula_markdown(f.tex, f.display);
+  }
+
   std::string image(const GumboNode* node) {
     std::string_view src = attribute(node, "src");
     if (src.empty()) src = attribute(node, "data-src");
@@ -510,7 +545,7 @@ class Renderer {
         budget_.tick();
         Role role = role_of(child);
         if (role == Role::Break) out += brk;
-        else if (role != Role::Dropped) raw_text(child, out, brk);
+        else if (role != Role::Dropped && role != Role::Math) raw_text(child, out, brk);
       }
     }
   }

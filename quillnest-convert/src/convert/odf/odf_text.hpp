@@ -5,6 +5,7 @@
 // ruby text leave nothing.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,8 @@ class OdfText {
   std::vector<std::string> notes_;
   InternalLinks* internal_;
   std::vector<std::string> bookmarks_;  // of the paragraphs being read
+  std::string last_formula_;  // the TeX of the formula read last
+  size_t formula_count_ = 0;
 };
 
 }  // namespace quillnest::convert
