@@ -158,6 +158,10 @@ TEST(HtmlToMarkdown, DeepNestingIsALimitNotAHang) {
       {nested(100000, "<ol><li>", ""), "resource limit exceeded (nesting depth): 2049, at most 256"},
       {nested(100000, "<dl><dd>", ""), "resource limit exceeded (nesting depth): 2049, at most 256"},
       {nested(100000, "<dl><dt>", ""), "resource limit exceeded (nesting depth): 2049, at most 256"},
+      // A link inside a link's list: the parser moves the list out of the
+      // earlier link, which keeps the lists nested.
+      {nested(10000, "<ul><li><a href=#>", ""), "resource limit exceeded (nesting depth): 2049, at most 256"},
+      {nested(10000, "<div><a href=#>", ""), "resource limit exceeded (nesting depth): 2049, at most 256"},
       // A cell closes an earlier one only within its own table, an end tag
       // does not reach out of a table or an object, and "/>" does not close
       // an HTML element.
@@ -179,7 +183,7 @@ TEST(HtmlToMarkdown, DeepNestingIsALimitNotAHang) {
   }
   // Unclosed paragraphs and list items do not nest.
   std::string flat;
-  for (int i = 0; i < 5000; ++i) flat += "<p>para <li>item <td>cell <img src=x>";
+  for (int i = 0; i < 5000; ++i) flat += "<p>para <li>item <a href=#>link <td>cell <img src=x>";
   EXPECT_NO_THROW(html_to_markdown(flat));
   std::string rows = "<table>";
   for (int i = 0; i < 5000; ++i) rows += "<tr><td>a<td><p>b<tr><th>c";
