@@ -86,6 +86,12 @@ const Golden kGoldens[] = {
     {"paragraphs inside inline markup keep it",
      "<a href=\"u\"><div>card</div><p>text</p></a><b><p>x</p><p>y</p></b>",
      "[card](u)\n\n[text](u)\n\n**x**\n\n**y**\n"},
+    {"notes and the links to them become footnotes, the way back left out",
+     "<p>Claim<a href=\"#fn1\" class=\"footnote-ref\" id=\"fnref1\" role=\"doc-noteref\"><sup>1</sup></a>, "
+     "again<a href=\"#fn1\"><sup>1</sup></a>.</p><section class=\"footnotes\" role=\"doc-endnotes\"><hr/><ol>"
+     "<li id=\"fn1\"><p>Source. <a href=\"#fnref1\" class=\"footnote-back\" role=\"doc-backlink\">↩︎</a></p></li>"
+     "</ol></section>",
+     "Claim[^1], again[^1].\n\n---\n\n[^1]: Source.\n"},
     {"empty page", "<html><body>  </body></html>", ""},
 };
 
