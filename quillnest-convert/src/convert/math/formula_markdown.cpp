@@ -3,36 +3,24 @@
 #include <array>
 #include <utility>
 
+#include "convert/markdown/markdown_text.hpp"
+
 namespace quillnest::convert {
 
 namespace {
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
-// White space runs as one space, the ends trimmed; a dollar sign (none of
-// the readers writes one, but a document's own TeX might) as its
-// character code.
-std::string one_line(std::string_view tex) {
-  std::string out;
-  out.reserve(tex.size());
-  bool space = false;
-  for (char c : tex) {
-    if (is_space(c)) {
-      space = true;
-      continue;
-    }
-    if (space && !out.empty()) out += ' ';
-    space = false;
-    if (c == '$') out += "{\\char36}";
-    else out += c;
-  }
-  return out;
-}
-
 }  // namespace
 
 std::string formula_markdown(std::string_view tex, bool display) {
-  std::string body = one_line(tex);
+  // A dollar sign (none of the readers writes one, but a document's own TeX
+  // might) as its character code.
+  std::string body;
+  for (char c : one_line(tex)) {
+    if (c == '$') body += "{\\char36}";
+    else body += c;
+  }
   if (body.empty()) return {};
   return display ? "$$" + body + "$$" : "$" + body + "$";
 }
