@@ -519,10 +519,9 @@ class Renderer {
         if (flow.paragraph.add_break()) flow.flush();
         return;
       case Role::Math: {
-        bool display = false;
-        std::string markdown = formula(node, depth, display);
-        if (display) flow.add_own_block(markdown);
-        else flow.paragraph.add_markup(markdown);
+        Formula f = formula(node, depth);
+        if (f.display) flow.add_own_block(formula_markdown(f.tex, true));
+        else flow.paragraph.add_markup(formula_markdown(f.tex, false));
         return;
       }
       default:
@@ -552,8 +551,8 @@ class Renderer {
           } else if (role == Role::Transparent) {
             inlines(child, text, depth + 1);
           } else if (role == Role::Math) {
-            bool display = false;
-            text.add_markup(formula(child, depth + 1, display));
+            Formula f = formula(child, depth + 1);
+            text.add_markup(formula_markdown(f.tex, f.display));
           } else if (is_inline_markup(role)) {
             inline_element(child, role, text, depth + 1);
           } else {
@@ -651,12 +650,7 @@ class Renderer {
     if (trailing) text.add_space();
   }
 
-  // The note's math for a <math> element; `display` when it is set on its own.
-  std::string formula(const GumboNode* node, unsigned depth, bool& display) {
-    Formula f = mathml_formula(math_tree(node, budget_, depth));
-    display = f.display;
-    return formula_markdown(f.tex, f.display);
-  }
+  Formula formula(const GumboNode* math, unsigned depth) { return mathml_formula(math_tree(math, budget_, depth)); }
 
   std::string image(const GumboNode* node) {
     std::string_view src = attribute(node, "src");
