@@ -1,21 +1,32 @@
 #include "convert/html/html_math.hpp"
 
+#include <string>
+
 #include "text/ascii.hpp"
 
 namespace quillnest::convert {
 
+std::string_view written_name(const GumboNode* element) {
+  GumboStringPiece tag = element->v.element.original_tag;
+  if (!tag.data || tag.length == 0) return {};
+  gumbo_tag_from_original_text(&tag);
+  return {tag.data, tag.length};
+}
+
+namespace {
+
+// An element's local name in lower case: its tag, or for one the parser
+// does not know ("mfrac", "m:math" in XHTML) the name it was written
+// with, any prefix dropped.
 std::string element_name(const GumboNode* element) {
-  std::string name;
-  if (element->v.element.tag != GUMBO_TAG_UNKNOWN) {
-    name = gumbo_normalized_tagname(element->v.element.tag);
-  } else {
-    GumboStringPiece tag = element->v.element.original_tag;
-    gumbo_tag_from_original_text(&tag);
-    name = text::lower_ascii(std::string_view(tag.data ? tag.data : "", tag.length));
-  }
+  std::string name = element->v.element.tag != GUMBO_TAG_UNKNOWN
+                         ? std::string(gumbo_normalized_tagname(element->v.element.tag))
+                         : text::lower_ascii(written_name(element));
   if (size_t colon = name.rfind(':'); colon != std::string::npos) name.erase(0, colon + 1);
   return name;
 }
+
+}  // namespace
 
 MathNode math_tree(const GumboNode* math, Budget& budget, unsigned depth) {
   budget.check_depth(depth);

@@ -4,17 +4,16 @@
 
 #include <gumbo.h>
 
-#include <string>
+#include <string_view>
 
 #include "convert/limits.hpp"
 #include "convert/math/mathml.hpp"
 
 namespace quillnest::convert {
 
-// An element's local name in lower case: its tag, or for one the parser
-// does not know ("mfrac", "m:math" in XHTML) the name it was written with,
-// any prefix dropped.
-std::string element_name(const GumboNode* element);
+// The name an element was written with, as it stands ("m:math"); empty
+// for one the parser made up.
+std::string_view written_name(const GumboNode* element);
 
 // The <math> element `math` (at nesting depth `depth`) and its content.
 MathNode math_tree(const GumboNode* math, Budget& budget, unsigned depth);

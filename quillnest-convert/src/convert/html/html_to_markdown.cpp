@@ -47,12 +47,7 @@ enum class Role {
 // "<m:math ...>": XHTML may give MathML a prefix, which the HTML parser
 // reads as a name of its own.
 bool is_prefixed_math(const GumboNode* node) {
-  const GumboStringPiece& tag = node->v.element.original_tag;
-  size_t end = 1;
-  while (end < tag.length && tag.data[end] != ' ' && tag.data[end] != '>' && tag.data[end] != '/' &&
-         tag.data[end] != '\t' && tag.data[end] != '\n' && tag.data[end] != '\r')
-    ++end;
-  std::string_view name(tag.data ? tag.data + 1 : "", tag.data ? end - 1 : 0);
+  std::string_view name = written_name(node);
   return name.size() > 5 && name[name.size() - 5] == ':' && text::lower_ascii(name.substr(name.size() - 4)) == "math";
 }
 

@@ -382,10 +382,10 @@ const MathNode* find_annotation(const MathNode& n, std::string_view encoding) {
   return nullptr;
 }
 
-constexpr std::array<std::string_view, 16> kAttributeNames{
-    "accent", "alt", "alttext", "bevelled", "close", "display", "encoding", "fence", "linethickness",
+constexpr auto kAttributeNames = std::to_array<std::string_view>({
+    "alt", "alttext", "bevelled", "close", "display", "encoding", "fence", "linethickness",
     "mathvariant", "mode", "notation", "open", "separators", "stretchy", "width",
-};
+});
 
 }  // namespace
 

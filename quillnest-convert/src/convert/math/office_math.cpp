@@ -40,11 +40,6 @@ struct Parts {
       if (n == name) return tex;
     return {};
   }
-  bool has_argument(std::string_view name) const {
-    for (const auto& [n, tex] : arguments)
-      if (n == name) return true;
-    return false;
-  }
   std::vector<std::string> all(std::string_view name) const {
     std::vector<std::string> out;
     for (const auto& [n, tex] : arguments)

@@ -143,17 +143,17 @@ std::string_view ascii_text(char c) {
 
 size_t char_length(std::string_view s, size_t at) { return std::max<size_t>(1, text::utf8_sequence_length(s, at)); }
 
-constexpr std::array<std::string_view, 37> kFunctions{
+constexpr auto kFunctions = std::to_array<std::string_view>({
     "arccos", "arcsin", "arctan", "arg", "cos", "cosh", "cot", "coth", "csc", "deg", "det", "dim", "exp",
     "gcd", "hom", "inf", "ker", "lg", "lim", "liminf", "limsup", "ln", "log", "max", "min", "Pr", "sec",
     "sin", "sinh", "sup", "tan", "tanh", "sh", "ch", "th", "tg", "ctg",
-};
+});
 
-constexpr std::array<std::string_view, 28> kOperators{
+constexpr auto kOperators = std::to_array<std::string_view>({
     "\\sum", "\\prod", "\\coprod", "\\int", "\\iint", "\\iiint", "\\oint", "\\oiint", "\\oiiint", "\\bigcup",
     "\\bigcap", "\\bigvee", "\\bigwedge", "\\bigoplus", "\\bigotimes", "\\bigodot", "\\biguplus", "\\lim",
     "\\liminf", "\\limsup", "\\max", "\\min", "\\sup", "\\inf", "\\det", "\\gcd", "\\Pr", "\\arg",
-};
+});
 
 struct Accent {
   std::string_view utf8;

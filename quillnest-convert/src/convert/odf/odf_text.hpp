@@ -1,8 +1,9 @@
 // The text of OpenDocument files, shared by text documents and the text
 // boxes of presentations: headings by outline level, paragraphs, code and
 // quotes by style, nested lists numbered by their list style, tables,
-// spans, links, notes and frames. Tracked deletions, annotations and
-// ruby text leave nothing.
+// spans, links, notes, frames and formula objects (the note's math, on
+// its own when alone in its paragraph). Tracked deletions, annotations
+// and ruby text leave nothing.
 #pragma once
 
 #include <optional>
