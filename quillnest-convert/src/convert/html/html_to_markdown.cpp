@@ -232,14 +232,16 @@ struct Range {
 // are notes: its EPUB type, its role, its class.
 enum class NoteMark { None, Note, Notes };
 
+// Whether a list of words (lower case) holds one of `wanted`, or with
+// `part` a word that holds one.
 bool has_token(std::string_view list, std::initializer_list<std::string_view> wanted, bool part = false) {
   size_t i = 0;
   while (i < list.size()) {
     size_t end = list.find_first_of(" \t\n\r\f", i);
     if (end == std::string_view::npos) end = list.size();
-    std::string token = text::lower_ascii(list.substr(i, end - i));
+    std::string_view token = list.substr(i, end - i);
     for (std::string_view w : wanted)
-      if (part ? token.find(w) != std::string::npos : token == w) return true;
+      if (part ? token.find(w) != std::string_view::npos : token == w) return true;
     i = end + 1;
   }
   return false;
@@ -247,9 +249,11 @@ bool has_token(std::string_view list, std::initializer_list<std::string_view> wa
 
 NoteMark note_mark(const GumboNode* node) {
   if (node->v.element.tag == GUMBO_TAG_ASIDE) return NoteMark::Note;
-  std::string_view type = attribute(node, "epub:type"), role = attribute(node, "role");
-  std::string_view classes = attribute(node, "class");
-  if (type.empty() && role.empty() && classes.empty()) return NoteMark::None;
+  std::string_view type_attribute = attribute(node, "epub:type"), role_attribute = attribute(node, "role");
+  std::string_view class_attribute = attribute(node, "class");
+  if (type_attribute.empty() && role_attribute.empty() && class_attribute.empty()) return NoteMark::None;
+  std::string type = text::lower_ascii(type_attribute), role = text::lower_ascii(role_attribute);
+  std::string classes = text::lower_ascii(class_attribute);
   if (has_token(type, {"footnotes", "endnotes", "rearnotes"}) || has_token(role, {"doc-endnotes", "doc-footnotes"}) ||
       has_token(classes, {"footnotes", "endnotes"}, true) || has_token(classes, {"notes"}))
     return NoteMark::Notes;
@@ -260,7 +264,14 @@ NoteMark note_mark(const GumboNode* node) {
 }
 
 bool is_noteref(const GumboNode* link) {
-  return has_token(attribute(link, "epub:type"), {"noteref"}) || has_token(attribute(link, "role"), {"doc-noteref"});
+  return has_token(text::lower_ascii(attribute(link, "epub:type")), {"noteref"}) ||
+         has_token(text::lower_ascii(attribute(link, "role")), {"doc-noteref"});
+}
+
+// A target "#id" on the page itself.
+std::optional<NotePlace> in_page_place(std::string_view target) {
+  if (!target.starts_with('#')) return std::nullopt;
+  return NotePlace{"", std::string(target.substr(1))};
 }
 
 // The blocks a note may be: containers but the page itself and the parts
@@ -293,10 +304,7 @@ class Renderer {
     walk_outline(root, 0, false);
     targets_.finish();
     if (!options_.notes) {
-      own_notes_.add_page("", std::move(notes_found_), [](std::string_view target) -> std::optional<NotePlace> {
-        if (!target.starts_with('#')) return std::nullopt;
-        return NotePlace{"", std::string(target.substr(1))};
-      });
+      own_notes_.add_page("", std::move(notes_found_), in_page_place);
       own_notes_.number();
     }
     if (!notes().empty())
@@ -411,9 +419,7 @@ class Renderer {
   }
 
   std::optional<NotePlace> place_of(std::string_view target) const {
-    if (options_.place) return options_.place(target);
-    if (!target.starts_with('#')) return std::nullopt;
-    return NotePlace{"", std::string(target.substr(1))};
+    return options_.place ? options_.place(target) : in_page_place(target);
   }
 
   // Whether a child ends the inline content before it: a block, or an
