@@ -103,6 +103,11 @@ TEST(Epub, NoteReferencesBecomeFootnotes) {
          xhtml("c", "<p>Text<a id=\"ref1\" href=\"#note1\"><sup>1</sup></a> goes on.</p><hr/>"
                     "<p class=\"small\" id=\"note1\"><a href=\"#ref1\">1</a> The note.</p>")}},
        "Text[^1] goes on.\n\n---\n\n[^1]: The note.\n"},
+      {"a list item that only held a note leaves no mark behind",
+       {{"c", "c.xhtml", "application/xhtml+xml",
+         xhtml("c", "<p>Text<a id=\"r3\" href=\"#n3\">3</a></p><ol><li><p id=\"n3\"><a href=\"#r3\">^</a> Third.</p>"
+                    "</li><li>Kept</li></ol>")}},
+       "Text[^1]\n\n1. Kept\n\n[^1]: Third.\n"},
       {"a link to a plain paragraph leads to the heading above it",
        {{"c", "c.xhtml", "application/xhtml+xml",
          xhtml("c", "<h1>Part</h1><p id=\"p1\">Para</p><p><a href=\"#p1\">see</a></p>")}},

@@ -409,6 +409,7 @@ class Renderer {
     if (at == lifted_.end()) return false;
     int label = at->second;
     lifted_.erase(at);
+    ++lifted_count_;
     Flow inner;
     bool outer = in_note_;
     in_note_ = true;
@@ -712,9 +713,12 @@ class Renderer {
       enter(child, depth + 1);
       if (role_of(child) == Role::Dropped || lift(child, depth + 1)) continue;
       Flow inner(true);
+      size_t lifted = lifted_count_;
       if (child->v.element.tag == GUMBO_TAG_LI) blocks(child, inner, depth + 1);
       else block_element(child, inner, depth + 1);
       std::string body = inner.finish();
+      // An item that held only a note has moved with it.
+      if (body.empty() && lifted_count_ != lifted) continue;
       // A list written straight into a list belongs to the item before it.
       bool nested_list = child->v.element.tag != GUMBO_TAG_LI && role_of(child) == Role::List;
       if (nested_list && !items.empty()) {
@@ -814,6 +818,7 @@ class Renderer {
   std::map<std::string, const GumboNode*, std::less<>> note_blocks_;  // id → the block it stands in
   NoteIndex own_notes_;
   std::map<const GumboNode*, int> lifted_;
+  size_t lifted_count_ = 0;
   bool in_note_ = false;
 };
 
