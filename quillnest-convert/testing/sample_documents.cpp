@@ -113,7 +113,27 @@ void write(const std::filesystem::path& path, const std::string& bytes) {
 const char* const kSampleReport = "# 季度报告\n\n收入增长 **12%**，详见下表。\n\n- 华东\n- 华南\n\n"
                                   "| 区域 | 收入 |\n| --- | --- |\n| 华东 | 120 |\n| 华南 | 98 |\n";
 const char* const kSampleSlides = "## 季度报告\n\n- 华东\n- 华南\n";
+const char* const kFormulaNote =
+    "# 公式\n\n质能方程 $E=mc^{2}$ 成立，积分：\n\n$$\\int_{0}^{1}x^{2}dx=\\frac{1}{3}$$\n";
 const char* const kSampleSheet = "## 收入\n\n| 区域 | 收入 |\n| --- | --- |\n| 华东 | 120 |\n| 华南 | 98 |\n";
+
+std::string formula_document() {
+  auto r = [](const std::string& text) { return "<m:r><m:t>" + text + "</m:t></m:r>"; };
+  auto m = [](const std::string& name, const std::string& inner) { return "<m:" + name + ">" + inner + "</m:" + name + ">"; };
+  auto w = [](const std::string& text) { return "<w:r><w:t xml:space=\"preserve\">" + text + "</w:t></w:r>"; };
+  std::string energy = m("oMath", r("E=m") + m("sSup", m("e", r("c")) + m("sup", r("2"))));
+  std::string integral =
+      m("oMathPara",
+        m("oMath", m("nary", m("naryPr", "<m:limLoc m:val=\"subSup\"/>") + m("sub", r("0")) + m("sup", r("1")) +
+                                 m("e", m("sSup", m("e", r("x")) + m("sup", r("2"))) + r("dx"))) +
+                       r("=") + m("f", m("num", r("1")) + m("den", r("3")))));
+  std::string styles = std::string("<w:styles ") + kWordNamespaces +
+                       "><w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:name w:val=\"heading 1\"/>"
+                       "<w:pPr><w:outlineLvl w:val=\"0\"/></w:pPr></w:style></w:styles>";
+  return docx("<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr>" + w("公式") + "</w:p><w:p>" + w("质能方程 ") + energy +
+                  w(" 成立，积分：") + "</w:p><w:p>" + integral + "</w:p>",
+              "", {{"word/styles.xml", styles}});
+}
 
 std::string sample_document(Format format) {
   switch (format) {
@@ -140,6 +160,7 @@ void write_samples(const std::string& folder) {
       continue;
     write(dir / ("sample." + std::string(format_extension(f))), sample_document(f));
   }
+  write(dir / "formula.docx", formula_document());
   // PowerPoint's show and template files are its presentation format
   // under other names; LibreOffice writes the presentation once.
   struct Written {

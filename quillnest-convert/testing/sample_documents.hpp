@@ -20,9 +20,14 @@ extern const char* const kSampleSheet;
 // one but DOC, RTF, PPT, PPS, POT and XLS, which LibreOffice writes.
 std::string sample_document(Format format);
 
+// A Word document with a formula in a line and one on its own, and the
+// note it becomes.
+std::string formula_document();
+extern const char* const kFormulaNote;
+
 // Writes sample.<extension> of every format into `folder`, the six that
-// LibreOffice writes converted from the OOXML samples. Throws ConvertError
-// when LibreOffice fails.
+// LibreOffice writes converted from the OOXML samples, and formula.docx.
+// Throws ConvertError when LibreOffice fails.
 void write_samples(const std::string& folder);
 
 }  // namespace quillnest::convert::testing

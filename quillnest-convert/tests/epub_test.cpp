@@ -73,5 +73,68 @@ TEST(Epub, EncodingsMissingPartsAndRightsManagement) {
             "ok\n");
 }
 
+
+// Note marks lead to their notes: each becomes a footnote, numbered through
+// the book, its text at the end; the way back from the note goes with it.
+TEST(Epub, NoteReferencesBecomeFootnotes) {
+  struct Case {
+    const char* what;
+    std::vector<EpubItem> chapters;
+    const char* markdown;
+  };
+  const Case cases[] = {
+      {"marked as a note reference and a footnote",
+       {{"c", "c.xhtml", "application/xhtml+xml",
+         xhtml("c", "<p>Verse one<a epub:type=\"noteref\" href=\"#n1\">[*]</a>.</p>"
+                    "<aside epub:type=\"footnote\" id=\"n1\"><p>A <em>note</em>.</p></aside><p>Verse two</p>")}},
+       "Verse one[^1].\n\nVerse two\n\n[^1]: A *note*.\n"},
+      {"a list item of a notes section in another chapter, with a way back",
+       {{"c1", "c1.xhtml", "application/xhtml+xml",
+         xhtml("c1", "<h1>Canto</h1><p>Line<a id=\"r1\" href=\"notes.xhtml#n1\">[*]</a></p>"
+                     "<h1>Canto</h1><p>More<a id=\"r2\" href=\"notes.xhtml#n2\">[*]</a> and again"
+                     "<a href=\"notes.xhtml#n1\">[*]</a></p>")},
+        {"n", "notes.xhtml", "application/xhtml+xml",
+         xhtml("n", "<h2>Notes</h2><ol class=\"notes\"><li id=\"n1\"><a href=\"c1.xhtml#r1\">↑</a> First.</li>"
+                    "<li id=\"n2\"><p>Second,</p><p>in two parts.</p></li></ol>")}},
+       "# Canto\n\nLine[^1]\n\n# Canto\n\nMore[^2] and again[^1]\n\n## Notes\n\n"
+       "[^1]: First.\n\n[^2]: Second,\n\n    in two parts.\n"},
+      {"a paragraph that links back to the reference",
+       {{"c", "c.xhtml", "application/xhtml+xml",
+         xhtml("c", "<p>Text<a id=\"ref1\" href=\"#note1\"><sup>1</sup></a> goes on.</p><hr/>"
+                    "<p class=\"small\" id=\"note1\"><a href=\"#ref1\">1</a> The note.</p>")}},
+       "Text[^1] goes on.\n\n---\n\n[^1]: The note.\n"},
+      {"a list item that only held a note leaves no mark behind",
+       {{"c", "c.xhtml", "application/xhtml+xml",
+         xhtml("c", "<p>Text<a id=\"r3\" href=\"#n3\">3</a></p><ol><li><p id=\"n3\"><a href=\"#r3\">^</a> Third.</p>"
+                    "</li><li>Kept</li></ol>")}},
+       "Text[^1]\n\n1. Kept\n\n[^1]: Third.\n"},
+      {"a link to a plain paragraph leads to the heading above it",
+       {{"c", "c.xhtml", "application/xhtml+xml",
+         xhtml("c", "<h1>Part</h1><p id=\"p1\">Para</p><p><a href=\"#p1\">see</a></p>")}},
+       "# Part\n\nPara\n\n[see](#part)\n"},
+      {"a section with a heading is no note, whatever the link says",
+       {{"c", "c.xhtml", "application/xhtml+xml",
+         xhtml("c", "<p><a epub:type=\"noteref\" href=\"#s\">on</a></p><section id=\"s\"><h2>Later</h2>"
+                    "<p>Text</p></section>")}},
+       "[on](#later)\n\n## Later\n\nText\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(convert_document(epub(c.chapters), Format::Epub), c.markdown) << c.what;
+}
+
+// Headings of the same text in one book each keep an anchor of their own.
+TEST(Epub, HeadingsOfTheSameTextAreReachedEachByItsOwnAnchor) {
+  std::vector<EpubItem> items = {
+      {"toc", "toc.xhtml", "application/xhtml+xml",
+       xhtml("toc", "<p><a href=\"c1.xhtml#s\">one</a> <a href=\"c2.xhtml#s\">two</a> <a href=\"c2.xhtml#t\">three</a>"
+                    "</p>")},
+      {"c1", "c1.xhtml", "application/xhtml+xml", xhtml("c1", "<h1 id=\"s\">Canto</h1><p>I</p>")},
+      {"c2", "c2.xhtml", "application/xhtml+xml",
+       xhtml("c2", "<h1 id=\"s\">Canto</h1><p>II</p><h1 id=\"t\">Canto</h1><p><a href=\"#t\">here</a></p>")},
+  };
+  EXPECT_EQ(convert_document(epub(items), Format::Epub),
+            "[one](#canto) [two](#canto-1) [three](#canto-2)\n\n# Canto\n\nI\n\n# Canto\n\nII\n\n# Canto\n\n"
+            "[here](#canto-2)\n");
+}
+
 }  // namespace
 }  // namespace quillnest::convert

@@ -86,6 +86,12 @@ const Golden kGoldens[] = {
     {"paragraphs inside inline markup keep it",
      "<a href=\"u\"><div>card</div><p>text</p></a><b><p>x</p><p>y</p></b>",
      "[card](u)\n\n[text](u)\n\n**x**\n\n**y**\n"},
+    {"notes and the links to them become footnotes, the way back left out",
+     "<p>Claim<a href=\"#fn1\" class=\"footnote-ref\" id=\"fnref1\" role=\"doc-noteref\"><sup>1</sup></a>, "
+     "again<a href=\"#fn1\"><sup>1</sup></a>.</p><section class=\"footnotes\" role=\"doc-endnotes\"><hr/><ol>"
+     "<li id=\"fn1\"><p>Source. <a href=\"#fnref1\" class=\"footnote-back\" role=\"doc-backlink\">↩︎</a></p></li>"
+     "</ol></section>",
+     "Claim[^1], again[^1].\n\n---\n\n[^1]: Source.\n"},
     {"empty page", "<html><body>  </body></html>", ""},
 };
 
@@ -158,6 +164,10 @@ TEST(HtmlToMarkdown, DeepNestingIsALimitNotAHang) {
       {nested(100000, "<ol><li>", ""), "resource limit exceeded (nesting depth): 2049, at most 256"},
       {nested(100000, "<dl><dd>", ""), "resource limit exceeded (nesting depth): 2049, at most 256"},
       {nested(100000, "<dl><dt>", ""), "resource limit exceeded (nesting depth): 2049, at most 256"},
+      // A link inside a link's list: the parser moves the list out of the
+      // earlier link, which keeps the lists nested.
+      {nested(10000, "<ul><li><a href=#>", ""), "resource limit exceeded (nesting depth): 2049, at most 256"},
+      {nested(10000, "<div><a href=#>", ""), "resource limit exceeded (nesting depth): 2049, at most 256"},
       // A cell closes an earlier one only within its own table, an end tag
       // does not reach out of a table or an object, and "/>" does not close
       // an HTML element.
@@ -179,7 +189,7 @@ TEST(HtmlToMarkdown, DeepNestingIsALimitNotAHang) {
   }
   // Unclosed paragraphs and list items do not nest.
   std::string flat;
-  for (int i = 0; i < 5000; ++i) flat += "<p>para <li>item <td>cell <img src=x>";
+  for (int i = 0; i < 5000; ++i) flat += "<p>para <li>item <a href=#>link <td>cell <img src=x>";
   EXPECT_NO_THROW(html_to_markdown(flat));
   std::string rows = "<table>";
   for (int i = 0; i < 5000; ++i) rows += "<tr><td>a<td><p>b<tr><th>c";

@@ -23,6 +23,7 @@ TEST(Samples, EveryDirectFormatReadsAsTheReport) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(convert_document(sample_document(c.format), c.format), c.markdown) << format_extension(c.format);
+  EXPECT_EQ(convert_document(formula_document(), Format::Docx), kFormulaNote);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // EPUB books to Markdown: the package document named by the container,
 // its spine in order, each XHTML item through the HTML converter. Pictures
 // inside the book go with the Markdown; links between the book's own items
-// lead to the heading they reach in the note; links and pictures elsewhere
-// are kept. An item encrypted for rights management makes the book
+// lead to the heading they reach in the note, those to a note become its
+// footnote (numbered through the book, the definitions at the end); links
+// and pictures elsewhere are kept. An item encrypted for rights management makes the book
 // "encrypted"; obfuscated fonts do not matter.
 #include <algorithm>
 #include <map>
@@ -129,14 +130,34 @@ std::string read_epub(std::string_view bytes, Format, Budget& budget, Pictures& 
 
   HtmlOptions options;
   const Item* current = nullptr;
-  // Every chapter's heading anchors first: a link may lead to a later one.
+  // Where a target inside the book lies: its chapter and the id in it;
+  // none for a target elsewhere.
+  auto place_from = [&](const std::string& from) {
+    return [from](std::string_view target) -> std::optional<NotePlace> {
+      if (leaves_the_book(target) || target.find(':') != std::string_view::npos) return std::nullopt;
+      size_t hash = target.find('#');
+      if (hash == std::string_view::npos) return std::nullopt;
+      std::string_view path = target.substr(0, hash);
+      return NotePlace{path.empty() ? from : resolve_part(from, path), std::string(target.substr(hash + 1))};
+    };
+  };
+  // Every chapter's outline first: a link may lead to a later one, and
+  // the headings of all are one note's.
   std::map<std::string, PageAnchors, std::less<>> anchors;
+  HeadingNames heading_names;
+  NoteIndex notes;
+  options.heading_names = &heading_names;
   for (const Item& item : items) {
     if (!is_chapter(item) || anchors.contains(item.path)) continue;
     if (!zip.contains(item.path)) throw ConvertError::missing_part(item.path);
     options.xhtml = item.media_type == "application/xhtml+xml";
-    anchors[item.path] = html_anchors(decode_item(zip.read(item.path)), budget, options);
+    PageOutline outline = html_outline(decode_item(zip.read(item.path)), budget, options);
+    anchors[item.path] = std::move(outline.anchors);
+    notes.add_page(item.path, std::move(outline.notes), place_from(item.path));
   }
+  notes.number();
+  options.heading_names = nullptr;
+  options.notes = &notes;
   // A target inside the book: the anchor of the heading it reaches; none
   // when it reaches no chapter (a style sheet, a page not in the spine).
   options.rewrite_target = [&](std::string_view target, bool) -> std::string {
@@ -165,11 +186,16 @@ std::string read_epub(std::string_view bytes, Format, Budget& budget, Pictures& 
     if (!is_chapter(item)) continue;
     budget.check_time();
     options.xhtml = item.media_type == "application/xhtml+xml";
+    options.anchors = &anchors[item.path];
+    options.page = item.path;
+    options.place = place_from(item.path);
     std::string markdown = html_to_markdown(decode_item(zip.read(item.path)), budget, options);
     if (markdown.empty()) continue;
     if (!out.empty()) out += '\n';
     out += markdown;
   }
+  std::string definitions = notes.definitions();
+  if (!definitions.empty()) out += (out.empty() ? "" : "\n") + definitions + "\n";
   return out;
 }
 

@@ -10,10 +10,13 @@
 
 #include "convert/convert_error.hpp"
 #include "convert/html/gumbo_document.hpp"
+#include "convert/html/html_math.hpp"
 #include "convert/html/inline_text.hpp"
 #include "convert/html/nesting_estimate.hpp"
+#include "convert/html/page_notes.hpp"
 #include "convert/html/xhtml.hpp"
 #include "convert/markdown/markdown_text.hpp"
+#include "convert/math/formula_markdown.hpp"
 #include "text/ascii.hpp"
 
 namespace quillnest::convert {
@@ -38,7 +41,15 @@ enum class Role {
   Strike,
   Code,
   Term,  // dt: a paragraph of its own, in bold
+  Math,  // a formula: the note's math
 };
+
+// "<m:math ...>": XHTML may give MathML a prefix, which the HTML parser
+// reads as a name of its own.
+bool is_prefixed_math(const GumboNode* node) {
+  std::string_view name = written_name(node);
+  return name.size() > 5 && name[name.size() - 5] == ':' && text::lower_ascii(name.substr(name.size() - 4)) == "math";
+}
 
 Role role_of(const GumboNode* node) {
   switch (node->v.element.tag) {
@@ -46,7 +57,7 @@ Role role_of(const GumboNode* node) {
     case GUMBO_TAG_SCRIPT: case GUMBO_TAG_STYLE: case GUMBO_TAG_NOSCRIPT: case GUMBO_TAG_TEMPLATE:
     case GUMBO_TAG_IFRAME: case GUMBO_TAG_FRAME: case GUMBO_TAG_FRAMESET: case GUMBO_TAG_NOFRAMES:
     case GUMBO_TAG_OBJECT: case GUMBO_TAG_EMBED: case GUMBO_TAG_APPLET: case GUMBO_TAG_PARAM:
-    case GUMBO_TAG_SVG: case GUMBO_TAG_MATH: case GUMBO_TAG_CANVAS: case GUMBO_TAG_AUDIO: case GUMBO_TAG_VIDEO:
+    case GUMBO_TAG_SVG: case GUMBO_TAG_CANVAS: case GUMBO_TAG_AUDIO: case GUMBO_TAG_VIDEO:
     case GUMBO_TAG_SOURCE: case GUMBO_TAG_TRACK: case GUMBO_TAG_MAP: case GUMBO_TAG_AREA:
     case GUMBO_TAG_INPUT: case GUMBO_TAG_BUTTON: case GUMBO_TAG_SELECT: case GUMBO_TAG_OPTION:
     case GUMBO_TAG_OPTGROUP: case GUMBO_TAG_TEXTAREA: case GUMBO_TAG_DATALIST: case GUMBO_TAG_KEYGEN:
@@ -77,6 +88,8 @@ Role role_of(const GumboNode* node) {
     case GUMBO_TAG_DEL: case GUMBO_TAG_S: case GUMBO_TAG_STRIKE: return Role::Strike;
     case GUMBO_TAG_CODE: case GUMBO_TAG_KBD: case GUMBO_TAG_SAMP: case GUMBO_TAG_TT: return Role::Code;
     case GUMBO_TAG_DT: return Role::Term;
+    case GUMBO_TAG_MATH: return Role::Math;
+    case GUMBO_TAG_UNKNOWN: return is_prefixed_math(node) ? Role::Math : Role::Transparent;
     default: return Role::Transparent;
   }
 }
@@ -115,7 +128,8 @@ bool holds_block(const GumboNode* node, unsigned levels) {
     if (!is_element(child)) continue;
     Role role = role_of(child);
     if (is_block(role)) return true;
-    if (role != Role::Dropped && role != Role::Code && holds_block(child, levels - 1)) return true;
+    if (role != Role::Dropped && role != Role::Code && role != Role::Math && holds_block(child, levels - 1))
+      return true;
   }
   return false;
 }
@@ -214,20 +228,95 @@ struct Range {
   const GumboNode* of(const GumboNode* node) const { return content ? content : node; }
 };
 
+// What marks an element as a note, or as a section of notes whose items
+// are notes: its EPUB type, its role, its class.
+enum class NoteMark { None, Note, Notes };
+
+// Whether a list of words (lower case) holds one of `wanted`, or with
+// `part` a word that holds one.
+bool has_token(std::string_view list, std::initializer_list<std::string_view> wanted, bool part = false) {
+  size_t i = 0;
+  while (i < list.size()) {
+    size_t end = list.find_first_of(" \t\n\r\f", i);
+    if (end == std::string_view::npos) end = list.size();
+    std::string_view token = list.substr(i, end - i);
+    for (std::string_view w : wanted)
+      if (part ? token.find(w) != std::string_view::npos : token == w) return true;
+    i = end + 1;
+  }
+  return false;
+}
+
+NoteMark note_mark(const GumboNode* node) {
+  if (node->v.element.tag == GUMBO_TAG_ASIDE) return NoteMark::Note;
+  std::string_view type_attribute = attribute(node, "epub:type"), role_attribute = attribute(node, "role");
+  std::string_view class_attribute = attribute(node, "class");
+  if (type_attribute.empty() && role_attribute.empty() && class_attribute.empty()) return NoteMark::None;
+  std::string type = text::lower_ascii(type_attribute), role = text::lower_ascii(role_attribute);
+  std::string classes = text::lower_ascii(class_attribute);
+  if (has_token(type, {"footnotes", "endnotes", "rearnotes"}) || has_token(role, {"doc-endnotes", "doc-footnotes"}) ||
+      has_token(classes, {"footnotes", "endnotes"}, true) || has_token(classes, {"notes"}))
+    return NoteMark::Notes;
+  if (has_token(type, {"footnote", "endnote", "rearnote", "note"}) || has_token(role, {"doc-footnote", "doc-endnote"}) ||
+      has_token(classes, {"footnote", "endnote"}))
+    return NoteMark::Note;
+  return NoteMark::None;
+}
+
+bool is_noteref(const GumboNode* link) {
+  return has_token(text::lower_ascii(attribute(link, "epub:type")), {"noteref"}) ||
+         has_token(text::lower_ascii(attribute(link, "role")), {"doc-noteref"});
+}
+
+// A target "#id" on the page itself.
+std::optional<NotePlace> in_page_place(std::string_view target) {
+  if (!target.starts_with('#')) return std::nullopt;
+  return NotePlace{"", std::string(target.substr(1))};
+}
+
+// The blocks a note may be: containers but the page itself and the parts
+// of tables and forms.
+bool may_be_note(const GumboNode* node, Role role) {
+  if (role != Role::Container) return false;
+  switch (node->v.element.tag) {
+    case GUMBO_TAG_HTML: case GUMBO_TAG_BODY: case GUMBO_TAG_TR: case GUMBO_TAG_TD: case GUMBO_TAG_TH:
+    case GUMBO_TAG_THEAD: case GUMBO_TAG_TBODY: case GUMBO_TAG_TFOOT: case GUMBO_TAG_CAPTION: case GUMBO_TAG_FORM:
+      return false;
+    default:
+      return true;
+  }
+}
+
+// A way back from a note sits near its start or end: a few links are kept.
+constexpr size_t kNoteLinks = 16;
+
 class Renderer {
  public:
-  Renderer(Budget& budget, const HtmlOptions& options) : budget_(budget), options_(options) {}
+  Renderer(Budget& budget, const HtmlOptions& options)
+      : budget_(budget), options_(options), targets_(options.anchors ? nullptr : options.heading_names) {}
 
-  PageAnchors& anchors(const GumboNode* root) {
-    collect_anchors(root, 0);
-    return targets_.finish();
+  PageOutline outline(const GumboNode* root) {
+    walk_outline(root, 0, false);
+    return {targets_.finish(), std::move(notes_found_)};
   }
 
   std::string document(const GumboNode* root) {
-    anchors(root);
+    walk_outline(root, 0, false);
+    targets_.finish();
+    if (!options_.notes) {
+      own_notes_.add_page("", std::move(notes_found_), in_page_place);
+      own_notes_.number();
+    }
+    if (!notes().empty())
+      for (const auto& [id, block] : note_blocks_)
+        if (int label = notes().label({options_.page, id})) lifted_.try_emplace(block, label);
     Flow flow;
     blocks(root, flow, 0);
     std::string out = flow.finish();
+    if (!options_.notes) {
+      std::string definitions = own_notes_.definitions();
+      if (!definitions.empty()) out += (out.empty() ? "" : "\n\n") + definitions;
+    }
     if (!out.empty()) out += '\n';
     budget_.add_expanded(out.size());
     return out;
@@ -235,6 +324,7 @@ class Renderer {
 
  private:
   unsigned levels() const { return budget_.limits().max_depth; }
+  NoteIndex& notes() { return options_.notes ? *options_.notes : own_notes_; }
 
   void enter(const GumboNode*, unsigned depth) {
     budget_.check_depth(depth);
@@ -242,39 +332,95 @@ class Renderer {
     budget_.tick();
   }
 
-  void collect_anchors(const GumboNode* node, unsigned depth) {
+  // A block being walked that an id stands in: what the notes need of it.
+  struct NoteFrame {
+    const GumboNode* node;
+    PageNotes::Target target;
+    std::vector<std::string> ids;
+  };
+
+  // The heading each id stands for, and what the page holds of notes: the
+  // blocks ids stand in, the links in them, the links to places.
+  void walk_outline(const GumboNode* node, unsigned depth, bool in_heading) {
     if (depth > budget_.limits().max_depth) return;  // the walk stops there too
     const GumboVector& children = children_of(node);
     for (unsigned i = 0; i < children.length; ++i) {
       const auto* child = static_cast<const GumboNode*>(children.data[i]);
       if (child->type == GUMBO_NODE_TEXT || child->type == GUMBO_NODE_CDATA) {
-        targets_.text();
+        if (!in_heading) targets_.text();
         continue;
       }
       if (!is_element(child)) continue;
       budget_.tick();
-      if (is_heading_tag(child->v.element.tag)) {
+      bool heading = !in_heading && is_heading_tag(child->v.element.tag);
+      if (heading) {
+        if (!frames_.empty()) frames_.back().target.holds_heading = true;
         std::string text;
         raw_text(child, text, ' ');
         std::string slug = heading_anchor(text);
         if (slug.empty()) continue;
         targets_.heading(std::move(slug));
-        ids_within(child, depth + 1);
-        continue;
       }
-      targets_.id(anchor_id(child));
-      collect_anchors(child, depth + 1);
+      std::string_view id = anchor_id(child);
+      if (in_heading || heading) targets_.in_heading(id);
+      else targets_.id(id);
+      Role role = role_of(child);
+      NoteMark mark = note_mark(child);
+      bool frame = !in_heading && !heading && may_be_note(child, role);
+      if (frame) {
+        bool note = mark == NoteMark::Note || (notes_sections_ > 0 && child->v.element.tag == GUMBO_TAG_LI);
+        frames_.push_back({child, {note, false, {}}, {}});
+      }
+      if (mark == NoteMark::Notes) ++notes_sections_;
+      if (!id.empty() && !frames_.empty()) {
+        frames_.back().ids.emplace_back(id);
+        note_blocks_.try_emplace(std::string(id), frames_.back().node);
+      }
+      if (role == Role::Link) {
+        std::string_view href = attribute(child, "href");
+        if (href.find('#') != std::string_view::npos) {
+          notes_found_.references.push_back({std::string(href), std::string(attribute(child, "id")), is_noteref(child)});
+          if (!frames_.empty() && frames_.back().target.links.size() < kNoteLinks)
+            frames_.back().target.links.emplace_back(href);
+        }
+      }
+      walk_outline(child, depth + 1, in_heading || heading);
+      if (mark == NoteMark::Notes) --notes_sections_;
+      if (frame) close_frame();
     }
   }
 
-  void ids_within(const GumboNode* node, unsigned depth) {
-    if (depth > budget_.limits().max_depth) return;
-    targets_.in_heading(anchor_id(node));
-    const GumboVector& children = children_of(node);
-    for (unsigned i = 0; i < children.length; ++i) {
-      const auto* child = static_cast<const GumboNode*>(children.data[i]);
-      if (is_element(child)) ids_within(child, depth + 1);
+  void close_frame() {
+    NoteFrame done = std::move(frames_.back());
+    frames_.pop_back();
+    if (!frames_.empty()) {
+      PageNotes::Target& outer = frames_.back().target;
+      outer.holds_heading = outer.holds_heading || done.target.holds_heading;
+      for (const std::string& link : done.target.links)
+        if (outer.links.size() < kNoteLinks) outer.links.push_back(link);
     }
+    for (std::string& id : done.ids) notes_found_.targets.try_emplace(std::move(id), done.target);
+  }
+
+  // A note's text where it stood goes to its definition instead.
+  bool lift(const GumboNode* node, unsigned depth) {
+    if (lifted_.empty()) return false;
+    auto at = lifted_.find(node);
+    if (at == lifted_.end()) return false;
+    int label = at->second;
+    lifted_.erase(at);
+    ++lifted_count_;
+    Flow inner;
+    bool outer = in_note_;
+    in_note_ = true;
+    blocks(node, inner, depth);
+    in_note_ = outer;
+    notes().set_text(label, inner.finish());
+    return true;
+  }
+
+  std::optional<NotePlace> place_of(std::string_view target) const {
+    return options_.place ? options_.place(target) : in_page_place(target);
   }
 
   // Whether a child ends the inline content before it: a block, or an
@@ -284,7 +430,7 @@ class Renderer {
     Role role = role_of(child);
     if (role == Role::Dropped) return false;
     budget_.tick();
-    return is_block(role) || (role != Role::Code && holds_block(child, levels()));
+    return is_block(role) || (role != Role::Code && role != Role::Math && holds_block(child, levels()));
   }
 
   // An inline element that holds blocks, in a context that holds blocks:
@@ -333,6 +479,7 @@ class Renderer {
 
   void block_element(const GumboNode* node, Flow& flow, unsigned depth) {
     enter(node, depth);
+    if (lift(node, depth)) return;
     switch (Role role = role_of(node)) {
       case Role::Dropped: return;
       case Role::Transparent: return blocks(node, flow, depth);
@@ -373,6 +520,12 @@ class Renderer {
       case Role::Break:
         if (flow.paragraph.add_break()) flow.flush();
         return;
+      case Role::Math: {
+        Formula f = formula(node, depth);
+        if (f.display) flow.add_own_block(formula_markdown(f.tex, true));
+        else flow.paragraph.add_markup(formula_markdown(f.tex, false));
+        return;
+      }
       default:
         if (role != Role::Code && holds_block(node, levels())) return split(node, role, flow, depth);
         return inline_element(node, role, flow.paragraph, depth);
@@ -392,13 +545,16 @@ class Renderer {
         case GUMBO_NODE_ELEMENT: case GUMBO_NODE_TEMPLATE: {
           enter(child, depth + 1);
           Role role = role_of(child);
-          if (role == Role::Dropped) break;
+          if (role == Role::Dropped || lift(child, depth + 1)) break;
           if (role == Role::Break) {
             text.add_break();
           } else if (role == Role::Rule) {
             text.add_space();
           } else if (role == Role::Transparent) {
             inlines(child, text, depth + 1);
+          } else if (role == Role::Math) {
+            Formula f = formula(child, depth + 1);
+            text.add_markup(formula_markdown(f.tex, f.display));
           } else if (is_inline_markup(role)) {
             inline_element(child, role, text, depth + 1);
           } else {
@@ -456,7 +612,7 @@ class Renderer {
   // An in-page target "#id" as the anchor of the heading the id stands
   // for; none when the page has no such id.
   std::string in_page_target(std::string_view fragment) {
-    const auto& by_id = targets_.anchors().by_id;
+    const auto& by_id = (options_.anchors ? *options_.anchors : targets_.anchors()).by_id;
     auto found = by_id.find(fragment);
     if (found == by_id.end()) found = by_id.find(text::percent_decoded(fragment));
     if (found == by_id.end() || found->second.empty()) return {};
@@ -465,6 +621,15 @@ class Renderer {
 
   void link(const GumboNode* node, InlineText& text, unsigned depth, Range range) {
     std::string_view href = attribute(node, "href");
+    if (!href.empty() && !notes().empty())
+      if (std::optional<NotePlace> place = place_of(href)) {
+        if (int label = notes().label(*place)) {
+          // A reference shows the note's mark, whatever its own text.
+          if (range.whole() || range.begin == 0) text.add_markup("[^" + std::to_string(label) + "]");
+          return;
+        }
+        if (in_note_ && notes().is_reference(*place)) return;  // the note's way back
+      }
     std::string to = href.empty()           ? std::string()
                      : href.front() == '#' ? in_page_target(href.substr(1))
                                            : target(href, false);
@@ -486,6 +651,8 @@ class Renderer {
     text.add_markup("[" + body + "](" + link_destination(to) + title_suffix(attribute(node, "title")) + ")");
     if (trailing) text.add_space();
   }
+
+  Formula formula(const GumboNode* math, unsigned depth) { return mathml_formula(math_tree(math, budget_, depth)); }
 
   std::string image(const GumboNode* node) {
     std::string_view src = attribute(node, "src");
@@ -510,7 +677,7 @@ class Renderer {
         budget_.tick();
         Role role = role_of(child);
         if (role == Role::Break) out += brk;
-        else if (role != Role::Dropped) raw_text(child, out, brk);
+        else if (role != Role::Dropped && role != Role::Math) raw_text(child, out, brk);
       }
     }
   }
@@ -544,11 +711,14 @@ class Renderer {
       const auto* child = static_cast<const GumboNode*>(children.data[i]);
       if (!is_element(child)) continue;
       enter(child, depth + 1);
-      if (role_of(child) == Role::Dropped) continue;
+      if (role_of(child) == Role::Dropped || lift(child, depth + 1)) continue;
       Flow inner(true);
+      size_t lifted = lifted_count_;
       if (child->v.element.tag == GUMBO_TAG_LI) blocks(child, inner, depth + 1);
       else block_element(child, inner, depth + 1);
       std::string body = inner.finish();
+      // An item that held only a note has moved with it.
+      if (body.empty() && lifted_count_ != lifted) continue;
       // A list written straight into a list belongs to the item before it.
       bool nested_list = child->v.element.tag != GUMBO_TAG_LI && role_of(child) == Role::List;
       if (nested_list && !items.empty()) {
@@ -640,6 +810,16 @@ class Renderer {
   Budget& budget_;
   const HtmlOptions& options_;
   HeadingTargets targets_;
+  // Notes: found by the outline, the page's own when the options share
+  // none, the blocks that become note definitions by their labels.
+  PageNotes notes_found_;
+  std::vector<NoteFrame> frames_;
+  int notes_sections_ = 0;
+  std::map<std::string, const GumboNode*, std::less<>> note_blocks_;  // id → the block it stands in
+  NoteIndex own_notes_;
+  std::map<const GumboNode*, int> lifted_;
+  size_t lifted_count_ = 0;
+  bool in_note_ = false;
 };
 
 }  // namespace
@@ -669,9 +849,8 @@ std::string html_to_markdown(std::string_view page, Budget& budget, const HtmlOp
                      [](Renderer& r, const GumboNode* root) { return r.document(root); });
 }
 
-PageAnchors html_anchors(std::string_view page, Budget& budget, const HtmlOptions& options) {
-  return with_parsed(page, budget, options,
-                     [](Renderer& r, const GumboNode* root) { return std::move(r.anchors(root)); });
+PageOutline html_outline(std::string_view page, Budget& budget, const HtmlOptions& options) {
+  return with_parsed(page, budget, options, [](Renderer& r, const GumboNode* root) { return r.outline(root); });
 }
 
 std::string html_to_markdown(std::string_view html) {

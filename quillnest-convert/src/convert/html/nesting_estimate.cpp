@@ -94,6 +94,28 @@ class OpenElements {
     names_.pop_back();
   }
 
+  // An earlier link still open when another begins (unless `stops`
+  // accepts an element above it first): the parser takes it out of the
+  // elements opened since when one of them is special, which stay open,
+  // and closes them with it otherwise.
+  template <class Stop>
+  void close_link(Stop stops) {
+    size_t floor = names_.size() > kLookBack ? names_.size() - kLookBack : 0;
+    for (size_t i = names_.size(); i > floor; --i) {
+      if (names_[i - 1] == "a") {
+        if (std::any_of(names_.begin() + static_cast<std::ptrdiff_t>(i), names_.end(),
+                        [](const std::string& n) { return is_special(n); })) {
+          count(names_[i - 1], -1);
+          names_.erase(names_.begin() + static_cast<std::ptrdiff_t>(i - 1));
+        } else {
+          while (names_.size() >= i) pop();
+        }
+        return;
+      }
+      if (stops(names_[i - 1])) return;
+    }
+  }
+
   // Closes the nearest element `is_target` accepts, unless `stops` accepts
   // one above it first; answers whether it closed one.
   template <class Target, class Stop>
@@ -145,7 +167,7 @@ void close_for_start_tag(OpenElements& open, std::string_view name) {
     open.close_nearest([](std::string_view n) { return n == "tbody" || n == "thead" || n == "tfoot"; },
                        named("table"));
   } else if (name == "a") {
-    open.close_nearest(named("a"), [](std::string_view n) {
+    open.close_link([](std::string_view n) {
       return one_of(n, {"td", "th", "caption", "applet", "object", "marquee", "template"});
     });
   } else if (name == "button" || name == "nobr") {

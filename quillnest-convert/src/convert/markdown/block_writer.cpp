@@ -113,11 +113,7 @@ void BlockWriter::append_quoted(BlockWriter&& other) {
   block(prefix_lines(trim_line_ends(body), "> ", "> ", ">"));
 }
 
-void BlockWriter::note(int label, std::string_view markdown) {
-  markdown = trim_line_ends(markdown);
-  if (markdown.empty()) return;
-  block(prefix_lines(markdown, "[^" + std::to_string(label) + "]: ", "    ", ""));
-}
+void BlockWriter::note(int label, std::string_view markdown) { block(note_definition(label, markdown)); }
 
 std::string BlockWriter::finish() {
   if (last_ == Last::Code) flush_code();

@@ -13,7 +13,18 @@ void HeadingTargets::id(std::string_view id) {
 
 void HeadingTargets::text() { settle(last_); }
 
+std::string HeadingNames::unique(std::string anchor) {
+  if (taken_.insert(anchor).second) return anchor;
+  int& n = next_.try_emplace(anchor, 1).first->second;
+  std::string candidate;
+  do candidate = anchor + "-" + std::to_string(n++);
+  while (taken_.contains(candidate));
+  taken_.insert(candidate);
+  return candidate;
+}
+
 void HeadingTargets::heading(std::string anchor) {
+  anchor = names_->unique(std::move(anchor));
   settle(anchor);
   if (anchors_.first.empty()) anchors_.first = anchor;
   last_ = std::move(anchor);

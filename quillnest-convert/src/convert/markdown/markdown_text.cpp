@@ -187,6 +187,12 @@ std::string prefix_lines(std::string_view text, std::string_view first, std::str
   return out;
 }
 
+std::string note_definition(int label, std::string_view markdown) {
+  while (!markdown.empty() && markdown.back() == '\n') markdown.remove_suffix(1);
+  if (markdown.empty()) return {};
+  return prefix_lines(markdown, "[^" + std::to_string(label) + "]: ", "    ", "");
+}
+
 std::string escape_cell_pipes(std::string_view cell) {
   std::string out;
   out.reserve(cell.size());

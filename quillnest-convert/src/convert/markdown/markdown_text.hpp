@@ -38,6 +38,10 @@ struct PipeTable {
 std::string prefix_lines(std::string_view text, std::string_view first, std::string_view rest,
                          std::string_view empty_line);
 
+// A note's definition: "[^label]: " before its first line, its further
+// lines indented beneath it; empty for a note without text.
+std::string note_definition(int label, std::string_view markdown);
+
 // A table cell's Markdown with every "|" that the table would read as a
 // cell border escaped: those of code spans and link targets, which were
 // not escaped as text.

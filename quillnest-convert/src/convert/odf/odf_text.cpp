@@ -5,6 +5,8 @@
 
 #include "convert/limits.hpp"
 #include "convert/markdown/markdown_text.hpp"
+#include "convert/math/formula_markdown.hpp"
+#include "convert/odf/odf_formula.hpp"
 #include "convert/ooxml/package.hpp"
 #include "convert/xml/xml_stream.hpp"
 #include "text/ascii.hpp"
@@ -48,7 +50,14 @@ void OdfText::blocks(BlockWriter& out) {
   int depth = x_.enter();
   while (x_.next_within(depth)) {
     if (x_.node() != Node::Start) continue;
-    if (is_left_out(x_)) {
+    if (x_.is(Ns::Draw, "object")) {
+      // A formula frame of its own, as a slide has it.
+      if (std::optional<std::string> tex = read_formula_object(x_, zip_)) {
+        RichText formula;
+        formula.add_markup(formula_markdown(*tex, true));
+        out.paragraph(formula);
+      }
+    } else if (is_left_out(x_)) {
       x_.skip();
     } else if (x_.is(Ns::Text, "h") || x_.is(Ns::Text, "p")) {
       paragraph(out);
@@ -71,7 +80,13 @@ void OdfText::paragraph(BlockWriter& out) {
   RichText text;
   BlockWriter boxes;
   size_t marks = bookmarks_.size();
+  size_t formulas = formula_count_;
   inlines(text, boxes, base);
+  // A formula alone in its paragraph is set on its own.
+  if (!heading && formula_count_ == formulas + 1 && text.render() == formula_markdown(last_formula_, false)) {
+    text = {};
+    text.add_markup(formula_markdown(last_formula_, true));
+  }
   place_bookmarks(marks, text, heading ? heading_anchor(text.plain()) : std::string());
   if (heading) {
     out.heading(level, text);
@@ -183,10 +198,14 @@ void OdfText::frame(RichText& text, BlockWriter& boxes) {
   std::string alt;
   bool image = false;
   std::string part;  // the first picture of the frame; later ones are its stand-ins
+  std::optional<std::string> formula;
   int depth = x_.enter();
   while (x_.next_within(depth)) {
     if (x_.node() != Node::Start) continue;
-    if (x_.is(Ns::Draw, "image")) {
+    if (x_.is(Ns::Draw, "object")) {
+      std::optional<std::string> tex = read_formula_object(x_, zip_);
+      if (!formula && tex && !tex->empty()) formula = std::move(tex);
+    } else if (x_.is(Ns::Draw, "image")) {
       std::string href = x_.attribute(Ns::XLink, "href");
       if (!image && href.find(':') == std::string::npos) part = resolve_part("", href);
       image = true;
@@ -199,6 +218,13 @@ void OdfText::frame(RichText& text, BlockWriter& boxes) {
     } else if (is_left_out(x_)) {
       x_.skip();
     }
+  }
+  if (formula) {
+    // The formula's picture only stands in for it.
+    text.add_markup(formula_markdown(*formula, false));
+    last_formula_ = std::move(*formula);
+    ++formula_count_;
+    return;
   }
   if (!image) return;
   if (part.empty()) text.add_text(one_line(alt));

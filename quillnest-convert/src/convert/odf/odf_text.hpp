@@ -1,10 +1,12 @@
 // The text of OpenDocument files, shared by text documents and the text
 // boxes of presentations: headings by outline level, paragraphs, code and
 // quotes by style, nested lists numbered by their list style, tables,
-// spans, links, notes and frames. Tracked deletions, annotations and
-// ruby text leave nothing.
+// spans, links, notes, frames and formula objects (the note's math, on
+// its own when alone in its paragraph). Tracked deletions, annotations
+// and ruby text leave nothing.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,8 @@ class OdfText {
   std::vector<std::string> notes_;
   InternalLinks* internal_;
   std::vector<std::string> bookmarks_;  // of the paragraphs being read
+  std::string last_formula_;  // the TeX of the formula read last
+  size_t formula_count_ = 0;
 };
 
 }  // namespace quillnest::convert

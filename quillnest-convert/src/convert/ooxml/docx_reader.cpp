@@ -18,6 +18,8 @@
 #include "convert/markdown/block_writer.hpp"
 #include "convert/markdown/internal_links.hpp"
 #include "convert/markdown/markdown_text.hpp"
+#include "convert/math/formula_markdown.hpp"
+#include "convert/math/office_math.hpp"
 #include "convert/office/field_code.hpp"
 #include "convert/ooxml/docx_styles.hpp"
 #include "convert/ooxml/ooxml_readers.hpp"
@@ -214,8 +216,9 @@ class DocxReader {
         if (const Relationship* r = id.empty() ? nullptr : rels_->by_id(id); r && !r->external) image_part = r->target;
         continue;
       }
-      if (ns == Ns::Math && n == "t") {
-        text().add_text(x.element_text());
+      if (ns == Ns::Math && (n == "oMath" || n == "oMathPara")) {
+        Formula formula = read_office_math(x);
+        text().add_markup(formula_markdown(formula.tex, formula.display));
         continue;
       }
       if (ns != Ns::Word) continue;

@@ -20,7 +20,7 @@ struct KnownNamespace {
   Ns ns;
 };
 
-constexpr std::array<KnownNamespace, 34> kNamespaces{{
+constexpr std::array<KnownNamespace, 35> kNamespaces{{
     {"http://schemas.openxmlformats.org/wordprocessingml/2006/main", Ns::Word},
     {"http://purl.oclc.org/ooxml/wordprocessingml/main", Ns::Word},
     {"http://schemas.openxmlformats.org/drawingml/2006/main", Ns::Drawing},
@@ -52,6 +52,7 @@ constexpr std::array<KnownNamespace, 34> kNamespaces{{
     {"urn:oasis:names:tc:opendocument:xmlns:container", Ns::Container},
     {"http://www.idpf.org/2007/opf", Ns::Opf},
     {"http://www.w3.org/2001/04/xmlenc#", Ns::XmlEnc},
+    {"http://www.w3.org/1998/Math/MathML", Ns::MathMl},
     {"http://purl.org/dc/elements/1.1/", Ns::Other},
     {"http://www.w3.org/XML/1998/namespace", Ns::Other},
     {"", Ns::Other},

@@ -30,6 +30,8 @@ enum class Ns : std::uint8_t {
   Office, Text, Table, Draw, PresentationOdf, Style, Fo, XLink, Svg, Manifest,
   // EPUB
   Container, Opf, XmlEnc,
+  // Formulas
+  MathMl,
 };
 
 class XmlStream {
