@@ -1,6 +1,6 @@
 import { defaultKeymap, history, historyKeymap, indentWithTab } from '@codemirror/commands';
 import { markdown, markdownLanguage } from '@codemirror/lang-markdown';
-import { bracketMatching, defaultHighlightStyle, indentOnInput, syntaxHighlighting } from '@codemirror/language';
+import { bracketMatching, indentOnInput, syntaxHighlighting } from '@codemirror/language';
 import { ChangeSet, EditorState, Prec, type Extension, type Transaction } from '@codemirror/state';
 import {
   crosshairCursor,
@@ -19,6 +19,7 @@ import { ipcClient } from '../ipc/client.ts';
 import { codePointCount } from './codePointCount.ts';
 import { editsFromChanges } from './editBatch.ts';
 import { formatKeymap } from './formatCommands.ts';
+import { editorHighlightStyle } from './highlightStyle.ts';
 import { listKeymap } from './listExit.ts';
 import { typewriterScroll } from './navigation.ts';
 import { pasteHandler, type ReadClipboardImage, type SaveImage } from './pasteHandler.ts';
@@ -109,7 +110,7 @@ function extensionBuilder(
     rectangularSelection(),
     crosshairCursor(),
     indentOnInput(),
-    syntaxHighlighting(defaultHighlightStyle, { fallback: true }),
+    syntaxHighlighting(editorHighlightStyle, { fallback: true }),
     bracketMatching(),
     markdown({ base: markdownLanguage, addKeymap: false }),
     Prec.high(keymap.of(listKeymap)),
