@@ -1,19 +1,24 @@
 // The preview-style picker of the real window, used as the pointer uses it.
 
+/**
+ * The pointer moved onto a point of an element by coordinates (the picker's
+ * zone lets clicks through): `dx`, `dy` the fractions of its width and height.
+ */
+export async function pointTo(b, selector, dx = 0.5, dy = 0.5) {
+  const r = await b.execute((s) => document.querySelector(s).getBoundingClientRect().toJSON(), selector);
+  await b
+    .action('pointer')
+    .move({ x: Math.round(r.x + r.width * dx), y: Math.round(r.y + r.height * dy), origin: 'viewport' })
+    .perform();
+}
+
 // The preview-style picker, as the pointer reaches it; its list opened
 // with every group shown.
 export async function openStyleList(b) {
-  const pointTo = async (selector, dx = 0.5, dy = 0.5) => {
-    const r = await b.execute((s) => document.querySelector(s).getBoundingClientRect().toJSON(), selector);
-    await b
-      .action('pointer')
-      .move({ x: Math.round(r.x + r.width * dx), y: Math.round(r.y + r.height * dy), origin: 'viewport' })
-      .perform();
-  };
   await b.$('.preview h1').click();
   const button = b.$('button[aria-label="预览格式"]');
-  await pointTo('.preview', 0.3, 0.6);
-  await pointTo('.style-picker .zone');
+  await pointTo(b, '.preview', 0.3, 0.6);
+  await pointTo(b, '.style-picker .zone');
   await button.waitForClickable({ timeout: 2000 });
   await button.moveTo();
   const list = b.$('[role=listbox][aria-label="预览格式"]');

@@ -29,6 +29,17 @@ describe('Enter on an empty list item', () => {
     expect(t.batches).toHaveLength(1);
   });
 
+  /** An editor holding `list`, the cursor at its end, after Enter twice (a new item, then the list ended). */
+  function endedList(list: string) {
+    const t = testEditor(list);
+    select(t.view, list.length);
+    forceParsing(t.view, t.view.state.doc.length, 5000);
+    pressKey(t.view, 'Enter');
+    forceParsing(t.view, t.view.state.doc.length, 5000);
+    pressKey(t.view, 'Enter');
+    return t;
+  }
+
   // Markdown joins a list typed after another of the same kind into one loose list.
   it.each([
     ['keeps a task list after a bullet list apart', '- a', '- [ ] b', '- a\n\n<!-- -->\n\n- [ ] b'],
@@ -37,13 +48,10 @@ describe('Enter on an empty list item', () => {
     ['keeps a list after a list in a quote apart', '> - a', '- b', '> - a\n>\n> <!-- -->\n>\n> - b'],
     ['needs no separator after another bullet', '- a', '* b', '- a\n\n* b'],
     ['needs no separator after the other delimiter', '1. a', '1) b', '1. a\n\n1) b'],
+    ['makes the paragraph typed after the list its own', '- a', 'p', '- a\n\np'],
+    ['adds no separator below a paragraph typed there', '- a', 'p\n- b', '- a\n\np\n- b'],
   ])('%s', (_name, list, next, after) => {
-    const t = testEditor(list);
-    select(t.view, list.length);
-    forceParsing(t.view, t.view.state.doc.length, 5000);
-    pressKey(t.view, 'Enter');
-    forceParsing(t.view, t.view.state.doc.length, 5000);
-    pressKey(t.view, 'Enter');
+    const t = endedList(list);
     type(t.view, next);
     expect(t.view.state.doc.toString()).toBe(after);
     expect(t.view.state.selection.main.head).toBe(after.length);
@@ -51,36 +59,11 @@ describe('Enter on an empty list item', () => {
     expect(t.batches).toHaveLength(2 + [...next].length);
   });
 
-  it('keeps the lists apart after the cursor went elsewhere and came back, not below a paragraph', () => {
-    const t = testEditor('- a');
-    select(t.view, 3);
-    forceParsing(t.view, t.view.state.doc.length, 5000);
-    pressKey(t.view, 'Enter');
-    forceParsing(t.view, t.view.state.doc.length, 5000);
-    pressKey(t.view, 'Enter');
+  it('keeps the lists apart after the cursor went elsewhere and came back', () => {
+    const t = endedList('- a');
     select(t.view, 0);
     select(t.view, t.view.state.doc.length);
     type(t.view, '- b');
     expect(t.view.state.doc.toString()).toBe('- a\n\n<!-- -->\n\n- b');
-
-    const p = testEditor('- a');
-    select(p.view, 3);
-    forceParsing(p.view, p.view.state.doc.length, 5000);
-    pressKey(p.view, 'Enter');
-    forceParsing(p.view, p.view.state.doc.length, 5000);
-    pressKey(p.view, 'Enter');
-    type(p.view, 'p\n- b');
-    expect(p.view.state.doc.toString()).toBe('- a\n\np\n- b');
-  });
-
-  it('makes the paragraph typed after the list its own', () => {
-    const t = testEditor('- a');
-    select(t.view, 3);
-    forceParsing(t.view, t.view.state.doc.length, 5000);
-    pressKey(t.view, 'Enter');
-    forceParsing(t.view, t.view.state.doc.length, 5000);
-    pressKey(t.view, 'Enter');
-    type(t.view, 'p');
-    expect(t.view.state.doc.toString()).toBe('- a\n\np');
   });
 });
