@@ -254,7 +254,7 @@ describe('the frame', () => {
     await b.$('.statusbar').click();
   });
 
-  it('closes the about dialog with Escape after a click in its terms', async () => {
+  it('closes the about dialog with Escape after a click in its terms, and the export popover after a click in it', async () => {
     const b = app.browser;
     await b.$('button[title="系统设置"]').click();
     await b.$('.settings .foot').$('button=关于').click();
@@ -270,6 +270,14 @@ describe('the frame', () => {
     await shot(b, 'about-terms.png');
     await pressKeys(app.display, 'Escape');
     await b.waitUntil(async () => !(await b.$('[aria-label="关于 QuillNest"]').isExisting()), { timeout: 3000, timeoutMsg: 'Escape left the about dialog open' });
+
+    await pressKeys(app.display, 'ctrl+e');
+    const popover = b.$('[role=dialog][aria-label="导出"]');
+    await popover.waitForExist({ timeout: 3000 });
+    await popover.$('button*=网页').click();
+    assert.equal(await b.execute(() => document.activeElement?.closest('.export.popover') !== null), true, 'the focus is in the popover');
+    await pressKeys(app.display, 'Escape');
+    await popover.waitForExist({ timeout: 3000, reverse: true, timeoutMsg: 'Escape left the export popover open' });
   });
 
   it('toggles the scheme and stores the choice', async () => {

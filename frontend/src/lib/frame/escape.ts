@@ -1,6 +1,15 @@
 // Escape closes the innermost open menu or popover, wherever the focus is.
 
 /**
+ * For a popover whose keys stay inside it: every key but Escape, which goes
+ * on to the window, there to close the popovers (or first leave zen) as it
+ * does with the focus anywhere else.
+ */
+export function keysStayInside(e: KeyboardEvent): void {
+  if (e.key !== 'Escape') e.stopPropagation();
+}
+
+/**
  * While the element is on the page, Escape closes it and goes no further:
  * taken on the way down to the focused element, before anything that the
  * key would reach, so that only this menu closes, not the popovers under it.
