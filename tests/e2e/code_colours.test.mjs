@@ -55,7 +55,11 @@ describe('code colours in the real window and its exports', () => {
   // The scheme as the status bar's button switches it.
   const scheme = async (want) => {
     const b = app.browser;
-    if ((await b.execute(() => document.documentElement.dataset.theme)) !== want) await b.$('.statusbar button[title="亮 / 暗"]').click();
+    if ((await b.execute(() => document.documentElement.dataset.theme)) !== want) {
+      // The dock shows once the pointer is over the status bar.
+      await b.$('.statusbar').moveTo();
+      await b.$('.statusbar button[title="亮 / 暗"]').click();
+    }
     await b.waitUntil(async () => (await b.execute(() => document.documentElement.dataset.theme)) === want, { timeout: 3000 });
   };
 
