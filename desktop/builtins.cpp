@@ -102,7 +102,45 @@ void add_file_filters(GtkFileChooser* fc, const ipc::Request& r) {
   }
 }
 
-// File and folder pickers. Answers a path, a list of paths, or null when cancelled.
+// The location field of a chooser, when it shows one (not its search field).
+GtkEntry* location_entry(GtkWidget* widget) {
+  if (GTK_IS_ENTRY(widget) && gtk_widget_get_mapped(widget) &&
+      std::string_view(G_OBJECT_TYPE_NAME(widget)) == "GtkFileChooserEntry")
+    return GTK_ENTRY(widget);
+  if (!GTK_IS_CONTAINER(widget)) return nullptr;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+  GtkEntry* found = nullptr;
+  for (GList* l = children; l && !found; l = l->next) found = location_entry(GTK_WIDGET(l->data));
+  g_list_free(children);
+  return found;
+}
+
+// The folder typed or pasted into the location field, or "" when it names
+// none. The field completes a unique name on its own, selected after the
+// caret, and the Enter that takes the typed path takes that completion too
+// (and then the next one: "notes" became "notes/drafts/"): the selected end
+// is the chooser's guess, not the user's text, and is left out.
+std::string typed_folder(GtkFileChooser* chooser) {
+  GtkEntry* entry = location_entry(GTK_WIDGET(chooser));
+  if (!entry) return "";
+  std::string text = gtk_entry_get_text(entry);
+  int from = 0, to = 0;
+  if (gtk_editable_get_selection_bounds(GTK_EDITABLE(entry), &from, &to) && to == gtk_entry_get_text_length(entry))
+    text.resize(static_cast<std::size_t>(g_utf8_offset_to_pointer(text.c_str(), from) - text.c_str()));
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\n')) text.pop_back();
+  if (text.empty()) return "";
+  if (text == "~" || text.rfind("~/", 0) == 0) text = std::string(g_get_home_dir()) + text.substr(1);
+  char* folder = gtk_file_chooser_get_current_folder(chooser);
+  char* path = g_canonicalize_filename(text.c_str(), folder ? folder : g_get_home_dir());
+  g_free(folder);
+  std::string typed = g_file_test(path, G_FILE_TEST_IS_DIR) ? path : "";
+  g_free(path);
+  return typed;
+}
+
+// File and folder pickers. Answers a path, a list of paths, or null when
+// cancelled. The chooser is GTK's own dialog (what the portal-less native
+// one shows anyway), so that the folder typed into its field can be read.
 void show_file_chooser(ipc::Request& request, bool save) {
   bool directory = bool_arg(request, "directory");
   bool multiple = bool_arg(request, "multiple");
@@ -110,9 +148,11 @@ void show_file_chooser(ipc::Request& request, bool save) {
   GtkFileChooserAction action = save        ? GTK_FILE_CHOOSER_ACTION_SAVE
                                 : directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                             : GTK_FILE_CHOOSER_ACTION_OPEN;
-  GtkFileChooserNative* chooser = gtk_file_chooser_native_new(title.empty() ? nullptr : title.c_str(),
-                                                              desktop().main_window, action, nullptr, nullptr);
-  GtkFileChooser* fc = GTK_FILE_CHOOSER(chooser);
+  GtkWidget* dialog = gtk_file_chooser_dialog_new(title.empty() ? nullptr : title.c_str(), desktop().main_window,
+                                                  action, "取消", GTK_RESPONSE_CANCEL, save ? "保存" : "打开",
+                                                  GTK_RESPONSE_ACCEPT, nullptr);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+  GtkFileChooser* fc = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_set_select_multiple(fc, multiple && !save);
   gtk_file_chooser_set_do_overwrite_confirmation(fc, TRUE);
   if (!directory) add_file_filters(fc, request);
@@ -122,17 +162,25 @@ void show_file_chooser(ipc::Request& request, bool save) {
       gtk_file_chooser_set_current_name(fc, default_path.c_str());
     else
       gtk_file_chooser_set_filename(fc, default_path.c_str());
+  } else if (directory) {
+    // Left to itself the chooser opens on its recent files, where no folder
+    // can be chosen and a typed path goes nowhere.
+    gtk_file_chooser_set_current_folder(fc, g_get_home_dir());
   }
   struct Pending {
     ipc::Responder responder;
     bool multiple;
+    bool folder;
   };
-  auto* pending = new Pending{request.responder, multiple && !save};
-  g_signal_connect(chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dlg, int response, gpointer data) {
+  auto* pending = new Pending{request.responder, multiple && !save, directory && !multiple && !save};
+  g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* dlg, int response, gpointer data) {
                      auto* p = static_cast<Pending*>(data);
                      GtkFileChooser* fc = GTK_FILE_CHOOSER(dlg);
+                     std::string typed;
                      if (response != GTK_RESPONSE_ACCEPT) {
                        p->responder.resolve("null");
+                     } else if (p->folder && !(typed = typed_folder(fc)).empty()) {
+                       p->responder.resolve(json::quote(typed));
                      } else if (p->multiple) {
                        json::Array paths;
                        GSList* files = gtk_file_chooser_get_filenames(fc);
@@ -145,11 +193,11 @@ void show_file_chooser(ipc::Request& request, bool save) {
                        g_free(file);
                      }
                      delete p;
-                     g_object_unref(dlg);
+                     gtk_widget_destroy(GTK_WIDGET(dlg));
                    }),
                    pending);
-  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
-  gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+  gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+  gtk_widget_show(dialog);
 }
 
 // The clipboard's image as base64 PNG, or null when it holds none: the web

@@ -38,15 +38,15 @@ TEST(ThemeCssTest, KnownScopesGetTheThemeColour) {
     std::string_view css;
   };
   const Case cases[] = {
-      {"base16-ocean.dark", {"source.c", "comment.line.double-slash.c"}, "#65737e", ".tok-comment, "},
+      {"base16-ocean.dark", {"source.c", "comment.line.double-slash.c"}, "#7e8993", ".tok-comment, "},
       {"base16-ocean.dark", {"source.python", "string.quoted.double.python"}, "#a3be8c", ".tok-string, "},
       {"base16-ocean.dark", {"source.rust", "keyword.control.rust"}, "#b48ead", ".tok-keyword, "},
       {"base16-ocean.dark", {"source.css", "meta.property-list.css", "support.type.property-name.css"},
        "#c0c5ce", ".tok-source.tok-css .tok-support.tok-type.tok-property-name {"},
       {"base16-ocean.dark", {"source.json", "support.type.property-name.json"}, "#8fa1b3",
        ".tok-support.tok-type.tok-property-name {"},
-      {"InspiredGitHub", {"source.js", "comment.block.js"}, "#969896", ".tok-comment, "},
-      {"InspiredGitHub", {"text.html.basic", "meta.tag.html", "entity.name.tag.html"}, "#63a35c",
+      {"InspiredGitHub", {"source.js", "comment.block.js"}, "#6a6c6a", ".tok-comment, "},
+      {"InspiredGitHub", {"text.html.basic", "meta.tag.html", "entity.name.tag.html"}, "#487743",
        ".tok-entity.tok-name.tok-tag {"},
       {"InspiredGitHub", {"source.go", "string.quoted.double.go", "punctuation.definition.string.begin.go"},
        "#183691", ".tok-string, "},

@@ -172,4 +172,14 @@ describe('the AI assist in the real window, against a fake provider', () => {
     assert.equal(await editorText(b), 'old words');
     assert.equal(readFileSync(archived, 'utf8'), 'old words');
   });
+
+  it('closes the panel and lets its passage go once another note is current', async () => {
+    const b = app.browser;
+    assert.equal(await b.$('.ai-panel.open').isExisting(), true, 'the panel is open on the archived note');
+    await b.$('//div[contains(concat(" ", @class, " "), " row ")][.//span[contains(concat(" ", @class, " "), " name ") and text()="ai"]]').click();
+    await until('the other note', async () => (await editorText(b)) === '第一行\nthe 敏捷的<b>棕色</b>狐狸');
+    await until('the closed panel', async () => !(await b.$('.ai-panel.open').isExisting()));
+    assert.equal(await b.$('.ai-panel textarea').getValue(), '', 'the passage of the other note went');
+    await b.saveScreenshot(path.join(screenshotDir, 'ai-note-switched.png'));
+  });
 });

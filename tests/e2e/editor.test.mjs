@@ -154,6 +154,29 @@ describe('typing into the editor of the real window', () => {
     await b.saveScreenshot(path.join(screenshotDir, 'editor-list-exit.png'));
   });
 
+  // Markdown would make a list typed right after an ended one part of it,
+  // loose, each item a paragraph of its own.
+  it('keeps a list typed after an ended one a list of its own, in the editor, the file and the preview', async () => {
+    const b = app.browser;
+    const note = path.join(dir, 'lists.md');
+    await openNote(app, note, '');
+    await typeText(app.display, '- one\ntwo\n\n- [ ] task\nnext\n\n1. first\n\n2. again');
+    const text = await settledText(b);
+    assert.equal(text, '- one\n- two\n\n<!-- -->\n\n- [ ] task\n- [ ] next\n\n1. first\n\n<!-- -->\n\n2. again');
+    assert.equal(await savedText(b, note), text);
+    const lists = () =>
+      b.execute(() =>
+        [...document.querySelectorAll('.preview .md-block > ul, .preview .md-block > ol')].map((list) =>
+          [...list.children].map((li) => `${li.querySelector(':scope > input[type=checkbox]') ? '[ ] ' : ''}${li.textContent.trim()}${li.querySelector('p') ? ' (loose)' : ''}`),
+        ),
+      );
+    let shown;
+    await b.waitUntil(async () => (shown = await lists()).length === 4, { timeout: 5000, timeoutMsg: 'the preview did not show four lists' });
+    assert.deepEqual(shown, [['one', 'two'], ['[ ] task', '[ ] next'], ['first'], ['again']]);
+    mkdirSync(screenshotDir, { recursive: true });
+    await b.saveScreenshot(path.join(screenshotDir, 'editor-lists-apart.png'));
+  });
+
   it('composes the formatting keys on a selected word', async () => {
     const b = app.browser;
     const note = path.join(dir, 'format.md');

@@ -9,7 +9,9 @@ import { after, before, describe, it } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
 import { gradientPng } from './fixtures/png.mjs';
+import { codeContrast } from './contrast.mjs';
 import { exportFromPopover, menu, viewExported } from './exporting.mjs';
+import { pickStyle, styleLabels } from './preview_styles.mjs';
 import { invoke, launch, pressKeysInDialog, screenshotDir } from './harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -53,35 +55,6 @@ function signature() {
     `math: ${math.join(' ')}`,
     `image: ${img && img.complete ? img.naturalWidth : 'none'}`,
   ].join('\n');
-}
-
-// "readable", or the code texts of the deck whose colour is too close to
-// their box's, with the ratio.
-function codeContrast() {
-  const rgb = (c) => (c.match(/[\d.]+/g) ?? []).map(Number);
-  const lum = ([r, g, b]) =>
-    [r, g, b].map((v) => ((v /= 255) <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4)).reduce((s, v, i) => s + v * [0.2126, 0.7152, 0.0722][i], 0);
-  const background = (el) => {
-    for (; el; el = el.parentElement) {
-      const c = rgb(getComputedStyle(el).backgroundColor);
-      if (c.length === 3 || (c.length === 4 && c[3] > 0)) return c.slice(0, 3);
-    }
-    return [255, 255, 255];
-  };
-  const bad = [];
-  const pres = [...document.querySelectorAll('.slide pre')];
-  if (!pres.length) return 'no code in the deck';
-  for (const pre of pres) {
-    const walk = document.createTreeWalker(pre, NodeFilter.SHOW_TEXT);
-    for (let n = walk.nextNode(); n; n = walk.nextNode()) {
-      if (!n.textContent.trim()) continue;
-      const el = n.parentElement;
-      const [a, b] = [lum(rgb(getComputedStyle(el).color).slice(0, 3)), lum(background(el))];
-      const ratio = (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
-      if (ratio < 4.5) bad.push(`${n.textContent.trim().slice(0, 12)} ${ratio.toFixed(2)}`);
-    }
-  }
-  return bad.length ? [...new Set(bad)].join(' | ') : 'readable';
 }
 
 // The preview read as it shows each block on screen (chunks of blocks far
@@ -177,7 +150,7 @@ describe('export from the window', () => {
       for (const style of document.querySelectorAll('style[data-scheme]')) style.disabled = style.dataset.scheme !== 'light';
       document.documentElement.dataset.theme = 'light';
     });
-    const failed = await viewExported(app.display, `(${codeContrast})()`, pages);
+    const failed = await viewExported(app.display, `(${codeContrast})('.slide pre', 'tok-')`, pages);
     assert.equal(failed, null, failed ?? '');
   });
 
@@ -223,54 +196,3 @@ describe('export from the window', () => {
     assert.match(html, /段落 999</);
   });
 });
-
-// The preview-style picker, as the pointer reaches it; its list opened
-// with every group shown.
-async function openStyleList(b) {
-  const pointTo = async (selector, dx = 0.5, dy = 0.5) => {
-    const r = await b.execute((s) => document.querySelector(s).getBoundingClientRect().toJSON(), selector);
-    await b
-      .action('pointer')
-      .move({ x: Math.round(r.x + r.width * dx), y: Math.round(r.y + r.height * dy), origin: 'viewport' })
-      .perform();
-  };
-  await b.$('.preview h1').click();
-  const button = b.$('button[aria-label="预览格式"]');
-  await pointTo('.preview', 0.3, 0.6);
-  await pointTo('.style-picker .zone');
-  await button.waitForClickable({ timeout: 2000 });
-  await button.moveTo();
-  const list = b.$('[role=listbox][aria-label="预览格式"]');
-  await list.waitForExist({ timeout: 2000 });
-  const closed = await b.execute(() => [...document.querySelectorAll('.style-picker button.group.closed .label')].map((e) => e.textContent));
-  for (const label of closed) await b.$(`button.group*=${label}`).click();
-}
-
-/** The labels of every style, in the picker's order. */
-async function styleLabels(b) {
-  await openStyleList(b);
-  const labels = await b.execute(() => [...new Set([...document.querySelectorAll('.style-picker button.pick')].map((e) => e.ariaLabel))]);
-  await b.keys('Escape');
-  return labels;
-}
-
-/** Picks the style labelled `desc` and answers its id once the preview shows it. */
-async function pickStyle(b, desc) {
-  await openStyleList(b);
-  await b.$(`button.pick[aria-label="${desc}"]`).click();
-  await b.$(`.entry[aria-selected="true"] button.pick[aria-label="${desc}"]`).waitForExist({ timeout: 2000 });
-  await b.keys('Escape');
-  let id = '';
-  await b.waitUntil(
-    async () => {
-      id = await b.execute(() => {
-        const cls = [...(document.querySelector('.preview article')?.classList ?? [])].find((c) => c.startsWith('pv-'));
-        const sheet = [...document.styleSheets].some((s) => s.href?.includes('preview-styles'));
-        return cls && (sheet || cls === 'pv-classic') ? cls.slice(3) : '';
-      });
-      return id !== '' && (await b.execute(() => !document.querySelector('[role=listbox][aria-label="预览格式"]')));
-    },
-    { timeout: 3000, timeoutMsg: `the preview did not take the style ${desc}` },
-  );
-  return id;
-}

@@ -207,6 +207,79 @@ describe('the frame', () => {
     assert.match(seen[2].stack, /"AR PL UKai CN", serif$/);
   });
 
+  // A toast that holds a path or an error shows all of it: every line of
+  // its text inside its box and inside the window, for the toast's time.
+  it('shows a long toast whole, wrapped within the window, then lets it go', async () => {
+    const b = app.browser;
+    const toast = () =>
+      b.execute(() => {
+        const el = document.querySelector('.toast');
+        if (!el) return null;
+        const box = el.getBoundingClientRect();
+        const range = document.createRange();
+        range.selectNodeContents(el);
+        const lines = [...range.getClientRects()];
+        const inside = (r, o) => r.left >= o.left - 0.5 && r.right <= o.right + 0.5 && r.top >= o.top - 0.5 && r.bottom <= o.bottom + 0.5;
+        const window = { left: 0, top: 0, right: innerWidth, bottom: innerHeight };
+        return {
+          text: el.textContent,
+          whole: lines.every((r) => inside(r, box)) && el.scrollWidth <= el.clientWidth && inside(box, window),
+          lines: new Set(lines.map((r) => Math.round(r.top))).size,
+          width: Math.round(box.width),
+        };
+      });
+    const dir = path.join(app.home.root, 'Documents', 'quillnest');
+    const long = path.join(dir, '一份名字很长很长的季度工作总结与下个季度的计划安排草稿.md');
+    writeFileSync(long, '# 总结\n');
+    await invoke(b, 'plugin:event|emit', { event: 'quillnest://drop-open', payload: [long] });
+    await b.waitUntil(() => b.execute(() => document.querySelector('.statusbar .file-name')?.textContent.startsWith('一份名字')), { timeout: 5000 });
+    await pressKeys(app.display, 'ctrl+e');
+    await b.$('[role=dialog][aria-label="导出"]').$('button=导出').click();
+    let shown = null;
+    await b.waitUntil(async () => (shown = await toast())?.text.startsWith('已导出：'), { timeout: 10000, timeoutMsg: 'no export toast' });
+    const appeared = Date.now();
+    await shot(b, 'toast-export.png');
+    shown = await toast();
+    assert.match(shown.text, /^已导出：.*\/exports\/一份名字很长很长的季度工作总结与下个季度的计划安排草稿\.html · \d+ KB$/);
+    assert.ok(shown.whole && shown.lines > 1 && shown.width <= 520, `the toast is cut off: ${JSON.stringify(shown)}`);
+    await b.waitUntil(async () => (await toast()) === null, { timeout: 3000, timeoutMsg: 'the toast stayed' });
+    assert.ok(Date.now() - appeared >= 900, 'the toast went before its time');
+
+    await b.$('button[title="系统设置"]').click();
+    await b.$('.settings .foot').$('button=检查更新').click();
+    await b.waitUntil(async () => (shown = await toast())?.text.startsWith('检查更新'), { timeout: 15000, timeoutMsg: 'no toast from the update check' });
+    await shot(b, 'toast-update-check.png');
+    shown = await toast();
+    assert.ok(shown.whole, `the toast is cut off: ${JSON.stringify(shown)}`);
+    await b.$('.statusbar').click();
+  });
+
+  it('closes the about dialog with Escape after a click in its terms, and the export popover after a click in it', async () => {
+    const b = app.browser;
+    await b.$('button[title="系统设置"]').click();
+    await b.$('.settings .foot').$('button=关于').click();
+    await b.$('[aria-label="关于 QuillNest"]').waitForDisplayed({ timeout: 5000 });
+    await b.$('button=用户协议及隐私声明').click();
+    const frame = b.$('iframe[title="用户协议及隐私声明"]');
+    await frame.waitForDisplayed({ timeout: 5000 });
+    await b.waitUntil(() => b.execute(() => document.querySelector('iframe[title="用户协议及隐私声明"]').contentDocument?.readyState === 'complete'), {
+      timeout: 5000,
+    });
+    await frame.click();
+    assert.equal(await b.execute(() => document.activeElement?.tagName), 'IFRAME', 'the click went into the terms');
+    await shot(b, 'about-terms.png');
+    await pressKeys(app.display, 'Escape');
+    await b.waitUntil(async () => !(await b.$('[aria-label="关于 QuillNest"]').isExisting()), { timeout: 3000, timeoutMsg: 'Escape left the about dialog open' });
+
+    await pressKeys(app.display, 'ctrl+e');
+    const popover = b.$('[role=dialog][aria-label="导出"]');
+    await popover.waitForExist({ timeout: 3000 });
+    await popover.$('button*=网页').click();
+    assert.equal(await b.execute(() => document.activeElement?.closest('.export.popover') !== null), true, 'the focus is in the popover');
+    await pressKeys(app.display, 'Escape');
+    await popover.waitForExist({ timeout: 3000, reverse: true, timeoutMsg: 'Escape left the export popover open' });
+  });
+
   it('toggles the scheme and stores the choice', async () => {
     const b = app.browser;
     await b.$('.statusbar').moveTo();

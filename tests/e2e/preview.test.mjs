@@ -10,6 +10,7 @@ import { fileURLToPath } from 'node:url';
 
 import { gradientPng } from './fixtures/png.mjs';
 import { invoke, launch, pressKeys, screenshotDir, typeText } from './harness.mjs';
+import { pointTo } from './preview_styles.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -154,18 +155,10 @@ describe('the live preview', () => {
     await b.$('.preview h1').click();
     const button = b.$('button[aria-label="预览格式"]');
     await button.waitForClickable({ timeout: 2000 });
-    // The zone lets clicks through, so the pointer is moved by coordinates.
-    const pointTo = async (selector, dx = 0.5, dy = 0.5) => {
-      const r = await b.execute((s) => document.querySelector(s).getBoundingClientRect().toJSON(), selector);
-      await b
-        .action('pointer')
-        .move({ x: Math.round(r.x + r.width * dx), y: Math.round(r.y + r.height * dy), origin: 'viewport' })
-        .perform();
-    };
     let groupsOpened = false;
     async function pick(i) {
-      await pointTo('.preview', 0.3, 0.6);
-      await pointTo('.style-picker .zone');
+      await pointTo(b, '.preview', 0.3, 0.6);
+      await pointTo(b, '.style-picker .zone');
       await button.waitForClickable({ timeout: 2000 });
       await button.moveTo();
       const list = b.$('[role=listbox][aria-label="预览格式"]');

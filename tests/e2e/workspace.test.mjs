@@ -5,7 +5,7 @@ import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
-import { clipboard, invoke, launch, pressKeys, sandboxHome, screenshotDir, typeText } from './harness.mjs';
+import { clipboard, invoke, launch, pressKeys, pressKeysInDialog, sandboxHome, screenshotDir, screenshotScreen, typeText, xdotool } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -146,6 +146,37 @@ describe('the workspace in the real window', () => {
     await until(b, (s) => s.toast === '已移动到 projects/', 'the move toast');
     assert.equal(read('projects/改名一次.md'), '# 第一篇笔记\nEnglish 与中文混排。');
     assert.equal(existsSync(file('改名一次.md')), false);
+  });
+
+  it('indents each row 14 px a folder level from 8 px, and closes its menus with Escape', async () => {
+    const b = app.browser;
+    const rows = await b.execute(() =>
+      [...document.querySelectorAll('.tree-body .row')].map((r) => {
+        const key = r.dataset.dropKey;
+        const levels = key.split('/').filter(Boolean).length;
+        return {
+          name: r.querySelector('.name').textContent,
+          depth: r.classList.contains('dir') ? levels - 1 : levels,
+          inset: Math.round(r.firstElementChild.getBoundingClientRect().left - r.getBoundingClientRect().left),
+        };
+      }),
+    );
+    assert.deepEqual(
+      rows.map((r) => [r.name, r.inset]),
+      rows.map((r) => [r.name, 8 + 14 * r.depth]),
+    );
+    assert.ok(rows.some((r) => r.name === '附录' && r.inset === 36), JSON.stringify(rows));
+
+    const note = await row(b, '三体');
+    await note.moveTo();
+    await note.$('button.more').click();
+    await b.$('.context-menu').waitForExist({ timeout: 3000 });
+    await pressKeys(app.display, 'Escape');
+    await b.waitUntil(async () => !(await b.$('.context-menu').isExisting()), { timeout: 3000, timeoutMsg: 'Escape left the context menu open' });
+    await b.$('button[title="工作空间操作"]').click();
+    await b.$('.ws-menu').waitForExist({ timeout: 3000 });
+    await pressKeys(app.display, 'Escape');
+    await b.waitUntil(async () => !(await b.$('.ws-menu').isExisting()), { timeout: 3000, timeoutMsg: 'Escape left the workspace menu open' });
   });
 
   it('archives a note from the context menu and releases it from the status bar', async () => {
@@ -341,6 +372,78 @@ async function timeToWrite(note) {
   for (let i = 0; i < 100 && readFileSync(note, 'utf8') === 'start'; i++) await sleep(100);
   return Date.now() - asked;
 }
+
+// The native folder dialog, as a person uses it: it opens beside the
+// workspace, and a path typed or pasted into its location field is the
+// folder chosen, with Enter or its "打开" button.
+describe('the workspace picker', () => {
+  let app;
+  let home;
+  const docs = () => path.join(home.root, 'Documents');
+  const names = { '/': 'slash', '-': 'minus', '.': 'period', _: 'underscore', ' ': 'space' };
+  const keysOf = (text) => [...text].map((c) => names[c] ?? c);
+  const shown = (b) => b.execute(() => ({ root: document.querySelector('.tree-panel .foot .root')?.textContent, rows: [...document.querySelectorAll('.tree-body .row .name')].map((e) => e.textContent) }));
+  const picked = async (b, folder, note) => {
+    let last;
+    try {
+      await b.waitUntil(async () => (last = await shown(b)).root === folder && last.rows.includes(note), { timeout: 10000, interval: 100 });
+    } catch {
+      assert.fail(`the workspace did not become ${folder}: ${JSON.stringify(last)}`);
+    }
+  };
+  const openPicker = async (b) => {
+    await b.$('.tree-panel .foot .root').click();
+    await pressKeysInDialog(app.display, 'ctrl+l');
+  };
+  // The pointer on the dialog's "打开", at the right end of its button row.
+  const pressOpen = async () => {
+    const windows = (await xdotool(app.display, ['search', '--onlyvisible', '--class', 'quillnest'])).split('\n').filter(Boolean);
+    const geometry = await xdotool(app.display, ['getwindowgeometry', '--shell', windows.at(-1)]);
+    const g = Object.fromEntries(geometry.trim().split('\n').map((l) => l.split('=')));
+    await xdotool(app.display, ['mousemove', String(+g.X + +g.WIDTH - 50), String(+g.Y + +g.HEIGHT - 22), 'click', '1']);
+  };
+
+  before(async () => {
+    home = sandboxHome();
+    seed(path.join(docs(), 'quillnest'), { '起点.md': '# 起点\n' });
+    // Folders whose names the location field completes on its own.
+    seed(path.join(docs(), 'other'), { '其他.md': '# 其他\n', 'sub/深处.md': '# 深处\n' });
+    seed(path.join(docs(), 'second'), { '第二.md': '# 第二\n', 'drafts/草稿.md': '# 草稿\n' });
+    seed(path.join(docs(), '笔记 2024'), { '年度.md': '# 年度\n' });
+    app = await launch({ home });
+    await app.browser.$('.tree-body .row').waitForExist({ timeout: 15000 });
+  });
+  after(async () => {
+    await app?.stop();
+    rmSync(home.root, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
+  });
+
+  it('starts in the workspace’s folder and takes a path typed, chosen with "打开", or pasted', async () => {
+    const b = app.browser;
+    // A name typed alone is taken in the folder the dialog starts in.
+    await openPicker(b);
+    await sleep(500);
+    await screenshotScreen(app.display, path.join(screenshotDir, 'workspace-picker.png'));
+    await pressKeysInDialog(app.display, ...keysOf('other'));
+    await sleep(500);
+    await pressKeysInDialog(app.display, 'Return');
+    await picked(b, path.join(docs(), 'other'), '其他');
+
+    await openPicker(b);
+    await pressKeysInDialog(app.display, ...keysOf(path.join(docs(), 'second')));
+    await sleep(500);
+    await pressOpen();
+    await picked(b, path.join(docs(), 'second'), '第二');
+
+    await openPicker(b);
+    await clipboard(app.display, 'UTF8_STRING', path.join(docs(), '笔记 2024'));
+    await pressKeysInDialog(app.display, 'ctrl+a', 'ctrl+v');
+    await sleep(500);
+    await pressKeysInDialog(app.display, 'Return');
+    await picked(b, path.join(docs(), '笔记 2024'), '年度');
+    assert.equal(JSON.parse(readFileSync(path.join(home.env.XDG_DATA_HOME, 'com.quillnest.desktop', 'workspace.json'), 'utf8')).path, path.join(docs(), '笔记 2024'));
+  });
+});
 
 describe('a page that stops answering', () => {
   it('does not keep the window open after its web process died', async () => {

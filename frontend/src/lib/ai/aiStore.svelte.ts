@@ -340,6 +340,22 @@ export class AiAssistStore {
     this.docPath = path;
   }
 
+  /**
+   * The note in the editor is now `path`: a passage taken from another note
+   * is no longer there to work on, so the panel closes (a running request
+   * is cancelled) and the passage and what came of it go.
+   */
+  documentShown(path: string | null): void {
+    if (path === this.docPath) return;
+    this.panelOpen = false;
+    this.selection = '';
+    this.range = null;
+    this.docPath = null;
+    this.draft = '';
+    this.error = null;
+    this.preview = null;
+  }
+
   /** Picks an action; what was shown for the last one goes. */
   chooseAction(id: AiActionId): void {
     this.action = id;

@@ -357,6 +357,22 @@ describe('requests', () => {
     expect(store.selection).toBe('别的');
   });
 
+  it('closes on a stale passage once another note is shown, cancelling its request; the same note keeps it', async () => {
+    const { store, native } = setup({ byok: { ...stored, provider: 'local' } });
+    await store.init();
+    store.captureSelection('原文', 0, 2, note);
+    store.panelOpen = true;
+    const sending = store.send();
+    native.push('润');
+    await tick();
+    store.documentShown(note);
+    expect([store.panelOpen, store.selection, store.draft]).toEqual([true, '原文', '润']);
+    store.documentShown('/home/writer/Documents/quillnest/b.md');
+    await sending;
+    expect([store.panelOpen, store.selection, store.range, store.draft, store.streaming]).toEqual([false, '', null, '', false]);
+    expect(native.cancels).toBe(1);
+  });
+
   it('refuses to apply a rewrite three times longer than the passage, not a continuation', async () => {
     const { store, native } = setup({ byok: { ...stored, provider: 'local', sendPreview: false } });
     await store.init();

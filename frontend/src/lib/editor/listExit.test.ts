@@ -29,14 +29,41 @@ describe('Enter on an empty list item', () => {
     expect(t.batches).toHaveLength(1);
   });
 
-  it('makes the paragraph typed after the list its own', () => {
-    const t = testEditor('- a');
-    select(t.view, 3);
+  /** An editor holding `list`, the cursor at its end, after Enter twice (a new item, then the list ended). */
+  function endedList(list: string) {
+    const t = testEditor(list);
+    select(t.view, list.length);
     forceParsing(t.view, t.view.state.doc.length, 5000);
     pressKey(t.view, 'Enter');
     forceParsing(t.view, t.view.state.doc.length, 5000);
     pressKey(t.view, 'Enter');
-    type(t.view, 'p');
-    expect(t.view.state.doc.toString()).toBe('- a\n\np');
+    return t;
+  }
+
+  // Markdown joins a list typed after another of the same kind into one loose list.
+  it.each([
+    ['keeps a task list after a bullet list apart', '- a', '- [ ] b', '- a\n\n<!-- -->\n\n- [ ] b'],
+    ['keeps a bullet list after a task list apart', '- [ ] a', '- b', '- [ ] a\n\n<!-- -->\n\n- b'],
+    ['keeps an ordered list after an ordered list apart', '1. a', '1. b', '1. a\n\n<!-- -->\n\n1. b'],
+    ['keeps a list after a list in a quote apart', '> - a', '- b', '> - a\n>\n> <!-- -->\n>\n> - b'],
+    ['needs no separator after another bullet', '- a', '* b', '- a\n\n* b'],
+    ['needs no separator after the other delimiter', '1. a', '1) b', '1. a\n\n1) b'],
+    ['makes the paragraph typed after the list its own', '- a', 'p', '- a\n\np'],
+    ['adds no separator below a paragraph typed there', '- a', 'p\n- b', '- a\n\np\n- b'],
+  ])('%s', (_name, list, next, after) => {
+    const t = endedList(list);
+    type(t.view, next);
+    expect(t.view.state.doc.toString()).toBe(after);
+    expect(t.view.state.selection.main.head).toBe(after.length);
+    // Each key one batch, the separator inside the key that asked for it.
+    expect(t.batches).toHaveLength(2 + [...next].length);
+  });
+
+  it('keeps the lists apart after the cursor went elsewhere and came back', () => {
+    const t = endedList('- a');
+    select(t.view, 0);
+    select(t.view, t.view.state.doc.length);
+    type(t.view, '- b');
+    expect(t.view.state.doc.toString()).toBe('- a\n\n<!-- -->\n\n- b');
   });
 });

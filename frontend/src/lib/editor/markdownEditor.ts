@@ -1,7 +1,7 @@
 import { defaultKeymap, history, historyKeymap, indentWithTab } from '@codemirror/commands';
 import { markdown, markdownLanguage } from '@codemirror/lang-markdown';
-import { bracketMatching, defaultHighlightStyle, indentOnInput, syntaxHighlighting } from '@codemirror/language';
-import { ChangeSet, EditorState, Prec, type Extension, type Transaction } from '@codemirror/state';
+import { bracketMatching, indentOnInput, syntaxHighlighting } from '@codemirror/language';
+import { ChangeSet, EditorState, type Extension, type Transaction } from '@codemirror/state';
 import {
   crosshairCursor,
   drawSelection,
@@ -19,7 +19,8 @@ import { ipcClient } from '../ipc/client.ts';
 import { codePointCount } from './codePointCount.ts';
 import { editsFromChanges } from './editBatch.ts';
 import { formatKeymap } from './formatCommands.ts';
-import { listKeymap } from './listExit.ts';
+import { editorHighlightStyle } from './highlightStyle.ts';
+import { listEditing } from './listExit.ts';
 import { typewriterScroll } from './navigation.ts';
 import { pasteHandler, type ReadClipboardImage, type SaveImage } from './pasteHandler.ts';
 import { platform } from '../ipc/platform.ts';
@@ -109,10 +110,10 @@ function extensionBuilder(
     rectangularSelection(),
     crosshairCursor(),
     indentOnInput(),
-    syntaxHighlighting(defaultHighlightStyle, { fallback: true }),
+    syntaxHighlighting(editorHighlightStyle, { fallback: true }),
     bracketMatching(),
     markdown({ base: markdownLanguage, addKeymap: false }),
-    Prec.high(keymap.of(listKeymap)),
+    listEditing,
     pasteHandler(options),
     typewriterScroll,
     keymap.of(formatKeymap),

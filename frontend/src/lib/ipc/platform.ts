@@ -29,9 +29,9 @@ export function createPlatform(bridge: BridgeSource = pageBridge) {
         }),
       ),
 
-    /** A folder, or null. */
-    pickFolder: async (): Promise<string | null> =>
-      pathOrNull(await bridge().dialog.open({ directory: true, multiple: false })),
+    /** A folder, or null; the dialog starts beside `start` (in its parent, with it selected). */
+    pickFolder: async (start = ''): Promise<string | null> =>
+      pathOrNull(await bridge().dialog.open({ directory: true, multiple: false, ...(start ? { defaultPath: start } : {}) })),
 
     /** Failures are ignored: the page's own scheme does not depend on the frame's. */
     setWindowTheme: (theme: WindowTheme): void => {

@@ -32,7 +32,8 @@ export interface WorkspaceNative {
 
 export interface WorkspacePlatform {
   pickDocument(): Promise<string | null>;
-  pickFolder(): Promise<string | null>;
+  /** A folder, the dialog starting beside `start`. */
+  pickFolder(start?: string): Promise<string | null>;
   closeWindow(): Promise<unknown>;
   destroyWindow(): Promise<unknown>;
 }
@@ -144,7 +145,7 @@ export class WorkspaceStore {
 
   async pickWorkspace(): Promise<void> {
     this.frame.popovers.settings = false;
-    const chosen = await this.attempt(() => this.platform.pickFolder());
+    const chosen = await this.attempt(() => this.platform.pickFolder(this.root));
     if (!chosen) return;
     const root = await this.attempt(() => this.native.workspaceSet(chosen));
     if (root === undefined) return;

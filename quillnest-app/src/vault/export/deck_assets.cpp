@@ -7,8 +7,10 @@ namespace quillnest::vault {
 // out of the titles: it does not suit Chinese. A slide body centres what
 // fits and scrolls what does not, from its top: plain centring would push
 // the start of a long slide up under its header, out of reach. Code boxes
-// are light: an export carries the light highlight colours, in any scheme;
-// their pale comments and cyan constants are darkened to read on a slide.
+// are light: an export carries the light highlight colours, in any scheme,
+// which read on them. The cover shows its blocks in the note's order, the
+// title first; what follows it is set small, but code and tables keep their
+// size and their whole width. A task item shows its box, not a bullet too.
 const std::string_view kDeckCss = R"css(
 :root{--ikb:#002FA7;--paper:#fafaf8;--ink:#0a0a0a;--swiss:"Inter Tight",Inter,"Helvetica Neue",Helvetica,Arial,"PingFang SC","Hiragino Sans GB","Microsoft YaHei",sans-serif;--mono:"JetBrains Mono","SF Mono",ui-monospace,SFMono-Regular,Menlo,monospace}
 *,*::before,*::after{border-radius:0!important;box-shadow:none!important}
@@ -35,6 +37,8 @@ body{margin:0;background:var(--ink);font-family:var(--swiss);-webkit-font-smooth
 .sl-body li{display:list-item;margin:.2em 0}
 .sl-body li::marker{color:var(--ikb)}
 .sl-body li::before{content:none}
+.sl-body li:has(>input[type=checkbox]){list-style:none}
+.sl-body li>input[type=checkbox]{margin:0 .5em 0 -1.3em;accent-color:var(--ikb)}
 .sl-body strong{font-weight:800}
 .sl-body em{font-style:italic}
 .sl-body a{color:var(--ikb);text-decoration:none;border-bottom:1px solid currentColor}
@@ -42,8 +46,6 @@ body{margin:0;background:var(--ink);font-family:var(--swiss);-webkit-font-smooth
 .sl-body code{font-family:var(--mono);font-size:.85em}
 .sl-body pre{background:#f1f1ed;color:#1a1a1a;border-left:3px solid var(--ikb);padding:14px 16px;overflow:auto;line-height:1.5;font-size:clamp(11px,.85vw,14px)}
 .sl-body pre code{color:inherit;background:none;font-size:1em}
-.sl-body pre .tok-comment{color:#5f5f5a!important}
-.sl-body pre .tok-constant,.sl-body pre .tok-numeric,.sl-body pre .tok-support{color:#0a5a9c!important}
 .sl-body table{border-collapse:collapse;width:100%;font-size:clamp(11px,.85vw,14px)}
 .sl-body th,.sl-body td{border-bottom:1px solid var(--ink);padding:6px 10px 6px 0;text-align:left}
 .sl-body th{border-bottom-width:2px;font-weight:700;letter-spacing:.04em;text-transform:uppercase;font-size:.9em}
@@ -51,8 +53,9 @@ body{margin:0;background:var(--ink);font-family:var(--swiss);-webkit-font-smooth
 .sl-body hr{border:0;border-top:1px solid var(--ink)}
 .slide.cover{background:var(--ikb);color:var(--paper)}
 .slide.cover .sl-body{display:flex;flex-direction:column;justify-content:safe flex-end;gap:18px;padding-bottom:2%}
-.slide.cover .sl-body>*{order:0;font-size:clamp(13px,1.15vw,18px);line-height:1.6;opacity:.92;max-width:44ch;margin:0}
-.slide.cover .sl-body>h1{order:1;font-weight:800;letter-spacing:0;line-height:1.06;font-size:clamp(34px,6.2vw,104px);opacity:1;max-width:none;margin:0}
+.slide.cover .sl-body>*{font-size:clamp(13px,1.15vw,18px);line-height:1.6;opacity:.92;max-width:44ch;margin:0}
+.slide.cover .sl-body>h1{font-weight:800;letter-spacing:0;line-height:1.06;font-size:clamp(34px,6.2vw,104px);opacity:1;max-width:none}
+.slide.cover .sl-body>pre,.slide.cover .sl-body>table{flex:none;font-size:clamp(11px,.85vw,14px);line-height:1.5;opacity:1;max-width:none;width:100%;box-sizing:border-box}
 .slide.cover .sl-body blockquote{color:currentColor;border-left-color:currentColor}
 .slide.cover .sl-body a{color:currentColor}
 @media (max-width:900px){.deck{padding:12px;gap:16px}.slide{padding:5% 6%}}
