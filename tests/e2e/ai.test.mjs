@@ -4,7 +4,7 @@ import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
 import { startFakeProvider } from './fake_provider.mjs';
-import { invoke, launch, pressKeys, sandboxHome, screenshotDir, typeText } from './harness.mjs';
+import { invoke, launch, pressKeys, sandboxHome, screenshotDir, typeText, xdotool } from './harness.mjs';
 import { keyringOnBus } from './keyring.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -171,5 +171,61 @@ describe('the AI assist in the real window, against a fake provider', () => {
     await b.saveScreenshot(path.join(screenshotDir, 'ai-read-only.png'));
     assert.equal(await editorText(b), 'old words');
     assert.equal(readFileSync(archived, 'utf8'), 'old words');
+  });
+});
+
+// A real pointer click in the middle of the element's top line.
+async function pointerClick(app, selector) {
+  const b = app.browser;
+  await b.execute(() => {
+    window.__pointer = null;
+    window.addEventListener('mousemove', (e) => (window.__pointer = [e.clientX, e.clientY]), { once: true });
+  });
+  await xdotool(app.display, ['mousemove', '--sync', '300', '300']);
+  await xdotool(app.display, ['mousemove', '--sync', '302', '302']);
+  await until('the pointer in the page', async () => b.execute(() => window.__pointer !== null));
+  const [px, py] = await b.execute(() => window.__pointer);
+  const at = await b.execute((s) => {
+    const r = document.querySelector(s).getBoundingClientRect();
+    return [r.left + Math.min(40, r.width / 2), r.top + 10];
+  }, selector);
+  await xdotool(app.display, ['mousemove', '--sync', String(Math.round(302 - px + at[0])), String(Math.round(302 - py + at[1])), 'click', '1']);
+}
+
+describe('a verification the model server answers late', () => {
+  it('passes when the note is clicked while it runs', async () => {
+    const home = sandboxHome();
+    const provider = await startFakeProvider({ verifyDelayMs: 6000 });
+    const app = await launch({ home, onBus: keyringOnBus });
+    const b = app.browser;
+    try {
+      await b.$('.editor-pane .cm-content').waitForExist({ timeout: 10000 });
+      await b.$('button[title="系统设置"]').click();
+      await b.$('button*=AI 编辑 / BYOK').click();
+      await b.$('button[aria-label="启用 AI 编辑"]').click();
+      await b.$('button=已知晓，开启').click();
+      await b.$(`${SECTION} button.disclosure`).click();
+      await b.$('select').selectByAttribute('value', 'openai_compat');
+      for (const [label, text] of [['API Key', KEY], ['API 端点', provider.origin], ['模型', 'test-model']]) {
+        const field = b.$(`input[aria-label="${label}"]`);
+        await field.click();
+        await typeText(app.display, text);
+        await until(`the typed ${label}`, async () => (await field.getValue()) === text);
+      }
+      await b.$('button=验证').click();
+      await until('the check under way', async () => (await b.$(`${SECTION} .status`).getText()) === '验证中…');
+      await pointerClick(app, '.editor-pane .cm-content');
+      await until('the settings closed', async () => !(await b.$('.settings').isExisting()));
+      await sleep(8000);
+      await b.$('button[title="系统设置"]').click();
+      await b.$('button*=AI 编辑 / BYOK').click();
+      await b.$(`${SECTION} button.disclosure`).click();
+      await until('the verification', async () => (await b.$(`${SECTION} .status`).getText()) === '✓ 已通过');
+      assert.equal(provider.requests.length, 1);
+    } finally {
+      await app.stop();
+      await provider.close();
+      rmSync(home.root, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
+    }
   });
 });
