@@ -254,35 +254,10 @@ TEST(Dispatcher, CommandTableMatchesTheCommandKinds) {
   EXPECT_EQ(actual, expected);
 }
 
-TEST(Dispatcher, AnArgumentHoldingALoneSurrogateIsRefusedAsItsCommandsArgument) {
+TEST(Dispatcher, AnArgumentTheCommandDoesNotReadMayHoldALoneSurrogate) {
   testing::TestApp t;
-  struct Case {
-    const char* command;
-    const char* args;
-    const char* text;
-  };
-  const Case cases[] = {
-      {"doc_open", R"({"path":"/a\ud800.md"})",
-       "invalid args `path` for command `doc_open`: lone leading surrogate in hex escape"},
-      {"note_rename", R"({"path":"/a.md","name":"\udc00"})",
-       "invalid args `name` for command `note_rename`: lone trailing surrogate in hex escape"},
-      {"doc_edit", R"({"path":"/a.md","edits":[{"start":0,"end":0,"insert":"\ud83d"}]})",
-       "invalid args `edits` for command `doc_edit`: lone leading surrogate in hex escape"},
-      {"byok_config_save", R"({"cfg":{"provider":"\ud800"}})",
-       "invalid args `cfg` for command `byok_config_save`: lone leading surrogate in hex escape"},
-      // An argument the command does not read changes nothing; a command not in the table is not found.
-      {"ai_capabilities", R"({"x":"\ud800"})", nullptr},
-      {"no_such_cmd", R"({"x":"\ud800"})", "Command no_such_cmd not found"},
-  };
-  for (const Case& c : cases) {
-    ipc::Answer a = t.invoke(c.command, c.args);
-    if (!c.text) {
-      EXPECT_TRUE(a.ok) << c.command << ": " << a.body;
-      continue;
-    }
-    EXPECT_FALSE(a.ok) << c.command;
-    EXPECT_EQ(a.body, c.text);
-  }
+  ipc::Answer a = t.invoke("ai_capabilities", R"({"x":"\ud800"})");
+  EXPECT_TRUE(a.ok) << a.body;
 }
 
 TEST(Dispatcher, MissingAndMistypedArgumentsOfRealCommands) {
@@ -299,6 +274,16 @@ TEST(Dispatcher, MissingAndMistypedArgumentsOfRealCommands) {
       {"note_rename", "{\"path\":\"/a.md\"}",
        "invalid args `name` for command `note_rename`: command note_rename missing required key name"},
       {"note_create", "{\"name\":5}", "invalid args `name` for command `note_create`: invalid type: integer `5`, expected a string"},
+      // An argument holding a lone surrogate is refused as that argument of its command.
+      {"doc_open", R"({"path":"/a\ud800.md"})",
+       "invalid args `path` for command `doc_open`: lone leading surrogate in hex escape"},
+      {"note_rename", R"({"path":"/a.md","name":"\udc00"})",
+       "invalid args `name` for command `note_rename`: lone trailing surrogate in hex escape"},
+      {"doc_edit", R"({"path":"/a.md","edits":[{"start":0,"end":0,"insert":"\ud83d"}]})",
+       "invalid args `edits` for command `doc_edit`: lone leading surrogate in hex escape"},
+      {"byok_config_save", R"({"cfg":{"provider":"\ud800"}})",
+       "invalid args `cfg` for command `byok_config_save`: lone leading surrogate in hex escape"},
+      {"no_such_cmd", R"({"x":"\ud800"})", "Command no_such_cmd not found"},
   };
   for (const Case& c : cases) {
     ipc::Answer a = t.invoke(c.command, c.args);

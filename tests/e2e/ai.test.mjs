@@ -4,7 +4,7 @@ import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
 import { startFakeProvider } from './fake_provider.mjs';
-import { invoke, launch, pressKeys, sandboxHome, screenshotDir, typeText, xdotool } from './harness.mjs';
+import { invoke, launch, pointerClick, pressKeys, sandboxHome, screenshotDir, typeText } from './harness.mjs';
 import { keyringOnBus } from './keyring.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -18,6 +18,17 @@ async function until(what, check, ms = 15000) {
     if (value) return value;
   }
   throw new Error(`timed out waiting for ${what}`);
+}
+
+// The key, endpoint and model of an OpenAI-compatible provider, typed with
+// real key presses (the page takes them in after xdotool has sent them).
+async function typeCompatSettings(app, origin) {
+  for (const [label, text] of [['API Key', KEY], ['API 端点', origin], ['模型', 'test-model']]) {
+    const field = app.browser.$(`input[aria-label="${label}"]`);
+    await field.click();
+    await typeText(app.display, text);
+    await until(`the typed ${label}`, async () => (await field.getValue()) === text);
+  }
 }
 
 const editorText = (b) =>
@@ -64,13 +75,7 @@ describe('the AI assist in the real window, against a fake provider', () => {
     await b.$('select').selectByAttribute('value', 'openai_compat');
     const key = b.$('input[aria-label="API Key"]');
     assert.equal(await key.getAttribute('type'), 'password');
-    // Real key presses; the page takes them in after xdotool has sent them.
-    for (const [label, text] of [['API Key', KEY], ['API 端点', provider.origin], ['模型', 'test-model']]) {
-      const field = b.$(`input[aria-label="${label}"]`);
-      await field.click();
-      await typeText(app.display, text);
-      await until(`the typed ${label}`, async () => (await field.getValue()) === text);
-    }
+    await typeCompatSettings(app, provider.origin);
 
     await b.$('button=验证').click();
     await until('the verification', async () => (await b.$(`${SECTION} .status`).getText()) === '✓ 已通过').catch(async (e) => {
@@ -174,24 +179,6 @@ describe('the AI assist in the real window, against a fake provider', () => {
   });
 });
 
-// A real pointer click in the middle of the element's top line.
-async function pointerClick(app, selector) {
-  const b = app.browser;
-  await b.execute(() => {
-    window.__pointer = null;
-    window.addEventListener('mousemove', (e) => (window.__pointer = [e.clientX, e.clientY]), { once: true });
-  });
-  await xdotool(app.display, ['mousemove', '--sync', '300', '300']);
-  await xdotool(app.display, ['mousemove', '--sync', '302', '302']);
-  await until('the pointer in the page', async () => b.execute(() => window.__pointer !== null));
-  const [px, py] = await b.execute(() => window.__pointer);
-  const at = await b.execute((s) => {
-    const r = document.querySelector(s).getBoundingClientRect();
-    return [r.left + Math.min(40, r.width / 2), r.top + 10];
-  }, selector);
-  await xdotool(app.display, ['mousemove', '--sync', String(Math.round(302 - px + at[0])), String(Math.round(302 - py + at[1])), 'click', '1']);
-}
-
 describe('a verification the model server answers late', () => {
   it('passes when the note is clicked while it runs', async () => {
     const home = sandboxHome();
@@ -206,12 +193,7 @@ describe('a verification the model server answers late', () => {
       await b.$('button=已知晓，开启').click();
       await b.$(`${SECTION} button.disclosure`).click();
       await b.$('select').selectByAttribute('value', 'openai_compat');
-      for (const [label, text] of [['API Key', KEY], ['API 端点', provider.origin], ['模型', 'test-model']]) {
-        const field = b.$(`input[aria-label="${label}"]`);
-        await field.click();
-        await typeText(app.display, text);
-        await until(`the typed ${label}`, async () => (await field.getValue()) === text);
-      }
+      await typeCompatSettings(app, provider.origin);
       await b.$('button=验证').click();
       await until('the check under way', async () => (await b.$(`${SECTION} .status`).getText()) === '验证中…');
       await pointerClick(app, '.editor-pane .cm-content');

@@ -73,6 +73,14 @@ TEST(ClipRequestRules, JudgesEveryRequestOfAClipPage) {
       {"http", "198.51.101.1", 80, true},
       {"http", "203.0.112.1", 80, true},
       {"http", "100:0:0:2::1", 80, true},
+      // Local names.
+      {"http", "localhost", 80, false},
+      {"http", "localhost.", 80, false},
+      {"http", "api.localhost", 80, false},
+      {"https", "printer.local", 443, false},
+      {"https", "db.corp.internal", 443, false},
+      {"http", "router", 80, false},
+      {"http", "", 80, false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(clip_request_allowed(c.scheme, c.host, c.port), c.allowed) << c.scheme << " " << c.host << ":" << c.port;
@@ -138,27 +146,6 @@ TEST(ClipRequestRules, RefusesEveryReservedBlockOfBothFamilies) {
     EXPECT_FALSE(clip_request_allowed("https", c.inside, 443)) << c.block << ": " << c.inside;
     if (*c.past) EXPECT_TRUE(clip_request_allowed("https", c.past, 443)) << c.block << ": " << c.past;
   }
-}
-
-TEST(ClipRequestRules, JudgesLocalNames) {
-  struct Case {
-    const char* scheme;
-    const char* host;
-    unsigned port;
-    bool allowed;
-  };
-  const Case cases[] = {
-      // Local names.
-      {"http", "localhost", 80, false},
-      {"http", "localhost.", 80, false},
-      {"http", "api.localhost", 80, false},
-      {"https", "printer.local", 443, false},
-      {"https", "db.corp.internal", 443, false},
-      {"http", "router", 80, false},
-      {"http", "", 80, false},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(clip_request_allowed(c.scheme, c.host, c.port), c.allowed) << c.scheme << " " << c.host << ":" << c.port;
 }
 
 TEST(ClipRequestRules, AnAllowedDestinationIsThatAddressAndPortAlone) {
