@@ -61,6 +61,7 @@ void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoin
     if (d.automation && envelope.command == kReplayCommand) return replay(d, envelope, responder);
     request.command = std::move(envelope.command);
     request.args = std::move(envelope.args);
+    request.undecodable_args = std::move(envelope.undecodable);
   } catch (const ipc::CommandError& e) {
     responder.reject(e.what());
     return;

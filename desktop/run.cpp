@@ -12,6 +12,7 @@
 #include "desktop.hpp"
 #include "launcher_gio.hpp"
 #include "net/transport.hpp"
+#include "online/endpoints.hpp"
 #include "platform/folders.hpp"
 #include "platform/launcher.hpp"
 #include "platform/secret_store.hpp"
@@ -74,6 +75,7 @@ void run() {
   startup_report::mark("config");
 #ifdef QUILLNEST_TEST_NETWORK_HOOKS
   net::apply_test_transport_environment();
+  online::apply_test_endpoint_environment();
 #endif
 
   g_set_prgname("quillnest");

@@ -160,6 +160,19 @@ TEST(Envelope, ReadsTheBridgeMessage) {
   EXPECT_EQ(json::to_string(ipc::parse_envelope("{\"cmd\":\"x\"}").args), "{}");
 }
 
+TEST(Envelope, SetsApartArgumentsThatHoldALoneSurrogate) {
+  ipc::Envelope e = ipc::parse_envelope(
+      R"({"cmd":"note_rename","args":{"path":"/a\ud800.md","name":"x","deep":[{"k":"\udc00"}],"\ud800":1}})");
+  EXPECT_EQ(e.command, "note_rename");
+  EXPECT_EQ(json::to_string(e.args), R"({"name":"x"})");
+  EXPECT_EQ(e.undecodable, (ipc::UndecodableArgs{{"path", "lone leading surrogate in hex escape"},
+                                                 {"deep", "lone trailing surrogate in hex escape"}}));
+  // A pair is one character; a lone one among pairs is still lone.
+  EXPECT_TRUE(ipc::parse_envelope(R"({"cmd":"x","args":{"t":"\ud83d\ude00"}})").undecodable.empty());
+  EXPECT_EQ(ipc::parse_envelope(R"({"cmd":"x","args":{"t":"\ud83d\ude00\ud83d"}})").undecodable.size(), 1u);
+  EXPECT_EQ(ipc::parse_envelope(R"({"cmd":"x","args":{"t":"\ud83d\ud83d\ude00"}})").undecodable.size(), 1u);
+}
+
 TEST(Envelope, SplitsTheCallNumberOff) {
   const struct {
     const char* message;
@@ -190,7 +203,13 @@ TEST(Envelope, RefusesMalformedMessages) {
     const char* text;
   };
   const Case cases[] = {
-      {"{\"cmd\":\"doc_open\",\"args\":{\"path\":\"\\ud800\"}}",
+      // A lone surrogate outside the arguments, or in arguments that are no object.
+      {"{\"cmd\":\"doc_open\\ud800\",\"args\":{}}",
+       "invalid IPC message: lone leading surrogate in hex escape at line 1 column 17"},
+      {"{\"cmd\":\"doc_open\",\"args\":[\"\\udc00\"]}",
+       "invalid IPC message: lone trailing surrogate in hex escape at line 1 column 28"},
+      // Broken further on too: the first fault is said.
+      {"{\"cmd\":\"doc_open\",\"args\":{\"path\":\"\\ud800\"}",
        "invalid IPC message: lone leading surrogate in hex escape at line 1 column 35"},
       {"not json", "invalid IPC message: expected ident at line 1 column 2"},
       {"{\"args\":{}}", "invalid IPC message: missing command name"},
@@ -235,6 +254,12 @@ TEST(Dispatcher, CommandTableMatchesTheCommandKinds) {
   EXPECT_EQ(actual, expected);
 }
 
+TEST(Dispatcher, AnArgumentTheCommandDoesNotReadMayHoldALoneSurrogate) {
+  testing::TestApp t;
+  ipc::Answer a = t.invoke("ai_capabilities", R"({"x":"\ud800"})");
+  EXPECT_TRUE(a.ok) << a.body;
+}
+
 TEST(Dispatcher, MissingAndMistypedArgumentsOfRealCommands) {
   testing::TestApp t;
   struct Case {
@@ -249,6 +274,16 @@ TEST(Dispatcher, MissingAndMistypedArgumentsOfRealCommands) {
       {"note_rename", "{\"path\":\"/a.md\"}",
        "invalid args `name` for command `note_rename`: command note_rename missing required key name"},
       {"note_create", "{\"name\":5}", "invalid args `name` for command `note_create`: invalid type: integer `5`, expected a string"},
+      // An argument holding a lone surrogate is refused as that argument of its command.
+      {"doc_open", R"({"path":"/a\ud800.md"})",
+       "invalid args `path` for command `doc_open`: lone leading surrogate in hex escape"},
+      {"note_rename", R"({"path":"/a.md","name":"\udc00"})",
+       "invalid args `name` for command `note_rename`: lone trailing surrogate in hex escape"},
+      {"doc_edit", R"({"path":"/a.md","edits":[{"start":0,"end":0,"insert":"\ud83d"}]})",
+       "invalid args `edits` for command `doc_edit`: lone leading surrogate in hex escape"},
+      {"byok_config_save", R"({"cfg":{"provider":"\ud800"}})",
+       "invalid args `cfg` for command `byok_config_save`: lone leading surrogate in hex escape"},
+      {"no_such_cmd", R"({"x":"\ud800"})", "Command no_such_cmd not found"},
   };
   for (const Case& c : cases) {
     ipc::Answer a = t.invoke(c.command, c.args);

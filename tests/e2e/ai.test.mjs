@@ -4,7 +4,7 @@ import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
 import { startFakeProvider } from './fake_provider.mjs';
-import { invoke, launch, pressKeys, sandboxHome, screenshotDir, typeText } from './harness.mjs';
+import { invoke, launch, pointerClick, pressKeys, sandboxHome, screenshotDir, typeText } from './harness.mjs';
 import { keyringOnBus } from './keyring.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -18,6 +18,17 @@ async function until(what, check, ms = 15000) {
     if (value) return value;
   }
   throw new Error(`timed out waiting for ${what}`);
+}
+
+// The key, endpoint and model of an OpenAI-compatible provider, typed with
+// real key presses (the page takes them in after xdotool has sent them).
+async function typeCompatSettings(app, origin) {
+  for (const [label, text] of [['API Key', KEY], ['API 端点', origin], ['模型', 'test-model']]) {
+    const field = app.browser.$(`input[aria-label="${label}"]`);
+    await field.click();
+    await typeText(app.display, text);
+    await until(`the typed ${label}`, async () => (await field.getValue()) === text);
+  }
 }
 
 const editorText = (b) =>
@@ -64,13 +75,7 @@ describe('the AI assist in the real window, against a fake provider', () => {
     await b.$('select').selectByAttribute('value', 'openai_compat');
     const key = b.$('input[aria-label="API Key"]');
     assert.equal(await key.getAttribute('type'), 'password');
-    // Real key presses; the page takes them in after xdotool has sent them.
-    for (const [label, text] of [['API Key', KEY], ['API 端点', provider.origin], ['模型', 'test-model']]) {
-      const field = b.$(`input[aria-label="${label}"]`);
-      await field.click();
-      await typeText(app.display, text);
-      await until(`the typed ${label}`, async () => (await field.getValue()) === text);
-    }
+    await typeCompatSettings(app, provider.origin);
 
     await b.$('button=验证').click();
     await until('the verification', async () => (await b.$(`${SECTION} .status`).getText()) === '✓ 已通过').catch(async (e) => {
@@ -181,5 +186,38 @@ describe('the AI assist in the real window, against a fake provider', () => {
     await until('the closed panel', async () => !(await b.$('.ai-panel.open').isExisting()));
     assert.equal(await b.$('.ai-panel textarea').getValue(), '', 'the passage of the other note went');
     await b.saveScreenshot(path.join(screenshotDir, 'ai-note-switched.png'));
+  });
+});
+
+describe('a verification the model server answers late', () => {
+  it('passes when the note is clicked while it runs', async () => {
+    const home = sandboxHome();
+    const provider = await startFakeProvider({ verifyDelayMs: 6000 });
+    const app = await launch({ home, onBus: keyringOnBus });
+    const b = app.browser;
+    try {
+      await b.$('.editor-pane .cm-content').waitForExist({ timeout: 10000 });
+      await b.$('button[title="系统设置"]').click();
+      await b.$('button*=AI 编辑 / BYOK').click();
+      await b.$('button[aria-label="启用 AI 编辑"]').click();
+      await b.$('button=已知晓，开启').click();
+      await b.$(`${SECTION} button.disclosure`).click();
+      await b.$('select').selectByAttribute('value', 'openai_compat');
+      await typeCompatSettings(app, provider.origin);
+      await b.$('button=验证').click();
+      await until('the check under way', async () => (await b.$(`${SECTION} .status`).getText()) === '验证中…');
+      await pointerClick(app, '.editor-pane .cm-content');
+      await until('the settings closed', async () => !(await b.$('.settings').isExisting()));
+      await sleep(8000);
+      await b.$('button[title="系统设置"]').click();
+      await b.$('button*=AI 编辑 / BYOK').click();
+      await b.$(`${SECTION} button.disclosure`).click();
+      await until('the verification', async () => (await b.$(`${SECTION} .status`).getText()) === '✓ 已通过');
+      assert.equal(provider.requests.length, 1);
+    } finally {
+      await app.stop();
+      await provider.close();
+      rmSync(home.root, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
+    }
   });
 });

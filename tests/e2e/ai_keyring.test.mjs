@@ -10,7 +10,7 @@ import { keyringOnBus } from './keyring.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const SECTION = 'section[aria-label="AI 编辑 / BYOK"]';
-const REFUSED = '无法保护 API Key：系统密钥环（Secret Service）不可用，设置未保存（';
+const REFUSED = '无法保护 API Key：系统密钥环（Secret Service）不可用，设置未保存';
 const UNREADABLE = '已保存的 API Key 无法读取（系统密钥环不可用或已更换），已原样保留；输入新的 Key 即可替换';
 
 // The page may be slow to answer on a busy machine: waits are generous.
@@ -71,11 +71,10 @@ describe('AI settings when the keyring fails', () => {
     await typeInto(app, 'API 端点', provider.origin);
     await typeInto(app, '模型', 'kept-model');
 
-    const shown = await until('the refusal in the settings', async () => {
-      const texts = await notices(b);
-      return texts.find((t) => t.startsWith(REFUSED));
-    });
-    assert.match(shown, /设置未保存（.+）$/);
+    // The program's own words on the page; what the desktop said goes to the log.
+    await until('the refusal in the settings', async () => (await notices(b)).includes(REFUSED));
+    const log = readFileSync(path.join(home.env.XDG_DATA_HOME, 'com.quillnest.desktop/logs/quillnest.log'), 'utf8');
+    assert.match(log, /WARN  quillnest_app_lib\] 系统密钥环（Secret Service）不可用: \S/);
     await until('the model in byok.json', async () => stored(home).model === 'kept-model');
     const file = stored(home);
     assert.deepEqual([file.provider, file.apiKey, file.localBaseUrl, file.enabled], ['openai_compat', '', provider.origin, true]);

@@ -1,7 +1,7 @@
 // A fake OpenAI-compatible model server on 127.0.0.1 for tests and
 // benchmarks of the AI assist: a verification (stream false) is answered
-// at once, a streamed request with the given pieces as server-sent events,
-// each written on its own after `gapMs`.
+// after `verifyDelayMs`, a streamed request with the given pieces as
+// server-sent events, each written on its own after `gapMs`.
 import http from 'node:http';
 
 export function chatDelta(text) {
@@ -14,9 +14,15 @@ export function chatDelta(text) {
  * socket. With `holdAfter` n, a stream stops after its first n pieces until
  * `release()` is called, so a test can look at a half-streamed answer.
  */
-export function startFakeProvider({ pieces = [], gapMs = 0, holdAfter = Infinity, onPieceWritten = () => {} } = {}) {
+export function startFakeProvider({
+  pieces = [],
+  gapMs = 0,
+  holdAfter = Infinity,
+  onPieceWritten = () => {},
+  verifyDelayMs = 0,
+} = {}) {
   const requests = [];
-  let script = { pieces, gapMs };
+  let script = { pieces, gapMs, verifyDelayMs };
   let release;
   const released = new Promise((resolve) => (release = resolve));
   const server = http.createServer((req, res) => {
@@ -27,6 +33,7 @@ export function startFakeProvider({ pieces = [], gapMs = 0, holdAfter = Infinity
       const parsed = JSON.parse(body || '{}');
       requests.push({ method: req.method, url: req.url, headers: req.headers, body: parsed });
       if (!parsed.stream) {
+        if (script.verifyDelayMs > 0) await new Promise((r) => setTimeout(r, script.verifyDelayMs));
         res.writeHead(200, { 'content-type': 'application/json' });
         res.end(JSON.stringify({ choices: [{ message: { role: 'assistant', content: 'pong' } }] }));
         return;
@@ -48,7 +55,7 @@ export function startFakeProvider({ pieces = [], gapMs = 0, holdAfter = Infinity
       resolve({
         origin: `http://127.0.0.1:${server.address().port}`,
         requests,
-        setPieces: (list, gap = script.gapMs) => (script = { pieces: list, gapMs: gap }),
+        setPieces: (list, gap = script.gapMs) => (script = { ...script, pieces: list, gapMs: gap }),
         release: () => release(),
         close: () => new Promise((r) => server.close(() => r())),
       });

@@ -200,6 +200,31 @@ export function xdotool(display, args) {
   });
 }
 
+// Where the page's top left lies on the screen: the pointer moved to a
+// known point tells the page where it is.
+export async function pageOrigin(app) {
+  const b = app.browser;
+  await b.execute(() => {
+    window.__pointer = null;
+    window.addEventListener('mousemove', (e) => (window.__pointer = [e.clientX, e.clientY]), { once: true });
+  });
+  await xdotool(app.display, ['mousemove', '--sync', '300', '300']);
+  await xdotool(app.display, ['mousemove', '--sync', '302', '302']);
+  await b.waitUntil(() => b.execute(() => window.__pointer !== null), { timeout: 5000 });
+  const [x, y] = await b.execute(() => window.__pointer);
+  return { x: 302 - x, y: 302 - y };
+}
+
+// A real pointer click near the start of the element's first line.
+export async function pointerClick(app, selector) {
+  const origin = await pageOrigin(app);
+  const at = await app.browser.execute((s) => {
+    const r = document.querySelector(s).getBoundingClientRect();
+    return { x: r.left + Math.min(40, r.width / 2), y: r.top + 10 };
+  }, selector);
+  await xdotool(app.display, ['mousemove', '--sync', String(Math.round(origin.x + at.x)), String(Math.round(origin.y + at.y)), 'click', '1']);
+}
+
 // The program's visible top-level windows, oldest first.
 async function programWindows(display) {
   const out = await xdotool(display, ['search', '--sync', '--onlyvisible', '--class', 'quillnest']);

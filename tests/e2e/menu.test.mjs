@@ -3,7 +3,7 @@ import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
-import { launch, pressKeys, screenshotDir, screenshotScreen, xdotool } from './harness.mjs';
+import { launch, pageOrigin, pressKeys, screenshotDir, screenshotScreen, xdotool } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -70,23 +70,8 @@ describe('the context menu', () => {
     await app?.stop();
   });
 
-  // Screen position of the page's top left: the pointer moved to a known
-  // point tells the page where it is.
-  async function pageOrigin() {
-    const b = app.browser;
-    await b.execute(() => {
-      window.__pointer = null;
-      window.addEventListener('mousemove', (e) => (window.__pointer = [e.clientX, e.clientY]), { once: true });
-    });
-    await xdotool(app.display, ['mousemove', '--sync', '300', '300']);
-    await xdotool(app.display, ['mousemove', '--sync', '302', '302']);
-    await b.waitUntil(() => b.execute(() => window.__pointer !== null), { timeout: 5000 });
-    const [x, y] = await b.execute(() => window.__pointer);
-    return { x: 302 - x, y: 302 - y };
-  }
-
   async function rightClick(selector) {
-    const origin = await pageOrigin();
+    const origin = await pageOrigin(app);
     const rect = await app.browser.execute((s) => {
       const r = document.querySelector(s).getBoundingClientRect();
       return { x: r.left + r.width / 2, y: r.top + Math.min(r.height / 2, 200) };

@@ -152,3 +152,24 @@ describe('update check and usage statistics against a fake server', () => {
     }
   });
 });
+
+describe('a build that names no update server', () => {
+  it('says so on the manual check, and the check at start shows nothing', async () => {
+    mkdirSync(screenshotDir, { recursive: true });
+    const app = await launch({ env: { QUILLNEST_TEST_UPDATE_ORIGIN: '' } });
+    const b = app.browser;
+    const toast = () => b.execute(() => document.querySelector('.toast')?.textContent ?? '');
+    try {
+      await b.$('.editor-pane .cm-content').waitForExist({ timeout: 15000 });
+      for (let i = 0; i < 20; i++, await sleep(100)) assert.equal(await toast(), '', 'no toast from the check at start');
+      assert.equal(await b.$(BADGE).isExisting(), false);
+      await openTerms(b, async () => {
+        await b.$('.about').$('button=检查更新').click();
+        await until('the toast', async () => (await toast()) === '检查更新失败：此版本未配置更新服务');
+        await screenshot(app, 'online-no-update-service.png');
+      });
+    } finally {
+      await app.stop();
+    }
+  });
+});

@@ -167,7 +167,7 @@ describe('answers and events on their way to the page', () => {
     assert.deepEqual(results, [true, true, true, true, true, true, true]);
   });
 
-  it('refuses lone surrogates natively, with the reader\'s text', async () => {
+  it('refuses an argument holding a lone surrogate natively, with the reader\'s text', async () => {
     const refused = await app.browser.executeAsync((done) => {
       const bridge = window.__QUILLNEST__;
       Promise.all(
@@ -185,10 +185,10 @@ describe('answers and events on their way to the page', () => {
         ),
       ).then(done);
     });
-    assert.match(refused[0], /^invalid IPC message: lone leading surrogate in hex escape at line 1 column \d+$/);
-    assert.match(refused[1], /^invalid IPC message: lone trailing surrogate in hex escape at line 1 column \d+$/);
-    assert.match(refused[2], /^invalid IPC message: lone leading surrogate in hex escape at line 1 column \d+$/);
-    assert.match(refused[3], /^invalid IPC message: lone trailing surrogate in hex escape at line 1 column \d+$/);
+    // Each is refused as the command's argument, with the reader's reason.
+    const leading = 'invalid args `path` for command `doc_open`: lone leading surrogate in hex escape';
+    const trailing = 'invalid args `path` for command `doc_open`: lone trailing surrogate in hex escape';
+    assert.deepEqual(refused, [leading, trailing, leading, trailing]);
   });
 
   it('keeps the order of calls when a long one goes through the shared memory', async () => {

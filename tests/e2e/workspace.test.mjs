@@ -1,7 +1,7 @@
 // The workspace run from the window as a person runs it: real keys through
 // the X server, pointer moves through the web view, files checked on disk.
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
@@ -357,6 +357,28 @@ const closeAndHang = (b) =>
       for (const end = Date.now() + 60_000; Date.now() < end; );
     }, 50);
   });
+
+describe('a workspace with links back up its folders', () => {
+  it('shows each folder once, with nothing in the banner', async () => {
+    const home = sandboxHome();
+    const ws = path.join(home.root, 'Documents', 'quillnest');
+    seed(ws, { 'd/n.md': '# n\n', 'top.md': '# top\n' });
+    symlinkSync('.', path.join(ws, 'loop'));
+    symlinkSync('..', path.join(ws, 'd', 'up'));
+    const app = await launch({ home });
+    const b = app.browser;
+    try {
+      const shown = await until(b, (s) => s.rows.includes('top') && s.rows.includes('你好，写作者'), 'the tree', 15000);
+      assert.deepEqual([shown.rows, shown.banner], [['d', 'n', 'top', '你好，写作者'], null]);
+      // Listed again (as every change does), it stays so.
+      assert.equal((await invoke(b, 'vault_list')).value.length, 4);
+      await shot(b, 'workspace-link-cycle.png');
+    } finally {
+      await app.stop();
+      rmSync(home.root, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
+    }
+  });
+});
 
 async function noteWithUnsavedEdit(b, dir) {
   mkdirSync(dir, { recursive: true });

@@ -69,7 +69,7 @@ TEST(SecretService, ProtectsTheKeyInARealKeyring) {
   // The bus has no Secret Service: the key is refused and never written; the other settings are kept.
   ipc::Answer refused = t.invoke("byok_config_save", "{\"cfg\":" + kRecord + "}");
   EXPECT_FALSE(refused.ok);
-  EXPECT_TRUE(refused.body.starts_with("无法保护 API Key：系统密钥环（Secret Service）不可用，设置未保存（")) << refused.body;
+  EXPECT_EQ(refused.body, "无法保护 API Key：系统密钥环（Secret Service）不可用，设置未保存");
   EXPECT_EQ(Sandbox::read(file).find(kKey), std::string::npos);
   EXPECT_NE(Sandbox::read(file).find("\"apiKey\":\"\""), std::string::npos) << Sandbox::read(file);
 

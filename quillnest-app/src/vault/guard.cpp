@@ -45,6 +45,20 @@ std::optional<std::string> below_workspace(std::string_view path, std::string_vi
   return checked;
 }
 
+bool gone_below_workspace(std::string_view path, std::string_view root) {
+  if (has_nul(path) || has_nul(root)) return false;
+  auto rel = relative_to(path, root);
+  if (!rel || rel->empty()) return false;
+  for (std::string_view name : split_path(*rel).names)
+    if (name == "..") return false;
+  std::string text(path);
+  struct stat st;
+  if (::lstat(text.c_str(), &st) == 0 || errno != ENOENT) return false;
+  std::optional<std::string> up = parent_path(text);
+  while (up && !up->empty() && !entry_exists(*up)) up = parent_path(*up);
+  return up && is_inside_workspace(*up, root);
+}
+
 int HeldEntry::stat(struct stat& st) const {
   return ::fstatat(folder.fd(), name.c_str(), &st, 0) == 0 ? 0 : errno;
 }

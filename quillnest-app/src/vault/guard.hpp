@@ -27,6 +27,11 @@ inline bool is_inside_workspace(std::string_view path, std::string_view root) {
 // operations that rename or remove what they are given.
 std::optional<std::string> below_workspace(std::string_view path, std::string_view root);
 
+// Whether `path` lies below `root` by its names (no ".." after the root)
+// but names nothing, its nearest existing folder inside the workspace: an
+// entry that has gone, not one outside.
+bool gone_below_workspace(std::string_view path, std::string_view root);
+
 // The canonical form of an existing path, or none.
 std::optional<std::string> canonical_path(const std::string& path);
 

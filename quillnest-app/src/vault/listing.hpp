@@ -25,9 +25,12 @@ const char* entry_kind_name(EntryKind kind);  // "note", "attachment", "dir"
 // before its contents. False when one more entry was met while the list held
 // `bound` entries: the walk stopped there. Hidden names
 // and names that are not UTF-8 are left out with everything below them (the
-// latter with a warning); unreadable folders are left out silently. The
-// root's own "images" folder is not listed. Temporary files left by a killed
-// save (stale_temps.hpp) are removed from every folder read, "images" too.
+// latter with a warning); what unreadable folders hold is left out silently.
+// The root's own "images" folder is not listed. Links to folders are
+// followed, but a folder already on the way down (the same device and inode)
+// is left out: a link cycle lists each folder once. Temporary files left by
+// a killed save (stale_temps.hpp) are removed from every folder reached
+// without a link, "images" too: never through one, which may lead out.
 bool walk_vault(const std::string& folder, const std::string& root, std::vector<VaultEntry>& list,
                 std::size_t bound = kListingBound);
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 
 #include "text/utf8.hpp"
 #include "vault/file_io.hpp"
@@ -31,6 +32,23 @@ std::optional<std::string> lower_extension(std::string_view path) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return lower;
 }
+
+// The first candidate name that could be created exclusively; the empty
+// file is left to reserve it. A candidate named `own` is answered as it is.
+PathResult reserve_first(const Folder& folder, std::optional<std::string_view> own,
+                         const std::function<std::string(std::uint64_t)>& nth_name) {
+  for (std::uint64_t n = 1;; ++n) {
+    std::string name = nth_name(n);
+    if (own && name == *own) return {folder.child(name), name};
+    int fd = ::openat(folder.fd(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      ::close(fd);
+      return {folder.child(name), name};
+    }
+    if (errno != EEXIST) return {folder.child(name), name, errno};
+  }
+}
+
 
 }  // namespace
 
@@ -61,18 +79,22 @@ std::string nth_move_name(std::string_view file_name, std::uint64_t n) {
   return name;
 }
 
-PathResult unique_note_path(const Folder& folder, std::string_view base, std::optional<std::string_view> own) {
-  for (std::uint64_t n = 1;; ++n) {
-    std::string name = nth_note_name(base, n);
-    if (own && name == *own) return {folder.child(name), name};
-    int fd = ::openat(folder.fd(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      ::close(fd);
-      return {folder.child(name), name};
-    }
-    if (errno != EEXIST) return {folder.child(name), name, errno};
-  }
+std::string with_stem_suffix(std::string_view file_name, std::string_view suffix) {
+  auto [stem, extension] = split_extension(file_name);
+  std::string name(stem);
+  if (!stem.ends_with(suffix)) name += suffix;
+  if (extension) name += "." + std::string(*extension);
+  return name;
 }
+
+PathResult unique_note_path(const Folder& folder, std::string_view base, std::optional<std::string_view> own) {
+  return reserve_first(folder, own, [base](std::uint64_t n) { return nth_note_name(base, n); });
+}
+
+PathResult unique_file_path(const Folder& folder, std::string_view file_name) {
+  return reserve_first(folder, std::nullopt, [file_name](std::uint64_t n) { return nth_move_name(file_name, n); });
+}
+
 
 std::string unique_folder_name(const Folder& folder, std::string_view base) {
   for (std::uint64_t n = 1;; ++n) {

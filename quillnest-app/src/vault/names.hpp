@@ -35,6 +35,13 @@ struct PathResult {
 // failure other than "already exists" is answered as an error at that
 // candidate.
 PathResult unique_note_path(const Folder& folder, std::string_view base, std::optional<std::string_view> own);
+// The first of `file_name`, "{stem} 2.{extension}", ... in `folder` that
+// could be created exclusively, reserved like unique_note_path.
+PathResult unique_file_path(const Folder& folder, std::string_view file_name);
+// `file_name` with `suffix` after its stem, in the name's own form: a hidden
+// name stays hidden, the extension stays ("a.txt" gives "a{suffix}.txt",
+// ".env" gives ".env{suffix}"); a stem that ends so already is left as it is.
+std::string with_stem_suffix(std::string_view file_name, std::string_view suffix);
 // The first "{}" / "{} {}" in `folder` where nothing exists. Creates nothing.
 std::string unique_folder_name(const Folder& folder, std::string_view base);
 // The first name for a file `file_name` in `folder` that is free or is `own`.

@@ -58,8 +58,16 @@ HeldEntry held(const std::string& path, const std::string& root, Kind kind, bool
   return std::move(*entry);
 }
 
+
 bool regular_file(mode_t mode) { return S_ISREG(mode); }
 bool a_folder(mode_t mode) { return S_ISDIR(mode); }
+
+// The note `path` to rename or move; one that has gone answers as the
+// renaming of a missing file does, not as a path outside.
+HeldEntry held_note(const std::string& path, const std::string& root, Kind kind) {
+  if (gone_below_workspace(path, root)) throw VaultError(kind, rekey_failure_text(ENOENT));
+  return held(path, root, kind, regular_file);
+}
 
 // Renames or moves the entry `from` under the store's lock; answers the new
 // path, `from.path` when nothing changed.
@@ -108,7 +116,7 @@ std::string note_rename(App& app, const ipc::Args& args) {
   std::string path = refuse_nul(args.path("path"), Kind::Rename);
   std::string name = refuse_nul(args.string("name"), Kind::Rename);
   std::string root = resolve_workspace_root();
-  HeldEntry note = held(path, root, Kind::Rename, regular_file);
+  HeldEntry note = held_note(path, root, Kind::Rename);
   Relocation moved =
       relocate_locked(app, note, note.folder, note_title_from_name(name), nth_note_name, EntryType::File);
   if (moved.error) throw VaultError(Kind::Rename, rekey_failure_text(moved.error));
@@ -120,7 +128,7 @@ std::string note_move(App& app, const ipc::Args& args) {
   std::string path = refuse_nul(args.path("path"), Kind::Move);
   std::string dest = args.string("dest");
   std::string root = resolve_workspace_root();
-  HeldEntry note = held(path, root, Kind::Move, regular_file);
+  HeldEntry note = held_note(path, root, Kind::Move);
   Folder folder = destination(root, safe_dest(dest, Kind::Move), true, "");
   Relocation moved = relocate_locked(app, note, folder, note.name, nth_move_name, EntryType::File);
   if (moved.error) throw VaultError(Kind::Move, rekey_failure_text(moved.error));

@@ -15,7 +15,9 @@ std::string workspace_get(App&, const ipc::Args&) { return ipc::path_answer(reso
 std::string workspace_set(App&, const ipc::Args& args) {
   std::string path = args.string("path");
   // A root the resolver would refuse must not be reported as set.
-  if (!path.starts_with('/') || has_nul(path)) throw VaultError::io(EINVAL);
+  if (path.empty()) throw VaultError(VaultErrorKind::Io, "工作空间路径为空");
+  if (!path.starts_with('/')) throw VaultError(VaultErrorKind::Io, "工作空间必须是绝对路径: " + path);
+  if (has_nul(path)) throw VaultError::io(EINVAL);
   if (int e = make_dirs(path)) throw VaultError::io(e);
   save_workspace_config(path);
   log::info(log::kVaultTarget, "工作空间切换: " + path);

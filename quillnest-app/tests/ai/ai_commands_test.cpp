@@ -297,6 +297,39 @@ TEST_F(AiCommandsTest, RefusalsBeforeAnythingIsSent) {
   EXPECT_TRUE(t.invoke("byok_complete", request_args()).body.starts_with("无法连接模型服务："));
 }
 
+TEST_F(AiCommandsTest, AStoredKeyTheKeyringCannotReadSendsNothing) {
+  const std::string unreadable = "已保存的 API Key 无法读取（系统密钥环不可用或已更换），请求未发送；输入新的 Key 即可替换";
+  http.set_handler([](const RecordedRequest&) { return stream_of({"x"}); });
+  https.set_handler([](const RecordedRequest&) { return stream_of({"x"}); });
+  struct Case {
+    std::string provider, base;
+  };
+  const Case cases[] = {{"anthropic", ""}, {"openai", ""}, {"openrouter", ""}, {"openai_compat", http.origin()}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.provider);
+    configure(c.provider, "sk-stored", c.base, "m");
+    // Locked (no Secret Service answers), then reset (another master key): neither reads it.
+    for (bool locked : {true, false}) {
+      const auto master = secrets.secrets;
+      if (locked)
+        secrets.available = false;
+      else
+        secrets.secrets.clear();
+      EXPECT_EQ(t.invoke("byok_verify").body, unreadable);
+      EXPECT_EQ(t.invoke("byok_complete", request_args()).body, unreadable);
+      secrets.available = true;
+      secrets.secrets = master;
+    }
+  }
+  EXPECT_TRUE(http.requests().empty());
+  EXPECT_TRUE(https.requests().empty());
+  // The local server needs no key: it is asked all the same.
+  configure("local", "sk-stored", http.origin());
+  secrets.available = false;
+  EXPECT_TRUE(t.invoke("byok_complete", request_args()).ok);
+  EXPECT_EQ(http.requests().size(), 1u);
+}
+
 TEST_F(AiCommandsTest, PreviewAnswersTheContextThatWouldBeSent) {
   std::string long_context(2001, 'c');
   ipc::Answer a = t.invoke("byok_preview", R"({"action":"summarize","selection":"s","context":")" + long_context +

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <mutex>
 
 #include "byok/key_protection.hpp"
+#include "log/log.hpp"
 #include "shell/sandbox.hpp"
 #include "support/fake_secret_store.hpp"
 #include "support/test_app.hpp"
@@ -18,6 +21,24 @@ using testing::Sandbox;
 
 class ByokConfigTest : public ::testing::Test {
  protected:
+  ByokConfigTest() {
+    log::Filter filter;
+    filter.set(std::nullopt, log::Level::Info);
+    log::install(std::move(filter), false, [this](std::string_view line) {
+      std::lock_guard guard(log_lock);
+      // "[time LEVEL target] message\n" -> "LEVEL target] message"
+      std::string text(line.substr(line.find(' ') + 1));
+      if (!text.empty() && text.back() == '\n') text.pop_back();
+      log_lines.push_back(std::move(text));
+    });
+  }
+  ~ByokConfigTest() override { log::install(log::Filter{}, false, [](std::string_view) {}); }
+
+  bool logged(const std::string& line) {
+    std::lock_guard guard(log_lock);
+    return std::find(log_lines.begin(), log_lines.end(), line) != log_lines.end();
+  }
+
   fs::path file() const { return sandbox.root() / "config/com.quillnest.desktop/byok.json"; }
   ipc::Answer save(const std::string& cfg) { return t.invoke("byok_config_save", "{\"cfg\":" + cfg + "}"); }
   ipc::Answer load() { return t.invoke("byok_config_load"); }
@@ -25,6 +46,8 @@ class ByokConfigTest : public ::testing::Test {
   Sandbox sandbox;
   testing::FakeSecretStore secrets;
   testing::TestApp t;
+  std::mutex log_lock;
+  std::vector<std::string> log_lines;
 };
 
 constexpr const char* kRecord =
@@ -57,6 +80,11 @@ TEST_F(ByokConfigTest, RefusesArgumentsWithTheDecodersTexts) {
       // Members are examined by name: a wrong type before a missing field.
       {R"({"cfg":{"sendPreview":2.5,"apiKey":3}})", "invalid type: integer `3`, expected a string"},
       {R"({"cfg":{"sendPreview":2.5,"model":""}})", "invalid type: floating point `2.5`, expected a boolean"},
+      // A field given twice is refused, where it comes in that order.
+      {R"({"cfg":{"provider":"a","apiKey":"","model":"","localBaseUrl":"","enabled":true,"sendPreview":true,"provider":"b"}})",
+       "duplicate field `provider`"},
+      {R"({"cfg":{"sendPreview":2.5,"enabled":true,"enabled":true}})", "duplicate field `enabled`"},
+      {R"({"cfg":{"model":1,"model":""}})", "invalid type: integer `1`, expected a string"},
   };
   for (const Case& c : cases) {
     ipc::Answer a = t.invoke("byok_config_save", c.args);
@@ -125,6 +153,12 @@ TEST_F(ByokConfigTest, ProtectsTheKeyAndAnswersItClear) {
   EXPECT_EQ(load().body, unreadable);
 }
 
+// A record of these fields, the switches fixed.
+std::string record_of(const std::string& provider, const std::string& api_key, const std::string& base = "") {
+  return R"({"provider":")" + provider + R"(","apiKey":")" + api_key + R"(","model":"m","localBaseUrl":")" + base +
+         R"(","enabled":true,"sendPreview":false})";
+}
+
 // The key as byok.json holds it.
 std::string stored_key_of(const std::string& file_text) {
   const std::string field = "\"apiKey\":\"";
@@ -168,37 +202,67 @@ TEST_F(ByokConfigTest, AKeyThatCannotBeReadStaysStoredUntilANewOneIsTyped) {
             "invalid args `keepStoredKey` for command `byok_config_save`: invalid type: integer `1`, expected a boolean");
 }
 
-TEST_F(ByokConfigTest, WithoutASecretServiceTheOtherSettingsAreSavedAndTheKeyIsNot) {
-  const std::string refused =
-      "无法保护 API Key：系统密钥环（Secret Service）不可用，设置未保存（The name org.freedesktop.secrets was not "
-      "provided）";
-  const std::string typed =
-      R"({"provider":"anthropic","apiKey":"sk-secret","model":"claude","localBaseUrl":"","enabled":true,"sendPreview":false})";
-  auto file_with = [](const std::string& api_key) {
-    return R"({"provider":"anthropic","apiKey":")" + api_key +
-           R"(","model":"claude","localBaseUrl":"","enabled":true,"sendPreview":false})";
-  };
+TEST_F(ByokConfigTest, AKeptKeyStaysWithItsOwnProviderAndEndpoint) {
+  ASSERT_TRUE(save(record_of("openai_compat", "sk-live", "https://a.example/v1")).ok);
+  const std::string saved = Sandbox::read(file());
+  const std::string protected_key = stored_key_of(saved);
+  secrets.secrets.clear();
   struct Case {
-    const char* before;      // the file's record, "" for none
-    const char* stored_key;  // the key field the file keeps
+    std::string next;
+    std::string stored_key;
   };
   const Case cases[] = {
-      {"", ""},
-      {kRecord, ""},
-      {R"({"provider":"openai","apiKey":"sk-old-clear","model":"","localBaseUrl":"","enabled":false,"sendPreview":true})",
-       "sk-old-clear"},
-      {R"({"provider":"openai","apiKey":"quillnest-protected:v1:AAAA","model":"","localBaseUrl":"","enabled":false,"sendPreview":true})",
-       "quillnest-protected:v1:AAAA"},
+      {record_of("openai_compat", "", "https://a.example/v1"), protected_key},
+      {record_of("openai_compat", "", "https://b.example/v1"), ""},
+      {record_of("openai", "", "https://a.example/v1"), ""},
+      {record_of("local", "", "https://a.example/v1"), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.next);
+    Sandbox::write(file(), saved);
+    ipc::Answer a = t.invoke("byok_config_save", "{\"cfg\":" + c.next + ",\"keepStoredKey\":true}");
+    ASSERT_TRUE(a.ok) << a.body;
+    EXPECT_EQ(stored_key_of(Sandbox::read(file())), c.stored_key);
+  }
+}
+
+TEST_F(ByokConfigTest, WithoutASecretServiceTheOtherSettingsAreSavedAndTheKeyIsNot) {
+  const std::string refused = "无法保护 API Key：系统密钥环（Secret Service）不可用，设置未保存";
+  // The key a file keeps belongs to the provider and endpoint it was saved
+  // with: another one keeps none.
+  struct Case {
+    std::string before;      // the file's record, "" for none
+    std::string typed;       // the record saved, with a new key
+    std::string stored_key;  // the key field the file keeps
+  };
+  const std::string clear_openai = record_of("openai", "sk-old-clear");
+  const std::string protected_openai = record_of("openai", "quillnest-protected:v1:AAAA");
+  const std::string compat = record_of("openai_compat", "sk-old-clear", "https://a.example/v1");
+  const Case cases[] = {
+      {"", record_of("anthropic", "sk-secret"), ""},
+      {kRecord, record_of("openai", "sk-secret"), ""},
+      {clear_openai, record_of("openai", "sk-secret"), "sk-old-clear"},
+      {protected_openai, record_of("openai", "sk-secret"), "quillnest-protected:v1:AAAA"},
+      {clear_openai, record_of("anthropic", "sk-secret"), ""},
+      {protected_openai, record_of("anthropic", "sk-secret"), ""},
+      {compat, record_of("openai_compat", "sk-secret", "https://a.example/v1"), "sk-old-clear"},
+      {compat, record_of("openai_compat", "sk-secret", "https://b.example/v1"), ""},
+      {compat, record_of("openai", "sk-secret", "https://a.example/v1"), ""},
   };
   secrets.available = false;
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.before + " then " + c.typed);
     fs::remove(file());
-    if (*c.before) Sandbox::write(file(), c.before);
-    ipc::Answer a = save(typed);
-    EXPECT_FALSE(a.ok) << c.before;
-    EXPECT_EQ(a.body, refused) << c.before;
-    EXPECT_EQ(Sandbox::read(file()), file_with(c.stored_key)) << c.before;
+    if (!c.before.empty()) Sandbox::write(file(), c.before);
+    ipc::Answer a = save(c.typed);
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.body, refused);
+    std::string kept = c.typed;
+    kept.replace(kept.find("sk-secret"), 9, c.stored_key);
+    EXPECT_EQ(Sandbox::read(file()), kept);
   }
+  // What the desktop said goes to the log, not to the page.
+  EXPECT_TRUE(logged("WARN  quillnest_app_lib] 系统密钥环（Secret Service）不可用: The name org.freedesktop.secrets was not provided"));
   // An empty key needs no secret store.
   EXPECT_TRUE(save(R"({"provider":"local","apiKey":"","model":"","localBaseUrl":"","enabled":true,"sendPreview":true})").ok);
 }

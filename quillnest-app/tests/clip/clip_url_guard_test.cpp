@@ -22,6 +22,9 @@ struct TableResolver {
       {"mapped.example.com", {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 10, 0, 0, 1}}},
       {"sixtofour.example.com", {{0x20, 0x02, 0x7F, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}}},
       {"docs.example.com", {{192, 0, 2, 10}}},
+      // Local-use NAT64 carrying 10.0.0.1, and the newer documentation block.
+      {"nat64.example.com", {{0, 0x64, 0xFF, 0x9B, 0, 1, 0, 0, 0, 0, 0, 0, 10, 0, 0, 1}}},
+      {"docs6.example.com", {{0x3F, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}}},
   };
   std::vector<std::string> asked;
   HostResolver resolver() {
@@ -173,6 +176,8 @@ TEST(ClipDestination, AnswersTheAddressesToConnectTo) {
       {"::1", Kind::Private},                {"[fe80::1]", Kind::Private},         {"LOCALHOST", Kind::Private},
       {"printer.local.", Kind::Private},     {"nowhere.example.com", Kind::Invalid}, {"", Kind::Invalid},
       {"sixtofour.example.com", Kind::Private}, {"2002:7f00:1::1", Kind::Private}, {"docs.example.com", Kind::Private},
+      {"nat64.example.com", Kind::Private},     {"64:ff9b:1::a00:1", Kind::Private}, {"docs6.example.com", Kind::Private},
+      {"3fff::1", Kind::Private},
   };
   for (auto [host, kind] : refused) {
     try {

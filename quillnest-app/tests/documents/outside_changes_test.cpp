@@ -118,5 +118,35 @@ TEST_F(OutsideChanges, ThePagesTextGoesBesideTheChangedFile) {
   EXPECT_EQ(invoke("doc_save_beside", path_args(path("none.md"))).body, "文档不在打开列表中");
 }
 
+TEST_F(OutsideChanges, TheCopyKeepsTheNamesOwnForm) {
+  // A hidden name stays hidden, an extension stays.
+  const std::pair<const char*, const char*> cases[] = {
+      {".env", ".env（我的版本）"},         {"notes.txt", "notes（我的版本）.txt"},
+      {"a.markdown", "a（我的版本）.markdown"}, {".notes.md", ".notes（我的版本）.md"},
+      {"README", "README（我的版本）"},
+  };
+  for (auto [name, copy_name] : cases) {
+    SCOPED_TRACE(name);
+    const std::string note = write(name, "mine");
+    open(note);
+    ASSERT_TRUE(invoke("doc_edit", edit_args(note, {{4, 4, "!"}})).ok);
+    write(name, "theirs");
+    ASSERT_EQ(invoke("doc_save", path_args(note)).body, "文件已在外部修改");
+    EXPECT_EQ(invoke("doc_save_beside", path_args(note)).body, json::quote(path(copy_name)));
+    EXPECT_EQ(read(path(copy_name)), "mine!");
+  }
+  // Taken: the next free name, its number before the extension.
+  const std::string env = path(".env（我的版本）");
+  ASSERT_TRUE(invoke("doc_edit", edit_args(env, {{0, 0, "+"}})).ok);
+  write(".env（我的版本）", "changed again");
+  ASSERT_EQ(invoke("doc_save", path_args(env)).body, "文件已在外部修改");
+  EXPECT_EQ(invoke("doc_save_beside", path_args(env)).body, json::quote(path(".env（我的版本） 2")));
+  const std::string txt = path("notes（我的版本）.txt");
+  ASSERT_TRUE(invoke("doc_edit", edit_args(txt, {{0, 0, "+"}})).ok);
+  write("notes（我的版本）.txt", "changed again");
+  ASSERT_EQ(invoke("doc_save", path_args(txt)).body, "文件已在外部修改");
+  EXPECT_EQ(invoke("doc_save_beside", path_args(txt)).body, json::quote(path("notes（我的版本） 2.txt")));
+}
+
 }  // namespace
 }  // namespace quillnest::documents::testing

@@ -189,7 +189,10 @@ TEST_F(OnlineTest, WithoutAnIdNothingIsSentAndTheNameStaysThrottled) {
 TEST_F(OnlineTest, WithoutOriginsNothingIsSent) {
   online::set_endpoints({"", ""});
   EXPECT_EQ(event("launch").body, "null");
-  EXPECT_EQ(t.invoke("check_update").body, "null");
+  // An update check that checks nothing says so: it is no answer that no release is known.
+  ipc::Answer update = t.invoke("check_update");
+  EXPECT_FALSE(update.ok);
+  EXPECT_EQ(update.body, "此版本未配置更新服务");
   ASSERT_TRUE(t.invoke("set_usage_stats", R"({"enabled":true})").ok);
   online::report_close_on_destroy(t.app());
   EXPECT_TRUE(server.requests().empty());

@@ -1,6 +1,7 @@
 #include "support/test_app.hpp"
 
 #include "ipc/app_builtins.hpp"
+#include "ipc/envelope.hpp"
 #include "json/json.hpp"
 
 namespace quillnest::testing {
@@ -53,12 +54,28 @@ runtime::Runtime& shared_runtime() {
 
 TestApp::TestApp() : app_{AppState{}, host_, shared_runtime(), config::build_app_config()} {}
 
+// The request as the page's bridge makes it: the envelope read as the
+// desktop reads it, or raw bytes for "<bytes>"; a message it refuses is
+// answered with its text.
+void TestApp::handle(const std::string& command, const std::string& args_json, ipc::Request request) {
+  if (args_json != "<bytes>") {
+    try {
+      ipc::Envelope envelope = ipc::parse_envelope("{\"cmd\":" + json::quote(command) + ",\"args\":" + args_json + "}");
+      request.args = std::move(envelope.args);
+      request.undecodable_args = std::move(envelope.undecodable);
+    } catch (const ipc::CommandError& e) {
+      request.responder.reject(e.what());
+      return;
+    }
+  }
+  ipc::handle_request(app_, builtins_, std::move(request));
+}
+
 void TestApp::send(const std::string& command, const std::string& args_json) {
-  ipc::Request request{command, json::parse(args_json),
-                       ipc::Responder([this, command](ipc::Answer a) {
+  ipc::Request request{command, std::nullopt, ipc::Responder([this, command](ipc::Answer a) {
                          host_.record({Delivery::Answer, command, a.ok, std::move(a.body)});
                        })};
-  ipc::handle_request(app_, builtins_, std::move(request));
+  handle(command, args_json, std::move(request));
 }
 
 ipc::Answer TestApp::invoke(const std::string& command, const std::string& args_json, const std::string& window,
@@ -69,9 +86,7 @@ ipc::Answer TestApp::invoke(const std::string& command, const std::string& args_
     std::optional<ipc::Answer> answer;
   };
   auto slot = std::make_shared<Slot>();
-  std::optional<json::Value> args;
-  if (args_json != "<bytes>") args = json::parse(args_json);
-  ipc::Request request{command, std::move(args), ipc::Responder([slot](ipc::Answer a) {
+  ipc::Request request{command, std::nullopt, ipc::Responder([slot](ipc::Answer a) {
                          {
                            std::lock_guard guard(slot->lock);
                            slot->answer = std::move(a);
@@ -79,7 +94,7 @@ ipc::Answer TestApp::invoke(const std::string& command, const std::string& args_
                          slot->done.notify_all();
                        }),
                        window, local_origin};
-  ipc::handle_request(app_, builtins_, std::move(request));
+  handle(command, args_json, std::move(request));
   std::unique_lock guard(slot->lock);
   slot->done.wait(guard, [&] { return slot->answer.has_value(); });
   return *slot->answer;

@@ -57,6 +57,8 @@ class TestApp {
   App& app() { return app_; }
 
  private:
+  void handle(const std::string& command, const std::string& args_json, ipc::Request request);
+
   RecordingHost host_;
   HeadlessBuiltins builtins_;
   App app_;

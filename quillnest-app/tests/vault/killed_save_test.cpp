@@ -136,5 +136,25 @@ TEST_F(KilledSaves, OnlyOldTemporaryFilesOfEndedProcessesAreRemoved) {
             lines.end());
 }
 
+TEST_F(KilledSaves, NothingIsRemovedThroughALinkOrOutsideTheWorkspace) {
+  const std::string temp = ".o.md.quillnest-tmp-" + std::to_string(ended_process()) + "-0";
+  const std::string outside = path("outside");
+  make_dir(outside + "/pics");
+  make_dir(ws("sub"));
+  const std::string kept[] = {outside + "/" + temp, outside + "/pics/" + temp};
+  for (const std::string& file : kept) write(file, "left");
+  write(ws("sub/" + temp), "left");
+  for (const std::string& file : {kept[0], kept[1], ws("sub/" + temp)}) make_older(file, 120);
+  // A folder link out of the workspace, the root's images folder as one, and
+  // a link to a folder of the workspace (swept where it really is).
+  symlink(outside, ws("ext"));
+  symlink(outside + "/pics", ws("images"));
+  symlink(ws("sub"), ws("alias"));
+
+  ASSERT_TRUE(call("vault_list", "{}").ok);
+  for (const std::string& file : kept) EXPECT_EQ(read(file), "left") << file;
+  EXPECT_EQ(temporaries_in(ws("sub")), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace quillnest::vault

@@ -104,17 +104,29 @@ TEST_F(Listing, AWorkspaceBeyondTheBoundIsRefusedAndLoggedOnce) {
   EXPECT_EQ(log_lines(), (std::vector<std::string>{"WARN  quillnest_app_lib::vault] vault 条目超过上限 4，停止扫描: " + root}));
 }
 
-TEST_F(Listing, ALinkCycleEnds) {
+TEST_F(Listing, AFolderAlreadyOnThePathIsNotEnteredAgain) {
+  // Links back to the root and to a folder above: each real folder is listed
+  // once, as fast as without them; a link to a folder beside is followed.
   std::string root = use_workspace(path("ws"));
-  make_dir(root + "/L");
-  write(root + "/L/n.md", "");
-  symlink("..", root + "/L/up");
-  std::vector<VaultEntry> list = list_vault(root);
-  EXPECT_GT(list.size(), 10u);
-  EXPECT_EQ(list[0].rel, "L");
-  EXPECT_EQ(list[1].rel, "L/n.md");
-  EXPECT_EQ(list[2].rel, "L/up");
-  EXPECT_EQ(list[3].rel, "L/up/L");
+  make_dir(root + "/d/e");
+  make_dir(root + "/other");
+  write(root + "/n.md", "");
+  write(root + "/d/e/deep.md", "");
+  write(root + "/other/o.md", "");
+  symlink(".", root + "/loop");
+  symlink("..", root + "/d/up");
+  symlink("../..", root + "/d/e/top");
+  symlink("../../other", root + "/d/e/beside");
+  ipc::Answer a = TestApp().invoke("vault_list");
+  ASSERT_TRUE(a.ok) << a.body;
+  EXPECT_EQ(a.body, expected_json(root, {{"d", "dir"},
+                                         {"d/e", "dir"},
+                                         {"d/e/beside", "dir"},
+                                         {"d/e/beside/o.md", "note"},
+                                         {"d/e/deep.md", "note"},
+                                         {"n.md", "note"},
+                                         {"other", "dir"},
+                                         {"other/o.md", "note"}}));
 }
 
 TEST_F(Listing, ARootThatIsNotUtf8FailsWithTheWritersText) {

@@ -152,11 +152,16 @@ TEST_F(NoteCommands, RenameRefusals) {
   write(ws("n.md"), "");
   write(path("outside.md"), "");
   const std::string rename_refused = "重命名失败: 越权路径: ";
+  const std::string kNotFound = "文件读取失败: No such file or directory (os error 2)";
   expect_refusals({
       {"note_rename", args({{"path", path("outside.md")}, {"name", "x"}}), rename_refused + path("outside.md")},
       {"note_rename", args({{"path", root}, {"name", "x"}}), rename_refused + root},
       {"note_rename", args({{"path", ws("dir")}, {"name", "x"}}), rename_refused + ws("dir")},
-      {"note_rename", args({{"path", ws("missing.md")}, {"name", "x"}}), rename_refused + ws("missing.md")},
+      // A note that has gone answers as the rename of a missing file does.
+      {"note_rename", args({{"path", ws("missing.md")}, {"name", "x"}}), "重命名失败: " + kNotFound},
+      {"note_rename", args({{"path", ws("gone/missing.md")}, {"name", "x"}}), "重命名失败: " + kNotFound},
+      {"note_move", args({{"path", ws("missing.md")}, {"dest", "dir"}}), "移动失败: " + kNotFound},
+      {"note_rename", args({{"path", path("missing.md")}, {"name", "x"}}), rename_refused + path("missing.md")},
       {"note_rename", args({{"path", ws("../ws/n.md")}, {"name", "x"}}), rename_refused + ws("../ws/n.md")},
       {"note_rename", args({{"path", ws("n.md") + std::string("\0", 1)}, {"name", "x"}}),
        rename_refused + ws("n.md") + "\\u0000"},

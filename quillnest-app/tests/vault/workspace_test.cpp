@@ -100,8 +100,8 @@ TEST_F(Workspace, SetRefusesWhatCannotBecomeTheRoot) {
   } cases[] = {
       {"{\"path\":\"" + path("file") + "\"}", "笔记目录读取失败: File exists (os error 17)"},
       {"{\"path\":\"" + path("file/sub") + "\"}", "笔记目录读取失败: Not a directory (os error 20)"},
-      {R"({"path":"relative/ws"})", "笔记目录读取失败: Invalid argument (os error 22)"},
-      {R"({"path":""})", "笔记目录读取失败: Invalid argument (os error 22)"},
+      {R"({"path":"relative/ws"})", "笔记目录读取失败: 工作空间必须是绝对路径: relative/ws"},
+      {R"({"path":""})", "笔记目录读取失败: 工作空间路径为空"},
       {"{\"path\":\"" + path("a\\u0000b") + "\"}", "笔记目录读取失败: Invalid argument (os error 22)"},
       {R"({"path":7})", "invalid args `path` for command `workspace_set`: invalid type: integer `7`, expected a string"},
       {"{}", "invalid args `path` for command `workspace_set`: command workspace_set missing required key path"},

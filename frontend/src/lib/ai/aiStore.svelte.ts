@@ -18,6 +18,7 @@ import {
   type AiRequest,
 } from './aiActions.ts';
 import { DemoAiBackend, NativeAiBackend, unavailableBackend, type AiBackend } from './backends.ts';
+import { sameKeyDestination } from './keyDestination.ts';
 
 export type VerifyState = 'idle' | 'checking' | 'ok' | 'fail';
 
@@ -94,6 +95,8 @@ export class AiAssistStore {
   private cancelled = false;
   private view: EditorView | null = null;
   private verifySeq = 0;
+  /** Where the stored key that could not be read belongs. */
+  private unreadableKeyFor: Pick<ByokConfig, 'provider' | 'localBaseUrl'> = { provider: '', localBaseUrl: '' };
 
   private readonly ipc: IpcClient;
   private readonly storage: PrefStorage;
@@ -165,6 +168,7 @@ export class AiAssistStore {
 
   private apply(r: Partial<LoadedByokConfig>): void {
     this.keyUnreadable = r.apiKeyUnreadable === true;
+    this.unreadableKeyFor = { provider: r.provider ?? '', localBaseUrl: r.localBaseUrl ?? '' };
     this.provider = r.provider || 'anthropic';
     this.keyDraft = r.apiKey || '';
     this.model = r.model || '';
@@ -237,13 +241,15 @@ export class AiAssistStore {
   /**
    * Saves the settings now. A refusal is kept in `saveError` for the settings
    * to show (the native side then kept what it could: all but a key it could
-   * not protect). An unreadable stored key is kept while the field is empty.
+   * not protect). An unreadable stored key is kept while the field is empty
+   * and the provider and endpoint are still its own.
    */
   persist(): Promise<void> {
     if (this.persistTimer !== null) this.timers.clearTimeout(this.persistTimer);
     this.persistTimer = null;
     const cfg = this.record();
-    const keepStoredKey = this.keyUnreadable && cfg.apiKey === '';
+    // Kept for the provider and endpoint it was saved with only: with another one it goes.
+    const keepStoredKey = this.keyUnreadable && cfg.apiKey === '' && sameKeyDestination(this.unreadableKeyFor, cfg);
     this.savedRecord = JSON.stringify(cfg);
     const previous = this.lastSave;
     this.lastSave = previous
@@ -251,7 +257,7 @@ export class AiAssistStore {
       .then(
         () => {
           this.saveError = null;
-          if (cfg.apiKey !== '') this.keyUnreadable = false;
+          if (!keepStoredKey) this.keyUnreadable = false;
         },
         (e: unknown) => {
           this.saveError = errorText(e);

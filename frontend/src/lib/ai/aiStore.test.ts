@@ -176,7 +176,7 @@ describe('loading and saving the settings', () => {
 });
 
 describe('settings the native side could not keep whole', () => {
-  const refused = `${KEYRING_MISSING}（The name org.freedesktop.secrets was not provided）`;
+  const refused = KEYRING_MISSING;
 
   it('keeps a stored key it could not read until a new one is typed, and says so', async () => {
     const { store, mock } = setup({ byok: { ...stored, provider: 'openai', apiKey: 'sk-old' }, keyring: false });
@@ -199,6 +199,34 @@ describe('settings the native side could not keep whole', () => {
     await store.persist();
     expect(mock.byok?.apiKey).toBe('');
     expect(storageNotices(store)).toEqual([]);
+  });
+
+  it('keeps an unreadable or unprotectable stored key only for the provider and endpoint it was saved with', async () => {
+    // A switch to another provider with no key typed: the stored one is not asked to stay, and goes.
+    const switched = setup({ byok: { ...stored, provider: 'openai', apiKey: 'sk-old' }, keyring: false });
+    await switched.store.init();
+    switched.store.provider = 'anthropic';
+    await switched.store.persist();
+    expect(switched.mock.callsOf('byok_config_save').at(-1)!.keepStoredKey).toBe(false);
+    expect(switched.mock.byok).toMatchObject({ provider: 'anthropic', apiKey: '' });
+    expect(storageNotices(switched.store)).toEqual([]);
+
+    // Another custom endpoint: likewise.
+    const moved = setup({ byok: { ...stored, apiKey: 'sk-old' }, keyring: false });
+    await moved.store.init();
+    moved.store.customEndpoint = 'https://other.example.com';
+    await moved.store.persist();
+    expect(moved.mock.byok).toMatchObject({ localBaseUrl: 'https://other.example.com', apiKey: '' });
+    expect(storageNotices(moved.store)).toEqual([]);
+
+    // A new key that cannot be protected for another provider keeps none of the old one.
+    const typed = setup({ byok: { ...stored, provider: 'openai', apiKey: 'sk-old' }, keyring: false });
+    await typed.store.init();
+    typed.store.provider = 'anthropic';
+    typed.store.keyDraft = 'sk-ant';
+    await typed.store.persist();
+    expect(typed.store.saveError).toBe(refused);
+    expect(typed.mock.byok).toMatchObject({ provider: 'anthropic', apiKey: '' });
   });
 
   it('keeps the older copy of a key that could not be moved until the native file holds it', async () => {

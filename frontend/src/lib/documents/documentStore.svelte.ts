@@ -5,7 +5,7 @@
 // and closes of one document never overtake each other.
 
 import type { Block, BlocksUpdated, Edit, OpenPayload } from '../ipc/commands.ts';
-import { isArchived, type DocumentStatus, type SaveState } from '../frame/frame.ts';
+import { isArchived, isOutsideWorkspace, type DocumentStatus, type SaveState } from '../frame/frame.ts';
 import type { Timers } from '../frame/frameStore.svelte.ts';
 import { DocumentQueues } from './documentQueues.ts';
 import { clockTime, countNoteChars, formatCount, levelOneTitle } from './documentText.ts';
@@ -74,6 +74,9 @@ export interface DocumentsHost {
 }
 
 export type OpenOutcome = 'opened' | 'superseded' | 'failed';
+
+/** A hand rename of a note outside the workspace, which the vault does not rename. */
+export const OUTSIDE_RENAME = '仅工作空间内的文档可改名';
 
 /** The native save's text when another program changed the file since it was read or written. */
 export const CHANGED_OUTSIDE = '文件已在外部修改';
@@ -503,7 +506,8 @@ export class DocumentStore<B> implements DocumentStatus {
   }
 
   async autoRenameFromTitle(path: string, title: string): Promise<void> {
-    if (this.autoRenaming || title === '') return;
+    // A note outside the workspace keeps its name: the vault renames only its own.
+    if (this.autoRenaming || title === '' || isOutsideWorkspace(path, this.root)) return;
     this.autoRenaming = true;
     let follows = false;
     try {
@@ -533,6 +537,10 @@ export class DocumentStore<B> implements DocumentStatus {
   async renameNote(path: string, name: string): Promise<void> {
     const trimmed = name.trim();
     if (trimmed === '' || isArchived(path, this.root) || trimmed === noteName(path)) return;
+    if (isOutsideWorkspace(path, this.root)) {
+      this.host.toast(OUTSIDE_RENAME);
+      return;
+    }
     this.lastAutoRename = null;
     try {
       const { from, to } = await this.relocate(path, false, (p) => this.native.noteRename(p, trimmed));

@@ -410,6 +410,18 @@ describe('a file changed by another program', () => {
 });
 
 describe('renames and closing', () => {
+  it('says a note outside the workspace cannot be renamed, and its heading renames nothing', async () => {
+    const outside = '/home/writer/Downloads/未命名.md';
+    h = harness({ files: { [outside]: '' } });
+    await h.until(h.docs.openDocument(outside));
+    await h.until(h.docs.renameNote(outside, '新名字'));
+    expect([h.frame.toast, h.frame.errorBanner]).toEqual(['仅工作空间内的文档可改名', null]);
+    h.editor.type('# Title');
+    await h.wait(2000);
+    expect(h.mock.callsOf('note_rename')).toHaveLength(0);
+    expect([h.docs.path, h.frame.errorBanner]).toEqual([outside, null]);
+  });
+
   it('keeps the texts equal when a rename follows a keystroke at once', async () => {
     h = harness({ files, delay: { min: 0, max: 40 }, seed: 9 });
     await h.until(h.docs.openDocument(A));

@@ -112,7 +112,11 @@ export class WorkspaceStore {
     }
   }
 
-  /** Lists the workspace again; an answer older than the one shown is dropped, a rejection ignored. */
+  /**
+   * Lists the workspace again; an answer older than the one shown is
+   * dropped. A listing that fails says why in the banner, and the tree keeps
+   * what it had.
+   */
   async refreshVault(): Promise<void> {
     const seq = ++this.listSeq;
     try {
@@ -121,8 +125,8 @@ export class WorkspaceStore {
       this.listShown = seq;
       this.entries = entries;
       this.listed = true;
-    } catch {
-      // the shown list stays
+    } catch (e) {
+      if (seq >= this.listShown) this.frame.showError(e);
     }
   }
 

@@ -45,6 +45,20 @@ describe('start-up', () => {
   });
 });
 
+describe('the listing', () => {
+  it('shows a listing that failed in the banner, and the tree keeps what it had', async () => {
+    h = harness({ files: { [N('a.md')]: 'A' } });
+    await h.until(h.workspace.refreshVault());
+    h.mock.vault.write(N('b.md'), 'B');
+    h.mock.failNext('vault_list', '笔记目录读取失败: vault 条目超过上限 500000');
+    await h.until(h.workspace.refreshVault());
+    expect(h.frame.errorBanner).toBe('笔记目录读取失败: vault 条目超过上限 500000');
+    expect([h.workspace.listed, h.workspace.entries.map((e) => e.rel)]).toEqual([true, ['a.md']]);
+    await h.until(h.workspace.refreshVault());
+    expect(h.workspace.entries.map((e) => e.rel)).toEqual(['a.md', 'b.md']);
+  });
+});
+
 describe('moving, archiving and deleting', () => {
   const files = { [N('a/x.md')]: 'x', [N('a/y.md')]: 'y', [N('a/sub/z.md')]: 'z', [N('top.md')]: 't' };
 

@@ -17,6 +17,8 @@ namespace quillnest::ai {
 namespace {
 
 constexpr const char* kCancelled = "已取消";
+constexpr const char* kKeyUnreadable =
+    "已保存的 API Key 无法读取（系统密钥环不可用或已更换），请求未发送；输入新的 Key 即可替换";
 constexpr size_t kShownBodyChars = 200;
 // Enough of a failed answer's body for the 200 characters that are shown.
 constexpr size_t kKeptBodyBytes = 4096;
@@ -30,9 +32,12 @@ AiRequest make_request(const std::string& action, std::string selection, std::st
   return AiRequest{*parsed, std::move(selection), std::move(context), std::move(custom)};
 }
 
+// The stored settings. A key the keyring cannot give back is no key: a
+// provider that needs one is not asked at all (the local server needs none).
 ProviderSettings stored_settings() {
   std::optional<byok::LoadedByokConfig> loaded = byok::load_byok_config();
   if (!loaded) throw ipc::CommandError("尚未保存 AI 模型设置，请先在设置中选择模型来源");
+  if (loaded->key_unreadable && loaded->cfg.provider != "local") throw ipc::CommandError(kKeyUnreadable);
   return provider_settings(loaded->cfg);
 }
 

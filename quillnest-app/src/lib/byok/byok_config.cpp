@@ -1,8 +1,10 @@
 #include "byok/byok_config.hpp"
 
-#include <map>
+#include <algorithm>
+#include <vector>
 
 #include "json/decode.hpp"
+#include "vault/white_space.hpp"
 
 namespace quillnest::byok {
 
@@ -40,14 +42,18 @@ int field_index(std::string_view name) {
 ByokConfig decode_byok_argument(const json::Value& cfg) {
   const json::Value* slots[kFieldCount] = {};
   if (const json::Object* o = cfg.as_object()) {
-    // As a map keyed by name: byte order, and a name given twice keeps its last value.
-    std::map<std::string_view, const json::Value*> members;
-    for (const json::Member& m : *o) members[m.first] = &m.second;
-    for (const auto& [name, value] : members) {
-      int field = field_index(name);
+    // In byte order of their names; a name given twice is met twice.
+    std::vector<const json::Member*> members;
+    members.reserve(o->size());
+    for (const json::Member& m : *o) members.push_back(&m);
+    std::stable_sort(members.begin(), members.end(),
+                     [](const json::Member* a, const json::Member* b) { return a->first < b->first; });
+    for (const json::Member* m : members) {
+      int field = field_index(m->first);
       if (field < 0) continue;
-      check_type(static_cast<size_t>(field), *value);
-      slots[field] = value;
+      if (slots[field]) throw json::DecodeError("duplicate field `" + m->first + "`");
+      check_type(static_cast<size_t>(field), m->second);
+      slots[field] = &m->second;
     }
     for (size_t i = 0; i < kFieldCount; ++i)
       if (!slots[i]) throw json::DecodeError("missing field `" + std::string(kFieldNames[i]) + "`");
@@ -66,6 +72,14 @@ ByokConfig decode_byok_argument(const json::Value& cfg) {
     return from_slots(slots);
   }
   json::invalid_type(cfg, "struct ByokConfig");
+}
+
+bool same_key_destination(const ByokConfig& saved, const ByokConfig& next) {
+  if (saved.provider != next.provider) return false;
+  // These three are reached at their own fixed hosts.
+  for (std::string_view fixed : {"anthropic", "openai", "openrouter"})
+    if (next.provider == fixed) return true;
+  return vault::trim_white_space(saved.local_base_url) == vault::trim_white_space(next.local_base_url);
 }
 
 std::string write_byok_config(const ByokConfig& cfg) {

@@ -29,6 +29,11 @@ inline constexpr std::string_view kFieldNames[6] = {"provider",     "apiKey",  "
 // an array of six values. Throws json::DecodeError with the cause.
 ByokConfig decode_byok_argument(const json::Value& cfg);
 
+// Whether a key stored with `saved` may stay with `next`: the same provider
+// and, where the record names the provider's address (a custom endpoint, a
+// local server), the same address. A key never goes to another endpoint.
+bool same_key_destination(const ByokConfig& saved, const ByokConfig& next);
+
 // "{" + the six members in field order + "}", compact, no line end.
 std::string write_byok_config(const ByokConfig& cfg);
 

@@ -25,9 +25,10 @@ std::optional<ByokConfig> read_stored(const std::string& dir) {
   return read_byok_text(text);
 }
 
-std::string stored_key(const std::string& dir) {
+// The key the file holds, when it was saved for where `next` sends it.
+std::string stored_key_for(const std::string& dir, const ByokConfig& next) {
   std::optional<ByokConfig> stored = read_stored(dir);
-  return stored ? std::move(stored->api_key) : std::string();
+  return stored && same_key_destination(*stored, next) ? std::move(stored->api_key) : std::string();
 }
 
 }  // namespace
@@ -40,14 +41,15 @@ void save_byok_config(const ByokConfig& cfg, KeyOnSave key) {
   ByokConfig stored = cfg;
   std::optional<std::string> key_error;
   if (key == KeyOnSave::KeepStored) {
-    stored.api_key = stored_key(*dir);
+    stored.api_key = stored_key_for(*dir, cfg);
   } else {
     try {
       stored.api_key = protect_key(cfg.api_key, platform::secret_store());
     } catch (const KeyProtectionError& e) {
-      // The other settings are kept all the same, with the key that was there.
+      // The other settings are kept all the same, with the key that was
+      // there if it was saved for the same provider and endpoint.
       key_error = e.what();
-      stored.api_key = stored_key(*dir);
+      stored.api_key = stored_key_for(*dir, cfg);
     }
   }
   if (int err = vault::atomic_write(*dir + "/" + kByokFile, write_byok_config(stored), 0600,

@@ -16,11 +16,14 @@ enum class KeyOnSave {
   KeepStored,  // the key the file holds, untouched: the page could not read it
 };
 
+// A key the file holds stays only with the provider and endpoint it was
+// saved with (same_key_destination); a record that changes either keeps none.
+
 // Creates the roaming folder (mode 0700) when needed and replaces byok.json
 // (mode 0600; a link there is replaced, never written through) through the
 // atomic write. A key that cannot be protected is not written: the rest of
-// the record is, with the key the file held, and the save then throws the
-// protection's text. Throws ipc::CommandError with the rejection text; on
+// the record is, with the key the file held (as above), and the save then
+// throws the protection's text. Throws ipc::CommandError with the rejection text; on
 // any other failure the file keeps what it held.
 void save_byok_config(const ByokConfig& cfg, KeyOnSave key = KeyOnSave::Protect);
 

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "log/log.hpp"
 #include "vault/base64.hpp"
 
 namespace quillnest::byok {
@@ -38,6 +39,12 @@ std::optional<std::string> decode_master_key(const std::optional<std::string>& s
   return decoded.bytes;
 }
 
+// What the desktop said, in its own words, is for the log; the page gets
+// the program's text.
+void log_unavailable(const platform::SecretStoreError& e) {
+  log::warn(log::kAppTarget, std::string("系统密钥环（Secret Service）不可用: ") + e.what());
+}
+
 std::string master_key_for_protecting(platform::SecretStore& store) {
   try {
     if (auto key = decode_master_key(store.lookup(kMasterKeyName))) return *key;
@@ -48,8 +55,8 @@ std::string master_key_for_protecting(platform::SecretStore& store) {
     store.store(kMasterKeyName, kMasterKeyLabel, vault::encode_base64(key));
     return key;
   } catch (const platform::SecretStoreError& e) {
-    throw KeyProtectionError(std::string("无法保护 API Key：系统密钥环（Secret Service）不可用，设置未保存（") +
-                             e.what() + "）");
+    log_unavailable(e);
+    throw KeyProtectionError("无法保护 API Key：系统密钥环（Secret Service）不可用，设置未保存");
   }
 }
 
@@ -82,7 +89,8 @@ std::optional<std::string> unprotect_key(std::string_view stored, platform::Secr
   std::optional<std::string> key;
   try {
     key = decode_master_key(store.lookup(kMasterKeyName));
-  } catch (const platform::SecretStoreError&) {
+  } catch (const platform::SecretStoreError& e) {
+    log_unavailable(e);
     return std::nullopt;
   }
   if (!key) return std::nullopt;

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
 
 namespace quillnest::clip {
 
@@ -13,50 +16,86 @@ bool ends_with(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
 
-}  // namespace
+// One block of addresses, "address/bits" read once.
+struct Block {
+  unsigned char prefix[16] = {};
+  unsigned bits = 0;
 
-bool is_public_ipv4(const unsigned char a[4]) {
-  const unsigned b0 = a[0], b1 = a[1], b2 = a[2];
-  if (b0 == 0 || b0 == 10 || b0 == 127 || b0 >= 224) return false;  // this network, private, loopback, multicast and reserved
-  if (b0 == 100 && (b1 & 0xC0) == 64) return false;                 // shared address space 100.64/10
-  if (b0 == 169 && b1 == 254) return false;                         // link-local
-  if (b0 == 172 && (b1 & 0xF0) == 16) return false;                 // 172.16/12
-  if (b0 == 192 && b1 == 0 && b2 == 0) return false;                // protocol assignments 192.0.0/24
-  if (b0 == 192 && b1 == 168) return false;
-  if (b0 == 198 && (b1 & 0xFE) == 18) return false;                 // benchmarking 198.18/15
-  // Documentation ranges: never routed on the internet.
-  if ((b0 == 192 && b1 == 0 && b2 == 2) || (b0 == 198 && b1 == 51 && b2 == 100) || (b0 == 203 && b1 == 0 && b2 == 113))
-    return false;
-  return true;
+  Block(int family, const char* cidr) {
+    std::string text(cidr);
+    const std::size_t slash = text.find('/');
+    bits = static_cast<unsigned>(std::stoul(text.substr(slash + 1)));
+    ::inet_pton(family, text.substr(0, slash).c_str(), prefix);
+  }
+
+  bool holds(const unsigned char* a) const {
+    const unsigned whole = bits / 8, rest = bits % 8;
+    if (std::memcmp(a, prefix, whole) != 0) return false;
+    const auto mask = static_cast<unsigned char>(0xFF << (8 - rest));
+    return rest == 0 || (a[whole] & mask) == (prefix[whole] & mask);
+  }
+};
+
+std::vector<Block> blocks(int family, std::initializer_list<const char*> cidrs) {
+  std::vector<Block> out;
+  for (const char* cidr : cidrs) out.emplace_back(family, cidr);
+  return out;
 }
 
+bool any_holds(const std::vector<Block>& list, const unsigned char* a) {
+  return std::any_of(list.begin(), list.end(), [a](const Block& b) { return b.holds(a); });
+}
+
+// The blocks of the IANA special-purpose registries (globally reachable
+// anycast services among them: none serves a page), multicast, and the
+// blocks that carry an IPv4 address, which are judged by it.
+const std::vector<Block>& reserved_ipv4() {
+  static const auto* list = new std::vector<Block>(blocks(
+      AF_INET, {"0.0.0.0/8", "10.0.0.0/8", "100.64.0.0/10", "127.0.0.0/8", "169.254.0.0/16", "172.16.0.0/12",
+                "192.0.0.0/24", "192.0.2.0/24", "192.31.196.0/24", "192.52.193.0/24", "192.88.99.0/24",
+                "192.168.0.0/16", "192.175.48.0/24", "198.18.0.0/15", "198.51.100.0/24", "203.0.113.0/24",
+                "224.0.0.0/4", "240.0.0.0/4"}));
+  return *list;
+}
+
+const std::vector<Block>& reserved_ipv6() {
+  static const auto* list = new std::vector<Block>(blocks(
+      AF_INET6, {"64:ff9b:1::/48", "100::/64", "100:0:0:1::/64", "2001::/23", "2001:db8::/32", "2620:4f:8000::/48",
+                 "3fff::/20", "5f00::/16", "fc00::/7", "fe80::/10", "fec0::/10", "ff00::/8"}));
+  return *list;
+}
+
+// IPv4-mapped, IPv4-translated, IPv4-compatible (which holds :: and ::1),
+// NAT64 (the well-known prefix, and the local-use one in its /96 form) hold
+// the address in their last four bytes; 6to4 in bytes 2 to 5.
+struct Carrier {
+  Block block;
+  int at;
+};
+
+const std::vector<Carrier>& ipv4_carriers() {
+  static const auto* list = new std::vector<Carrier>{
+      {{AF_INET6, "::ffff:0:0/96"}, 12},  {{AF_INET6, "::ffff:0:0:0/96"}, 12}, {{AF_INET6, "::/96"}, 12},
+      {{AF_INET6, "64:ff9b::/96"}, 12},   {{AF_INET6, "64:ff9b:1::/96"}, 12},  {{AF_INET6, "2002::/16"}, 2}};
+  return *list;
+}
+
+}  // namespace
+
+bool is_public_ipv4(const unsigned char a[4]) { return !any_holds(reserved_ipv4(), a); }
+
 bool is_public_ipv6(const unsigned char a[16]) {
-  static constexpr unsigned char kMappedPrefix[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
-  static constexpr unsigned char kNat64Prefix[12] = {0, 0x64, 0xFF, 0x9B, 0, 0, 0, 0, 0, 0, 0, 0};
-  static constexpr unsigned char kZero[12] = {};
-  // IPv4-mapped, NAT64 and the old IPv4-compatible form (which holds :: and
-  // ::1) reach the IPv4 address in their last four bytes.
-  if (std::memcmp(a, kMappedPrefix, 12) == 0 || std::memcmp(a, kNat64Prefix, 12) == 0 ||
-      std::memcmp(a, kZero, 12) == 0)
-    return is_public_ipv4(a + 12);
-  // 6to4 (2002::/16) tunnels to the IPv4 address in bytes 2 to 5; Teredo
-  // (2001::/32) to its server in bytes 4 to 7 and its client, inverted, in
-  // the last four.
-  if (a[0] == 0x20 && a[1] == 0x02) return is_public_ipv4(a + 2);
-  if (a[0] == 0x20 && a[1] == 0x01 && a[2] == 0 && a[3] == 0) {
+  for (const Carrier& c : ipv4_carriers())
+    if (c.block.holds(a)) return is_public_ipv4(a + c.at);
+  // Teredo (2001::/32) tunnels to its server in bytes 4 to 7 and to its
+  // client, inverted, in the last four.
+  static const Block teredo(AF_INET6, "2001::/32");
+  if (teredo.holds(a)) {
     const unsigned char client[4] = {static_cast<unsigned char>(~a[12]), static_cast<unsigned char>(~a[13]),
                                      static_cast<unsigned char>(~a[14]), static_cast<unsigned char>(~a[15])};
     return is_public_ipv4(a + 4) && is_public_ipv4(client);
   }
-  static constexpr unsigned char kDocumentation[4] = {0x20, 0x01, 0x0D, 0xB8};
-  static constexpr unsigned char kDiscard[8] = {0x01, 0, 0, 0, 0, 0, 0, 0};
-  if (std::memcmp(a, kDocumentation, 4) == 0) return false;   // documentation 2001:db8::/32
-  if (std::memcmp(a, kDiscard, 8) == 0) return false;         // discard-only 100::/64
-  if ((a[0] & 0xFE) == 0xFC) return false;                    // unique local fc00::/7
-  if (a[0] == 0xFE && (a[1] & 0xC0) == 0x80) return false;    // link-local fe80::/10
-  if (a[0] == 0xFE && (a[1] & 0xC0) == 0xC0) return false;    // site-local fec0::/10
-  if (a[0] == 0xFF) return false;                             // multicast
-  return true;
+  return !any_holds(reserved_ipv6(), a);
 }
 
 bool is_public_address(const IpAddress& address) {

@@ -75,9 +75,9 @@ std::string save_beside(OpenDocument& document) {
   const std::string& original = document.path.value();
   vault::Folder folder;
   if (int e = vault::Folder::open(vault::parent_path(original).value_or("."), folder)) throw DocError::io(e);
-  std::string base = vault::note_title_from_name(vault::file_name(original));
-  if (!base.ends_with(kOwnVersionSuffix)) base += kOwnVersionSuffix;  // a copy's copy counts on
-  const vault::PathResult copy = vault::unique_note_path(folder, base, std::nullopt);
+  // A copy's copy counts on: its stem ends so already.
+  const std::string name = vault::with_stem_suffix(vault::file_name(original).value_or(""), kOwnVersionSuffix);
+  const vault::PathResult copy = vault::unique_file_path(folder, name);
   if (copy.error) throw DocError::io(copy.error);
   try {
     write_open_document(document, copy.path);

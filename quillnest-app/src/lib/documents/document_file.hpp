@@ -29,8 +29,9 @@ void save_open_document(OpenDocument& document);
 void write_open_document(OpenDocument& document, const std::string& path);
 
 // What a copy of the page's text is named beside a file changed outside:
-// "{title}（我的版本）.md", then "{title}（我的版本） 2.md", ...; a title that
-// already ends so is not given the suffix again.
+// the file's name with this after its stem, in the name's own form
+// ("周报（我的版本）.md", ".env（我的版本）"), then "周报（我的版本） 2.md", ...; a
+// stem that already ends so is not given the suffix again.
 inline constexpr std::string_view kOwnVersionSuffix = "（我的版本）";
 
 // Writes the document's text beside its file, which stays as the other

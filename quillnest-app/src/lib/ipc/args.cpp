@@ -13,6 +13,10 @@ json::Value* Args::lookup(std::string_view key) const {
     throw invalid(key, "command " + command_ + " expected a value for key " + std::string(key) +
                            " but the IPC call used a bytes payload");
   }
+  if (undecodable_) {
+    for (const auto& [name, reason] : *undecodable_)
+      if (name == key) throw invalid(key, reason);
+  }
   return body_->find(key);
 }
 

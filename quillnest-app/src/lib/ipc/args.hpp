@@ -12,8 +12,10 @@ namespace quillnest::ipc {
 
 class Args {
  public:
-  // `body` is the request's argument object, or null for a bytes payload.
-  Args(std::string_view command, json::Value* body) : command_(command), body_(body) {}
+  // `body` is the request's argument object, or null for a bytes payload;
+  // `undecodable`, the arguments set apart from it (none when null).
+  Args(std::string_view command, json::Value* body, const UndecodableArgs* undecodable = nullptr)
+      : command_(command), body_(body), undecodable_(undecodable) {}
 
   std::string string(std::string_view key) const;
   // A path argument (the expectation in errors reads "path string").
@@ -44,6 +46,7 @@ class Args {
 
   std::string command_;
   json::Value* body_;
+  const UndecodableArgs* undecodable_;
 };
 
 // A path as an answer: a JSON string, or the framework's error when the path

@@ -26,7 +26,7 @@ std::vector<CommandSpec> collect_commands() {
 
 void run_body(App& app, const CommandSpec& spec, Request& request) {
   try {
-    Args args(request.command, request.args ? &*request.args : nullptr);
+    Args args(request.command, request.args ? &*request.args : nullptr, &request.undecodable_args);
     if (spec.deferred)
       spec.deferred(app, args, request.responder);
     else

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "ipc/request.hpp"
 #include "json/json.hpp"
 
 namespace quillnest::ipc {
@@ -24,10 +25,13 @@ std::optional<CallMessage> split_call_message(std::string_view message);
 struct Envelope {
   std::string command;
   json::Value args;  // an empty object when the message had none
+  // Members of the argument object that held a lone surrogate, taken out of it.
+  UndecodableArgs undecodable;
 };
 
 // Throws CommandError("invalid IPC message: ...") for a message that is not
-// such an object (invalid JSON, lone surrogates, no command name).
+// such an object (invalid JSON, no command name, a lone surrogate outside
+// the arguments).
 Envelope parse_envelope(std::string_view message);
 
 }  // namespace quillnest::ipc

@@ -7,6 +7,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "json/json.hpp"
 
@@ -45,6 +47,11 @@ class Responder {
   std::shared_ptr<State> state_;
 };
 
+// Arguments whose text no string here can hold (a lone surrogate escape):
+// each key with the JSON reader's reason. A command that reads one is
+// refused with the invalid-args text; one it does not use is ignored.
+using UndecodableArgs = std::vector<std::pair<std::string, std::string>>;
+
 struct Request {
   std::string command;
   // The argument object; empty when the page sent raw bytes.
@@ -54,6 +61,7 @@ struct Request {
   // application's own origin.
   std::string window_label = "main";
   bool local_origin = true;
+  UndecodableArgs undecodable_args = {};
 };
 
 }  // namespace quillnest::ipc

@@ -50,7 +50,8 @@ bool below_smallest_double(std::string_view number) {
 
 class Parser {
  public:
-  Parser(std::string_view text, int max_depth) : s_(text), max_depth_(max_depth) {}
+  Parser(std::string_view text, int max_depth, bool keep_lone_surrogates = false)
+      : s_(text), max_depth_(max_depth), keep_lone_surrogates_(keep_lone_surrogates) {}
 
   Value parse_document() {
     skip_ws();
@@ -63,6 +64,7 @@ class Parser {
  private:
   std::string_view s_;
   int max_depth_;
+  bool keep_lone_surrogates_;
   size_t pos_ = 0;
 
   [[noreturn]] void fail(const char* what) const { fail_at(what, pos_); }
@@ -283,14 +285,25 @@ class Parser {
         case 'u': {
           size_t esc_start = pos_ - 2;
           unsigned cp = parse_hex4();
-          if (cp >= 0xDC00 && cp <= 0xDFFF) fail_at("lone trailing surrogate in hex escape", esc_start);
-          if (cp >= 0xD800 && cp <= 0xDBFF) {
-            if (pos_ + 1 >= s_.size() || s_[pos_] != '\\' || s_[pos_ + 1] != 'u')
-              fail_at("lone leading surrogate in hex escape", esc_start);
+          if (cp >= 0xD800 && cp <= 0xDBFF && pos_ + 1 < s_.size() && s_[pos_] == '\\' && s_[pos_ + 1] == 'u') {
+            const size_t next = pos_;
             pos_ += 2;
             unsigned lo = parse_hex4();
-            if (lo < 0xDC00 || lo > 0xDFFF) fail_at("lone leading surrogate in hex escape", esc_start);
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
+            if (lo >= 0xDC00 && lo <= 0xDFFF) {
+              text::append_utf8(out, 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00));
+              break;
+            }
+            pos_ = next;  // an escape of its own
+          }
+          if (cp >= 0xD800 && cp <= 0xDFFF) {
+            if (!keep_lone_surrogates_)
+              fail_at(cp >= 0xDC00 ? "lone trailing surrogate in hex escape" : "lone leading surrogate in hex escape",
+                      esc_start);
+            // Its three bytes, which no valid UTF-8 holds.
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+            break;
           }
           text::append_utf8(out, cp);
           break;
@@ -359,6 +372,8 @@ class Parser {
 }  // namespace
 
 Value parse(std::string_view text, int max_depth) { return Parser(text, max_depth).parse_document(); }
+
+Value parse_keeping_lone_surrogates(std::string_view text) { return Parser(text, 128, true).parse_document(); }
 
 void write_string(std::string& out, std::string_view s) {
   static const char* hex = "0123456789abcdef";

@@ -71,6 +71,12 @@ class ParseError : public std::runtime_error {
 // escapes and arrays and objects nested deeper than `max_depth` levels.
 Value parse(std::string_view text, int max_depth = 128);
 
+// The same, but a lone surrogate escape is kept as the three bytes its code
+// unit would take, so that a string holding one is not valid UTF-8 and can
+// be told from every other. For the IPC envelope only, which sets such
+// arguments apart before anything reads them.
+Value parse_keeping_lone_surrogates(std::string_view text);
+
 // Appends `s` as a JSON string literal (quotes included) to `out`.
 void write_string(std::string& out, std::string_view s);
 // Compact serialisation of a value, members in stored order.

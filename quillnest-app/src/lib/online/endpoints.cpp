@@ -1,5 +1,6 @@
 #include "online/endpoints.hpp"
 
+#include <cstdlib>
 #include <mutex>
 #include <optional>
 
@@ -54,5 +55,12 @@ void set_time_limits(TimeLimits l) {
   std::lock_guard guard(lock());
   limits() = l;
 }
+
+#ifdef QUILLNEST_TEST_NETWORK_HOOKS
+void apply_test_endpoint_environment() {
+  const char* update = std::getenv("QUILLNEST_TEST_UPDATE_ORIGIN");
+  if (update) set_endpoints({update, QUILLNEST_TELEMETRY_ORIGIN});
+}
+#endif
 
 }  // namespace quillnest::online

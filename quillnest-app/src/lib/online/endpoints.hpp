@@ -28,6 +28,13 @@ void set_endpoints(Endpoints e);
 void reset_endpoints();
 void set_time_limits(TimeLimits limits);
 
+#ifdef QUILLNEST_TEST_NETWORK_HOOKS
+// Test builds only: QUILLNEST_TEST_UPDATE_ORIGIN, when set (empty too), in
+// place of the build's update origin, so that a test can run the program
+// as a build that names no update server.
+void apply_test_endpoint_environment();
+#endif
+
 inline std::string telemetry_url(const Endpoints& e) { return e.telemetry_origin + "/api/telemetry"; }
 inline std::string manifest_url(const Endpoints& e) { return e.update_origin + "/latest.json"; }
 

@@ -31,10 +31,12 @@ std::string set_usage_stats(App& app, const ipc::Args& args) {
   return "null";
 }
 
-// A build without an update origin answers null: no release known.
+// A build without an update origin checks nothing and says so: null would
+// tell the page that no newer release is known.
 std::string check_update(App&, const ipc::Args&) {
   const Endpoints where = endpoints();
-  return where.update_origin.empty() ? "null" : fetch_latest_release(where.update_origin);
+  if (where.update_origin.empty()) throw ipc::CommandError(kNoUpdateService);
+  return fetch_latest_release(where.update_origin);
 }
 
 constexpr ipc::CommandSpec kCommands[] = {

@@ -13,6 +13,8 @@ namespace quillnest::online {
 // The platform whose entry of `platforms` names this build's download.
 inline constexpr const char* kPlatformName = "linux";
 inline constexpr const char* kUpdateUserAgent = "QuillNest-update-check";
+// The answer of a build that names no update server.
+inline constexpr const char* kNoUpdateService = "此版本未配置更新服务";
 // Redirects followed, and the largest manifest read.
 inline constexpr int kUpdateRedirects = 10;
 inline constexpr std::size_t kManifestLimit = 1 << 20;

@@ -5,6 +5,7 @@
 // the document commands run one after another in the order they were sent.
 
 import type { BridgeEvent, NativeBridge, OpenDialogOptions, Unlisten, WindowTheme } from '../bridge.ts';
+import { sameKeyDestination } from '../../ai/keyDestination.ts';
 import { CHANNEL_EVENT, type ChannelArg } from '../channel.ts';
 import type {
   AgentStatus,
@@ -347,11 +348,12 @@ export class MockNative implements NativeBridge {
     },
     byok_config_save: (a) => {
       const { customEndpoint: _dropped, ...cfg } = req(a, 'byok_config_save', 'cfg') as ByokConfig;
-      const storedKey = this.byok?.apiKey ?? '';
+      // A stored key stays only with its own provider and endpoint.
+      const storedKey = this.byok && sameKeyDestination(this.byok, cfg) ? this.byok.apiKey : '';
       const keep = a['keepStoredKey'] === true && cfg.apiKey === '';
       const unprotectable = !keep && cfg.apiKey !== '' && !this.keyring;
       this.byok = keep || unprotectable ? { ...cfg, apiKey: storedKey } : cfg;
-      if (unprotectable) throw `${KEYRING_MISSING}（The name org.freedesktop.secrets was not provided）`;
+      if (unprotectable) throw KEYRING_MISSING;
       return null;
     },
     byok_config_load: () =>

@@ -10,6 +10,8 @@ export const parentOf = (path: string): string => path.slice(0, Math.max(path.la
 const isNote = (name: string): boolean => /\.(md|markdown)$/i.test(name);
 
 /** A note name from the user's text, as the vault makes it. */
+const OWN_VERSION = '（我的版本）';
+
 export function noteTitle(name: string | null): string {
   const last = baseName(name ?? '')
     .replace(/^[\s.]+|[\s.]+$/g, '')
@@ -55,9 +57,12 @@ export class MockVault {
     }
   }
 
-  /** A free "{title}（我的版本）.md" beside `path`, written with `text`. */
+  /** A free copy's name beside `path` in the name's own form ("周报（我的版本）.md", ".env（我的版本）"), written with `text`. */
   writeBeside(path: string, text: string): string {
-    const copy = this.unique(parentOf(path), `${noteTitle(baseName(path))}（我的版本）`, '.md');
+    const name = baseName(path);
+    const dot = name.lastIndexOf('.');
+    const [stem, ext] = dot > 0 ? [name.slice(0, dot), name.slice(dot)] : [name, ''];
+    const copy = this.unique(parentOf(path), stem.endsWith(OWN_VERSION) ? stem : stem + OWN_VERSION, ext);
     this.write(copy, text);
     return copy;
   }
