@@ -29,9 +29,16 @@ async function until(what, check, ms = 15000) {
 async function closeAndTime(app) {
   const ended = new Promise((resolve) => app.program.once('exit', (code) => resolve({ code, at: Date.now() })));
   const start = Date.now();
-  await app.browser.execute(() => {
-    setTimeout(() => window.__QUILLNEST__.window.destroy(), 20);
-  });
+  try {
+    await app.browser.execute(() => {
+      setTimeout(() => window.__QUILLNEST__.window.destroy(), 20);
+    });
+  } catch (e) {
+    // On a loaded machine the window can be gone before the driver's answer
+    // is back: the program's exit is what counts.
+    const exited = await Promise.race([ended.then(() => true), sleep(10000).then(() => false)]);
+    if (!exited) throw e;
+  }
   const { code, at } = await ended;
   return { ms: at - start, code };
 }
@@ -102,9 +109,12 @@ describe('update check and usage statistics against a fake server', () => {
     try {
       // A first run (not pointed at the server) switches them off.
       let app = await launch({ home });
-      await app.browser.execute(() => localStorage.setItem('quillnest-anon-stats', '0'));
-      await closeAndTime(app);
-      await app.stop();
+      try {
+        await app.browser.execute(() => localStorage.setItem('quillnest-anon-stats', '0'));
+        await closeAndTime(app);
+      } finally {
+        await app.stop();
+      }
 
       online.requests.length = 0;
       app = await launch({ home, env: online.env });
