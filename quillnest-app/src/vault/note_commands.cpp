@@ -58,14 +58,19 @@ HeldEntry held(const std::string& path, const std::string& root, Kind kind, bool
   return std::move(*entry);
 }
 
-
 bool regular_file(mode_t mode) { return S_ISREG(mode); }
 bool a_folder(mode_t mode) { return S_ISDIR(mode); }
 
-// The note `path` to rename or move; one that has gone answers as the
-// renaming of a missing file does, not as a path outside.
+// An entry that has gone from below the workspace answers as its command's
+// own failure does with the missing entry's error, not as a path outside.
+void refuse_gone(const std::string& path, const std::string& root, Kind kind,
+                 std::string (*failure)(std::string_view path, int error)) {
+  if (gone_below_workspace(path, root)) throw VaultError(kind, failure(path, ENOENT));
+}
+
+// The note `path` to rename or move.
 HeldEntry held_note(const std::string& path, const std::string& root, Kind kind) {
-  if (gone_below_workspace(path, root)) throw VaultError(kind, rekey_failure_text(ENOENT));
+  refuse_gone(path, root, kind, [](std::string_view, int error) { return rekey_failure_text(error); });
   return held(path, root, kind, regular_file);
 }
 
@@ -140,6 +145,7 @@ std::string folder_move(App& app, const ipc::Args& args) {
   std::string path = refuse_nul(args.path("path"), Kind::Move);
   std::string dest = args.string("dest");
   std::string root = resolve_workspace_root();
+  refuse_gone(path, root, Kind::Move, failed_at_text);
   auto checked = inside_workspace(path, root);
   if (!checked || !is_folder(*checked)) throw VaultError(Kind::Move, outside_text(path));
   std::string rel = safe_dest(dest, Kind::Move);
@@ -175,6 +181,7 @@ std::string note_adopt(App&, const ipc::Args& args) {
 std::string note_delete(App&, const ipc::Args& args) {
   std::string path = refuse_nul(args.path("path"), Kind::Delete);
   std::string root = resolve_workspace_root();
+  refuse_gone(path, root, Kind::Delete, failed_at_text);
   // Any entry, a dangling link too: what is removed is the name itself.
   std::optional<HeldEntry> note = hold_below_workspace(path, root);
   if (!note) throw VaultError(Kind::Delete, outside_text(path));
@@ -187,6 +194,7 @@ std::string note_delete(App&, const ipc::Args& args) {
 std::string folder_delete(App&, const ipc::Args& args) {
   std::string path = refuse_nul(args.path("path"), Kind::Delete);
   std::string root = resolve_workspace_root();
+  refuse_gone(path, root, Kind::Delete, failed_at_text);
   HeldEntry doomed = held(path, root, Kind::Delete, a_folder);
   if (int e = remove_tree_at(doomed.folder.fd(), doomed.name))
     throw VaultError(Kind::Delete, failed_at_text(path, e));

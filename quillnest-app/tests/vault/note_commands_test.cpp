@@ -245,6 +245,9 @@ TEST_F(NoteCommands, FolderMoveScenarios) {
        "移动失败: " + moved + ": No such file or directory (os error 2)"},
       {"folder_move", args({{"path", ws("file.md")}, {"dest", ""}}), "移动失败: 越权路径: " + ws("file.md")},
       {"folder_move", args({{"path", moved}, {"dest", "../x"}}), "移动失败: 非法目录: ../x"},
+      // A folder that has gone answers as its move would, not as a path outside.
+      {"folder_move", args({{"path", ws("Gone")}, {"dest", ""}}),
+       "移动失败: " + ws("Gone") + ": No such file or directory (os error 2)"},
   });
   EXPECT_FALSE(exists(ws("Nowhere")));
 }
@@ -335,6 +338,11 @@ TEST_F(NoteCommands, DeleteScenarios) {
       {"folder_delete", args({{"path", root + "/"}}), "删除笔记失败: 越权路径: " + root + "/"},
       {"folder_delete", args({{"path", path("outside")}}), "删除笔记失败: 越权路径: " + path("outside")},
       {"folder_delete", args({{"path", ws("leak")}}), "删除笔记失败: 越权路径: " + ws("leak")},
+      // What has gone answers as its deletion would, not as a path outside.
+      {"note_delete", args({{"path", ws("gone/missing.md")}}),
+       "删除笔记失败: " + ws("gone/missing.md") + ": No such file or directory (os error 2)"},
+      {"folder_delete", args({{"path", ws("gone")}}), "删除笔记失败: " + ws("gone") + ": No such file or directory (os error 2)"},
+      {"note_delete", args({{"path", path("missing.md")}}), "删除笔记失败: 越权路径: " + path("missing.md")},
   });
   EXPECT_TRUE(exists(path("outside/o.md")));
   EXPECT_TRUE(is_folder(root));
