@@ -34,6 +34,10 @@ struct Chars {
     out.ascii.set(c);
     return out;
   }
+  Chars operator|(const Chars& other) const {
+    Chars out = *this;
+    return out |= other;
+  }
   Chars& operator|=(const Chars& other) {
     ascii |= other.ascii;
     high |= other.high;
@@ -647,13 +651,17 @@ class Reader {
   int root_ = -1;
 };
 
-// What may come next, worked out over the tree: `first(n, rest)` is what the
-// characters at a position may be for node n and then whatever `rest`
-// admits to match there; `visit` hands each node what may follow it and
-// marks the repeats that nothing following can share a character with.
+// What may come next, worked out over the tree. Each node is summed up once
+// by what a match of it can begin with when it takes a character (`head`)
+// and what may stand next where it takes none (`through`; nothing when it
+// always takes one), so that what may be at a position for node n followed
+// by whatever `rest` admits is head | (through & rest). `visit` hands each
+// node what may follow it and marks the repeats that nothing following can
+// share a character with.
 class Follows {
  public:
-  explicit Follows(const std::vector<Node>& nodes) : nodes_(nodes), group_follow_(nodes.size()) {}
+  explicit Follows(const std::vector<Node>& nodes)
+      : nodes_(nodes), summaries_(nodes.size()), summing_(nodes.size()), group_follow_(nodes.size()) {}
 
   std::vector<std::size_t> possessive_places(int root) {
     // What follows a called group's end is what follows each of its uses,
@@ -670,57 +678,80 @@ class Follows {
   }
 
  private:
+  struct Summary {
+    Chars head;
+    Chars through;
+  };
+
   const Node& at(int n) const { return nodes_[static_cast<std::size_t>(n)]; }
 
   Chars first(int n, const Chars& rest) {
-    const Node& node = at(n);
+    const Summary& s = summary(n);
+    return s.head | (s.through & rest);
+  }
+
+  const Summary& summary(int n) {
+    std::optional<Summary>& memo = summaries_[static_cast<std::size_t>(n)];
+    if (memo)
+      return *memo;
+    if (summing_[static_cast<std::size_t>(n)]) {
+      // A group reached again through its own calls: anything.
+      static const Summary anything{Chars::all(), Chars::all()};
+      return anything;
+    }
+    summing_[static_cast<std::size_t>(n)] = true;
+    const Summary made = sum_up(at(n));
+    summing_[static_cast<std::size_t>(n)] = false;
+    return memo.emplace(made);
+  }
+
+  Summary sum_up(const Node& node) {
     switch (node.kind) {
       case Node::Char:
-        return node.chars;
+        return {node.chars, {}};
       case Node::Sequence: {
-        Chars out = rest;
-        for (auto it = node.children.rbegin(); it != node.children.rend(); ++it)
-          out = first(*it, out);
+        Summary out{{}, Chars::all()};
+        for (int child : node.children) {
+          const Summary& c = summary(child);
+          out.head |= out.through & c.head;
+          out.through = out.through & c.through;
+        }
         return out;
       }
       case Node::Alternation: {
-        Chars out;
-        for (int child : node.children)
-          out |= first(child, rest);
+        Summary out;
+        for (int child : node.children) {
+          const Summary& c = summary(child);
+          out.head |= c.head;
+          out.through |= c.through;
+        }
         return out;
       }
       case Node::Group:
         switch (node.group) {
-          case Node::Ahead: return rest & first(node.children[0], Chars::all());
+          case Node::Ahead: return {{}, first(node.children[0], Chars::all())};
           case Node::NotAhead:
-          case Node::Behind: return rest;
-          default: return first(node.children[0], rest);
+          case Node::Behind: return {{}, Chars::all()};
+          default: return summary(node.children[0]);
         }
       case Node::Repeat: {
         if (node.max == 0)
-          return rest;
-        Chars again = rest;
+          return {{}, Chars::all()};
+        Summary out = summary(node.children[0]);
         if (node.max != 1)
-          again |= first(node.children[0], Chars::all());
-        Chars out = first(node.children[0], again);
+          out.head |= out.through & (out.head | out.through);  // a second round after an empty one
         if (node.min == 0)
-          out |= rest;
+          out.through = Chars::all();
         return out;
       }
       case Node::Anchor:
-        return rest & node.chars;
-      case Node::Call: {
-        if (std::find(expanding_.begin(), expanding_.end(), node.called) != expanding_.end())
-          return Chars::all();
-        expanding_.push_back(node.called);
-        const Chars out = first(at(node.called).children[0], rest);
-        expanding_.pop_back();
-        return out;
-      }
+        return {{}, node.chars};
+      case Node::Call:
+        return summary(node.called);
       case Node::Backref:
-        return Chars::all();
+        return {Chars::all(), Chars::all()};
     }
-    return Chars::all();
+    return {Chars::all(), Chars::all()};
   }
 
   void visit(int n, const Chars& follow) {
@@ -780,8 +811,9 @@ class Follows {
   }
 
   const std::vector<Node>& nodes_;
+  std::vector<std::optional<Summary>> summaries_;
+  std::vector<bool> summing_;
   std::vector<Chars> group_follow_;
-  std::vector<int> expanding_;
   std::vector<std::size_t> places_;
   int behind_ = 0;
 };
