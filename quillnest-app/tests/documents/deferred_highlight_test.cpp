@@ -41,17 +41,16 @@ json::Array final_blocks(App& app, const std::string& path) {
   OpenDocuments& store = *app.state.open_documents;
   std::lock_guard guard(store.lock);
   const std::shared_ptr<OpenDocument> document = find_open_document(store, path);
-  json::Array out;
+  std::string list = "[";
   for (const md::Block& b : listed_blocks(document->doc)) {
-    json::Object entry;
-    entry.emplace_back("id", json::Value(b.id));
-    entry.emplace_back("start", json::Value(b.start));
-    entry.emplace_back("end", json::Value(b.end));
-    entry.emplace_back("line", json::Value(b.line));
-    entry.emplace_back("html", json::Value(render::highlight_code_block(*document->syntax_set, b.html)));
-    out.emplace_back(std::move(entry));
+    if (list.size() > 1) list += ',';
+    list += "{\"id\":" + std::to_string(b.id) + ",\"start\":" + std::to_string(b.start) + ",\"end\":" +
+            std::to_string(b.end) + ",\"line\":" + std::to_string(b.line) + ",\"html\":";
+    json::write_string(list, render::highlight_code_block(*document->syntax_set, b.html));
+    list += '}';
   }
-  return out;
+  list += ']';
+  return *json::parse(list).as_array();
 }
 
 class DeferredHighlightTest : public DocumentsTest {

@@ -1,7 +1,6 @@
 #include "documents/highlighting.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -14,10 +13,7 @@ md::BlockHtmlTransform code_highlighter(std::shared_ptr<const render::SyntaxSet>
 }
 
 md::BlockHtmlTransform plain_code(std::shared_ptr<const render::SyntaxSet> syntaxes) {
-  // With no time at all, every line is written plain.
-  return [syntaxes = std::move(syntaxes)](std::string_view html) {
-    return render::highlight_code_block(*syntaxes, html, std::chrono::nanoseconds::zero());
-  };
+  return [syntaxes = std::move(syntaxes)](std::string_view html) { return render::plain_code_block(*syntaxes, html); };
 }
 
 namespace {
