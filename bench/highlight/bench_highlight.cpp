@@ -7,6 +7,7 @@
 // - peak memory while highlighting a 10 MB block, in a child process.
 //
 // Usage: bench_highlight [--reps N] [--no-reference] [--speed-only | --blocks-only] [language ...]
+// Few Debian packages install C#: bench/highlight/setup.sh installs one that does.
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>

@@ -18,9 +18,14 @@
 // run is the same call as a script message alone, the road every call took
 // before. JSON.stringify of the call alone is the page's own share of both.
 //
+// The 1 MB open is then measured again with the machine made busy on
+// purpose: 0, 4 and 8 busy loops on the program's cores, taking turns a few
+// opens at a time, so that each load's figure is set beside the unloaded one
+// of the same run.
+//
 // Usage: node page_transport.mjs [repetitions scale, default 1]
 // QUILLNEST_BINARY: the program to drive.
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -203,6 +208,48 @@ const ratio = (a, b) => (b >= 1 ? `${(a / b).toFixed(2)}x` : 'n/a (under the clo
 const fmt = (s) => `median ${s.median.toFixed(1).padStart(6)} ms, p95 ${s.p95.toFixed(1).padStart(6)} ms, max ${s.max.toFixed(1).padStart(6)} ms`;
 
 const loadNow = () => os.loadavg().map((l) => l.toFixed(1)).join(' ');
+
+// Busy loops on every core, as another program keeping the machine busy.
+function busyLoops(n) {
+  const loops = Array.from({ length: n }, () =>
+    spawn('taskset', ['-c', `0-${os.cpus().length - 1}`, 'sh', '-c', 'while :; do :; done'], { stdio: 'ignore' }),
+  );
+  return () => loops.forEach((l) => l.kill('SIGKILL'));
+}
+
+async function openUnderLoad(b, file, offset) {
+  const loads = [0, 4, 8];
+  const rounds = Math.max(2, Math.round(4 * scale));
+  const times = new Map(loads.map((n) => [n, []]));
+  const replays = new Map(loads.map((n) => [n, []]));
+  const seen = new Map(loads.map((n) => [n, []]));
+  for (let round = 0; round < rounds; round++) {
+    for (const n of loads) {
+      const stop = busyLoops(n);
+      try {
+        await new Promise((r) => setTimeout(r, 1000));
+        seen.get(n).push(os.loadavg()[0]);
+        const r = await b.executeAsync(measureInPage, 'open', file, offset, 5);
+        if (r.error) throw new Error(`1MB open with ${n} busy loops: ${r.error}`);
+        times.get(n).push(...r.measured);
+        replays.get(n).push(...r.replay);
+      } finally {
+        stop();
+      }
+    }
+  }
+  const quiet = stats(times.get(0));
+  console.log(`1MB   open with busy loops on all cores, ${rounds} turns of 5 opens each (load: the 1-minute average seen)`);
+  for (const n of loads) {
+    const m = stats(times.get(n));
+    const rp = stats(replays.get(n));
+    const load = Math.max(...seen.get(n)).toFixed(1);
+    console.log(
+      `      ${String(n).padStart(2)} loops ${fmt(m)}   /no loops: median ${ratio(m.median, quiet.median)}, p95 ${ratio(m.p95, quiet.p95)}; ` +
+        `replay median ${rp.median.toFixed(1)} ms; load up to ${load}`,
+    );
+  }
+}
 const corpus = markdownCorpus();
 const sizes = [
   { label: '100KB', bytes: 100_000, opens: 15, keys: 60 },
@@ -254,6 +301,7 @@ try {
         if (process.env.QUILLNEST_DOC_BENCH) {
           process.stdout.write(execFileSync(process.env.QUILLNEST_DOC_BENCH, ['--open', file, String(reps)]));
         }
+        await openUnderLoad(b, file, offset);
       }
     }
   }

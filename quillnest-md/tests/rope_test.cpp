@@ -71,5 +71,36 @@ TEST(Rope, MalformedBytesAreKeptAndCountedOneEach) {
   EXPECT_EQ(rope.to_string(), text + "!");
 }
 
+// Texts longer than a chunk, whose chunks must still end between
+// characters: four-byte characters all along, and runs of stray
+// continuation bytes, each a character of its own.
+TEST(Rope, LongTextsCountTheSameAcrossChunks) {
+  struct Case {
+    std::string text;
+    std::uint64_t chars;
+    std::uint64_t utf16;
+  };
+  std::string emoji;
+  for (int i = 0; i < 3000; ++i) emoji += "😀";
+  std::string stray = "a";
+  stray += std::string(3000, '\x80');
+  stray += "😀中";
+  std::string mixed;
+  for (int i = 0; i < 700; ++i) mixed += "中😀a\xe4\xb8";
+  const Case cases[] = {
+      {emoji, 3000, 6000},
+      {stray, 3003, 3004},
+      {mixed, 700 * 5, 700 * 6},
+  };
+  for (const Case& c : cases) {
+    const Rope rope(c.text);
+    EXPECT_EQ(rope.len_bytes(), c.text.size());
+    EXPECT_EQ(rope.len_chars(), c.chars);
+    EXPECT_EQ(rope.len_utf16(), c.utf16);
+    EXPECT_EQ(rope.char_to_byte(c.chars), c.text.size());
+    EXPECT_EQ(rope.to_string(), c.text);
+  }
+}
+
 }  // namespace
 }  // namespace quillnest::md

@@ -6,6 +6,7 @@
 
 #include "case_classes.hpp"
 #include "grammar_dump.hpp"
+#include "grammar_patterns.hpp"
 #include "oniguruma_search.hpp"
 #include "regex.hpp"
 #include "syntax_set.hpp"
@@ -49,40 +50,6 @@ TEST(CaseClassesTest, SpellsOutIgnoredCaseOrLeavesThePatternAlone) {
   EXPECT_FALSE(is_ascii(std::string(17, 'a') + "\xc3\x9f"));
 }
 
-// Every pattern of the built-in grammars, by walking their rules.
-std::set<std::string> grammar_patterns(const GrammarDump& dump) {
-  std::set<std::string> out;
-  std::set<std::uint32_t> seen;
-  std::vector<std::uint32_t> todo;
-  auto add_list = [&](ListRef list, bool pairs) {
-    for (std::uint32_t i = 0; i < list.count; ++i)
-      todo.push_back(pairs ? dump.pair_rule(list, i) : dump.list(list)[i]);
-  };
-  for (std::size_t g = 0; g < dump.grammar_count(); ++g) {
-    const RawGrammar grammar = dump.grammar(g);
-    todo.push_back(grammar.self_rule);
-    add_list(grammar.repository, true);
-    add_list(grammar.injections, true);
-  }
-  while (!todo.empty()) {
-    const std::uint32_t index = todo.back();
-    todo.pop_back();
-    if (index == kNoIndex || !seen.insert(index).second)
-      continue;
-    const RawRule rule = dump.rule(index);
-    for (const auto& pattern : {rule.match, rule.begin, rule.end, rule.while_})
-      if (pattern)
-        out.emplace(*pattern);
-    add_list(rule.patterns, false);
-    add_list(rule.captures, false);
-    add_list(rule.begin_captures, false);
-    add_list(rule.end_captures, false);
-    add_list(rule.while_captures, false);
-    add_list(rule.repository, true);
-  }
-  return out;
-}
-
 // The ASCII form of each ignore-case pattern in the grammars finds what
 // the pattern as written finds, groups included, from every position of
 // lines chosen to hold what folding treats specially.
@@ -98,7 +65,7 @@ TEST(CaseClassesTest, AsciiFormsMatchAsWrittenOnAsciiText) {
       "@echo OFF & SetLocal EnableDelayedExpansion\n",
       "<?PHP Echo $x->Foo(); ?> Function Get-ChildItem -Force\n",
   };
-  std::set<std::string> patterns = grammar_patterns(dump);
+  std::set<std::string> patterns = testing::grammar_patterns(dump);
   // And what the grammars use little: classes matching several letters as
   // one, counted and followed; letter classes of one case.
   patterns.insert({"(?i)([\\w])[il]?\\s", "(?i)(?:[-\\w]{2})+?\\b", "(?i)\\b([B-dK]+)s\\b"});

@@ -70,6 +70,23 @@ TEST(HighlightCodeBlockTest, CodeThatIsNotUtf8TakesThePlainForm) {
             "<pre><code>a\xff&lt;</code></pre>\n");
 }
 
+// The plain form stands in for code whose highlighting waits: it is what the
+// highlighter itself writes with no time at all, made without a grammar.
+TEST(HighlightCodeBlockTest, PlainFormIsTheHighlightersWithNoTimeLeft) {
+  const char* const blocks[] = {
+      "<pre><code class=\"language-python\">def f(x):\n    return x &lt; 2\n</code></pre>\n",
+      "<pre><code class=\"language-cpp\">int main() {}\n\n// two\n</code></pre>\n",
+      "<pre><code class=\"language-nosuchlang\">a &amp; b\n</code></pre>\n",
+      "<pre><code>no language\n</code></pre>\n",
+      "<pre><code class=\"language-js\"></code></pre>\n",
+      "<pre><code class=\"language-c\">a\xff&lt;</code></pre>",
+      "<p>not code</p>\n",
+  };
+  for (const char* html : blocks)
+    EXPECT_EQ(plain_code_block(syntaxes(), html), highlight_code_block(syntaxes(), html, std::chrono::nanoseconds::zero()))
+        << html;
+}
+
 TEST(HighlightCodeBlockTest, ThreadsSharingTheSetsGetTheSameHtml) {
   const std::string html =
       "<pre><code class=\"language-markdown\"># T\n\n```python\ndef f(x):\n    return x\n```\n</code></pre>\n";

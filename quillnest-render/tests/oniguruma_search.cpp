@@ -20,4 +20,24 @@ std::vector<int> search_once(re_pattern_buffer* regex, std::string_view text, in
   return out;
 }
 
+re_pattern_buffer* compile_verbatim(std::string_view pattern) {
+  static const int initialised = [] {
+    OnigEncoding encodings[] = {ONIG_ENCODING_UTF8};
+    return onig_initialize(encodings, 1);
+  }();
+  (void)initialised;
+  OnigRegex regex = nullptr;
+  OnigErrorInfo info{};
+  const auto* start = reinterpret_cast<const OnigUChar*>(pattern.data());
+  if (onig_new(&regex, start, start + pattern.size(), ONIG_OPTION_CAPTURE_GROUP, ONIG_ENCODING_UTF8,
+               ONIG_SYNTAX_DEFAULT, &info) != ONIG_NORMAL)
+    return nullptr;
+  return regex;
+}
+
+void release(re_pattern_buffer* regex) {
+  if (regex)
+    onig_free(regex);
+}
+
 }  // namespace quillnest::render::testing

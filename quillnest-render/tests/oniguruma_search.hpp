@@ -13,4 +13,9 @@ namespace quillnest::render::testing {
 // and end of every group; retries at one position are bounded.
 std::vector<int> search_once(re_pattern_buffer* regex, std::string_view text, int from);
 
+// The pattern compiled exactly as given, as the highlighter compiles
+// patterns; null when Oniguruma refuses it. Freed with `release`.
+re_pattern_buffer* compile_verbatim(std::string_view pattern);
+void release(re_pattern_buffer* regex);
+
 }  // namespace quillnest::render::testing

@@ -217,6 +217,40 @@ describe('the live preview', () => {
     assert.equal(signatures.size, 52, 'every style looks different from the others in each scheme');
     assert.equal(await sheets(), 1, 'the style sheet is loaded once');
   });
+
+  it('code below a long note’s first screen arrives highlighted in place, its blocks kept', async () => {
+    const b = app.browser;
+    const dir = path.join(app.home.root, 'Documents', 'quillnest');
+    const snippets = [
+      ['python', 'def f(x):\n    return [y for y in x if y]\n'],
+      ['js', 'const a = async ({ id }) => await go(id);\n'],
+      ['cpp', 'int main() { return f<int>(1); }\n'],
+    ];
+    let text = '# Code all the way down\n\n';
+    for (let i = 0; i < 300; i++) text += `Block ${i}:\n\n\`\`\`${snippets[i % 3][0]}\n${snippets[i % 3][1]}\`\`\`\n\n`;
+    const note = path.join(dir, 'long-code.md');
+    writeFileSync(note, text);
+    await invoke(b, 'plugin:event|emit', { event: 'quillnest://drop-open', payload: [note] });
+    const shown = () =>
+      b.execute(() => {
+        const blocks = [...document.querySelectorAll('.preview .md-block')];
+        const code = blocks.filter((el) => el.querySelector('pre'));
+        return {
+          ids: blocks.map((el) => `${el.dataset.blockId}@${el.dataset.line}`),
+          code: code.length,
+          highlighted: code.filter((el) => el.querySelector('pre .tok-keyword, pre .tok-storage')).length,
+        };
+      });
+    await b.waitUntil(async () => (await shown()).ids.length === 601, { timeout: 30000, timeoutMsg: 'the long note did not reach the preview' });
+    const first = await shown();
+    await b.waitUntil(async () => (await shown()).highlighted === 300, {
+      timeout: 30000,
+      timeoutMsg: 'the code further down never came highlighted',
+    });
+    const last = await shown();
+    assert.equal(last.code, 300);
+    assert.deepEqual(last.ids, first.ids, 'the blocks keep their ids and lines');
+  });
 });
 
 // A note of 13,000 blocks: every keystroke costs the page the same as in a

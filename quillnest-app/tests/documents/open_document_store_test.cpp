@@ -55,19 +55,6 @@ TEST_F(DocumentsTest, CacheHighlightsEachBlockOnceForAsLongAsItLives) {
   EXPECT_TRUE(document->html_cache.empty());
 }
 
-TEST_F(DocumentsTest, CodeHighlightedAheadIsTakenNotHighlightedAgain) {
-  const std::string text = "intro\n\n```js\nlet a = 1;\n```\n\n~~~\nplain\n~~~\n";
-  std::shared_ptr<OpenDocument> document = read_open_document(write("ahead.md", text), {});
-  CountingHighlighter counter;
-  const HighlightedAhead ahead = highlight_ahead(document->doc.text, counter.transform(), {});
-  EXPECT_EQ(counter.calls, 2);
-  counter.calls = 0;
-  open_payload_json(*document, counter.transform(), {}, ahead);
-  EXPECT_EQ(counter.calls, 1) << "only the paragraph is highlighted now";
-  ASSERT_EQ(document->doc.blocks.size(), 3u);
-  for (const md::Block& b : document->doc.blocks) EXPECT_EQ(document->html_cache.at(b.id), "<hl>" + b.html);
-}
-
 TEST_F(DocumentsTest, AnEditThatFailsPartWayLeavesTheDocumentAsItWas) {
   std::shared_ptr<OpenDocument> document = read_open_document(write("ten.md", ten_paragraphs()), {});
   CountingHighlighter counter;
@@ -138,8 +125,8 @@ TEST_F(DocumentsTest, OpenAnswerIsTheSameWithOneThreadAndWithMany) {
   static runtime::ThreadPool* pool = new runtime::ThreadPool(6, "qn-test");  // pools are never destroyed
   std::shared_ptr<OpenDocument> alone = read_open_document(file, {});
   std::shared_ptr<OpenDocument> spread = read_open_document(file, {pool, 6});
-  const std::string one = open_payload_json(*alone, code_highlighter(alone->syntax_set), {});
-  const std::string many = open_payload_json(*spread, code_highlighter(spread->syntax_set), {pool, 6});
+  const std::string one = open_payload_json(*alone, code_highlighter(alone->syntax_set), {}).json;
+  const std::string many = open_payload_json(*spread, code_highlighter(spread->syntax_set), {pool, 6}).json;
   EXPECT_EQ(one.size(), many.size());
   EXPECT_TRUE(one == many) << "the answers differ";
   EXPECT_EQ(alone->html_cache, spread->html_cache);

@@ -133,6 +133,9 @@ TEST(WordCount, HalfTheCharactersOutsideTags) {
       {{"x<unclosed tag"}, 0},
       {{"<p>a\nb</p>", "<p>c</p>"}, 2},
       {{"<p title=\"a>b\">中文<br>字</p>>", "<x <y>z> w"}, 4},  // a tag ends at its first ">"
+      // Longer runs of text between tags, whole and in pieces across tags.
+      {{"<p>一二三四五六七八九十 abcdefgh</p>"}, 9},
+      {{"abcdefghijklmnop<b class=\"x\">中文中文中文中文</b>qrstuvwxyz012345"}, 20},
   };
   for (const Case& c : cases) EXPECT_EQ(gather_page_facts(blocks_of(c.blocks)).words, c.count);
 }

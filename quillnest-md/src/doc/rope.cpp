@@ -1,8 +1,10 @@
 #include "doc/rope.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "doc/unicode.hpp"
+#include "text/utf8.hpp"
 
 namespace quillnest::md {
 namespace {
@@ -24,6 +26,13 @@ struct Counts {
 Counts count(std::string_view text) {
   Counts c;
   c.bytes = text.size();
+  if (text::is_valid_utf8(text)) {
+    // Whole sequences: a character a lead byte, two UTF-16 units a four-byte one.
+    c.chars = text::count_code_points(text);
+    c.utf16 = c.chars;
+    for (const char b : text) c.utf16 += static_cast<unsigned char>(b) >= 0xF0;
+    return c;
+  }
   for (std::size_t i = 0; i < text.size();) {
     const Scalar s = decode_utf8(text, i);
     ++c.chars;
@@ -125,12 +134,12 @@ std::pair<NodePtr, NodePtr> split(NodePtr n, std::uint64_t chars, std::uint64_t&
 NodePtr build(std::string_view text, std::uint32_t& seed, std::uint64_t& nodes) {
   NodePtr root;
   for (std::size_t i = 0; i < text.size();) {
-    std::size_t end = i;
-    while (end < text.size()) {
-      const std::size_t step = decode_utf8(text, end).bytes;
-      if (end + step - i > kMaxChunk) break;
-      end += step;
-    }
+    // Back from the longest chunk to the start of a character: no sequence
+    // has more than three continuation bytes, so a fourth is a character of
+    // its own.
+    std::size_t end = std::min(text.size(), i + kMaxChunk);
+    for (int back = 0; end < text.size() && back < 3 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80; ++back)
+      --end;
     root = merge(std::move(root), make_node(std::string(text.substr(i, end - i)), next_priority(seed)));
     ++nodes;
     i = end;

@@ -1,5 +1,7 @@
 #include "first_bytes.hpp"
 
+#include "pattern_characters.hpp"
+
 #include <optional>
 
 namespace quillnest::render {
@@ -267,15 +269,12 @@ class Reader {
 
   // The UTF-8 sequence at the reading position, as a code point.
   char32_t code_point() {
-    const auto lead = static_cast<unsigned char>(next());
-    if (lead < 0x80)
-      return lead;
-    const int extra = lead >= 0xf0 ? 3 : lead >= 0xe0 ? 2 : 1;
-    char32_t value = lead & (0x3f >> extra);
-    for (int i = 0; i < extra; ++i)
-      value = (value << 6) | (static_cast<unsigned char>(next()) & 0x3f);
-    return value;
+    const std::optional<char32_t> c = read_code_point(p_, at_);
+    if (!c)
+      throw CannotTell{};
+    return *c;
   }
+
 
   static unsigned char lead_byte(char32_t c) {
     if (c < 0x80)
@@ -435,57 +434,14 @@ class Reader {
     }
   }
 
-  std::uint32_t hex_digits(std::size_t max) {
-    std::uint32_t value = 0;
-    std::size_t count = 0;
-    while (count < max && !at_end()) {
-      const char c = p_[at_];
-      const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-      if (digit < 0)
-        break;
-      value = value * 16 + static_cast<std::uint32_t>(digit);
-      ++at_, ++count;
-    }
-    if (count == 0)
+  // The one character an escape that stands for one character means (after the backslash).
+  char32_t escaped_code_point() {
+    const std::optional<char32_t> c = read_escaped_code_point(p_, at_);
+    if (!c)
       throw CannotTell{};
-    return value;
+    return *c;
   }
 
-  // The character an escape that stands for one character means (after the backslash).
-  char32_t escaped_code_point() {
-    const char c = next();
-    switch (c) {
-      case 'n': return '\n';
-      case 't': return '\t';
-      case 'r': return '\r';
-      case 'f': return '\f';
-      case 'v': return '\v';
-      case 'a': return '\a';
-      case 'e': return 0x1b;
-      case 'x':
-        if (peek() == '{') {
-          ++at_;
-          const char32_t value = hex_digits(8);
-          expect('}');
-          return value;
-        }
-        return hex_digits(2);
-      case 'u':
-        return hex_digits(4);
-      case '0': {
-        char32_t value = 0;
-        for (int i = 0; i < 2 && peek() >= '0' && peek() <= '7'; ++i)
-          value = value * 8 + static_cast<char32_t>(next() - '0');
-        return value;
-      }
-      default:
-        // Back-references, calls and every other letter escape are not followed.
-        if ((c >= '1' && c <= '9') || is_ascii_letter(static_cast<unsigned char>(c)))
-          throw CannotTell{};
-        --at_;
-        return code_point();
-    }
-  }
 
   // A class's bytes. A negated class is read as the complement of the
   // members known for certain, so that it errs towards more bytes too.
@@ -535,7 +491,6 @@ class Reader {
         ++at_;
         continue;
       }
-      char32_t low = 0;
       if (c == '\\') {
         const char e = peek();
         if (e == 'w' || e == 'd' || e == 's' || e == 'h' || e == 'W' || e == 'D' || e == 'S' || e == 'H') {
@@ -556,25 +511,12 @@ class Reader {
             members = ByteSet::all();
           continue;
         }
-        if (e == 'b') {
-          ++at_;
-          low = '\b';
-        } else {
-          low = escaped_code_point();
-        }
-      } else {
-        --at_;
-        low = code_point();
       }
-      char32_t high = low;
-      if (peek() == '-' && at_ + 1 < p_.size() && p_[at_ + 1] != ']') {
-        ++at_;
-        if (peek() == '[')
-          throw CannotTell{};
-        high = peek() == '\\' ? (++at_, escaped_code_point()) : code_point();
-        if (high < low)
-          throw CannotTell{};
-      }
+      --at_;
+      const std::optional<std::pair<char32_t, char32_t>> range = read_class_range(p_, at_);
+      if (!range)
+        throw CannotTell{};
+      const auto [low, high] = *range;
       add_members(members, low, high, flags, negated);
     }
     if (!negated)

@@ -32,6 +32,11 @@ std::shared_ptr<const ThemeSet> load_theme_set();
 std::string highlight_code_block(const SyntaxSet& syntaxes, std::string_view html,
                                  std::chrono::nanoseconds budget = kDefaultBlockBudget);
 
+// A code block as highlight_code_block frames it, its code plain in its
+// grammar's root scope: what the preview shows of code whose highlighting
+// waits, so that nothing moves when it comes. Compiles no grammar.
+std::string plain_code_block(const SyntaxSet& syntaxes, std::string_view html);
+
 // The style sheet of a theme, by its exact name. Throws std::runtime_error
 // "内置主题 {name} 缺失" when the theme set has no such theme.
 std::string theme_css(const ThemeSet& themes, std::string_view theme_name);

@@ -48,8 +48,8 @@ void ClassedHtmlGenerator::write_plain(std::string_view text) {
   write_token(tokenizer_.root_scopes(), text);
 }
 
-void ClassedHtmlGenerator::open_span(std::string_view scope) {
-  html_ += "<span class=\"";
+void append_span_open(std::string& html, std::string_view class_prefix, std::string_view scope) {
+  html += "<span class=\"";
   bool first = true;
   std::size_t start = 0;
   while (start <= scope.size()) {
@@ -58,15 +58,17 @@ void ClassedHtmlGenerator::open_span(std::string_view scope) {
       dot = scope.size();
     if (dot > start) {
       if (!first)
-        html_ += ' ';
-      html_ += prefix_;
-      text::append_html_escaped(html_, scope.substr(start, dot - start));
+        html += ' ';
+      html += class_prefix;
+      text::append_html_escaped(html, scope.substr(start, dot - start));
       first = false;
     }
     start = dot + 1;
   }
-  html_ += "\">";
+  html += "\">";
 }
+
+void ClassedHtmlGenerator::open_span(std::string_view scope) { append_span_open(html_, prefix_, scope); }
 
 void ClassedHtmlGenerator::write_tokens(std::string_view line) {
   std::size_t start = 0;

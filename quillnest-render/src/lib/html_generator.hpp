@@ -17,6 +17,9 @@ namespace quillnest::render {
 // once the block's time budget is spent, the rest of the block is plain.
 inline constexpr std::size_t kMaxHighlightedLineBytes = 20'000;
 
+// Opens the span of one scope: "<span class=\"tok-keyword tok-control\">".
+void append_span_open(std::string& html, std::string_view class_prefix, std::string_view scope);
+
 class ClassedHtmlGenerator {
  public:
   // Appends the HTML to `html`, which outlives the generator. The limits'

@@ -12,6 +12,7 @@
 
 #include "alternation_prefixes.hpp"
 #include "case_classes.hpp"
+#include "possessive_repeats.hpp"
 
 namespace quillnest::render {
 namespace {
@@ -87,9 +88,9 @@ KeptResult& shared_result(std::uint32_t slot) {
 Regex::Regex(std::string_view pattern, RegexLifetime lifetime) {
   initialise_oniguruma();
   OnigErrorInfo info{};
-  const std::string factored = factor_word_alternations(pattern);
+  const std::string factored = possessive_repeats(factor_word_alternations(pattern));
   if (const std::optional<std::string> classes = ascii_case_form(factor_word_alternations(pattern, true));
-      classes && compile(&ascii_form_, *classes, &info) == ONIG_NORMAL) {
+      classes && compile(&ascii_form_, possessive_repeats(*classes), &info) == ONIG_NORMAL) {
     // Most texts never need the pattern as written.
     written_sources_ = {factored, std::string(pattern)};
   } else {

@@ -74,11 +74,7 @@ std::size_t count_code_points(std::string_view s) {
   // What is left once the continuation bytes (10xxxxxx) are taken away,
   // counted eight at a time: a long text can be megabytes.
   std::size_t continuations = 0, at = 0;
-  for (; at + 8 <= s.size(); at += 8) {
-    const std::uint64_t w = word_scan::load(s, at);
-    const std::uint64_t marks = w & ~(w << 1) & word_scan::kHighs;  // bit 7 set, bit 6 clear
-    continuations += ((marks >> 7) * word_scan::kOnes) >> 56;
-  }
+  for (; at + 8 <= s.size(); at += 8) continuations += word_scan::continuation_bytes(word_scan::load(s, at));
   for (; at < s.size(); ++at) continuations += (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80;
   return s.size() - continuations;
 }

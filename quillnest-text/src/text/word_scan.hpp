@@ -29,6 +29,12 @@ inline std::uint64_t has_control(std::uint64_t w) { return (w - kOnes * 0x20) & 
 // Nonzero when a byte of `w` is past ASCII.
 inline std::uint64_t has_high(std::uint64_t w) { return w & kHighs; }
 
+// How many bytes of `w` are UTF-8 continuation bytes (10xxxxxx).
+inline unsigned continuation_bytes(std::uint64_t w) {
+  const std::uint64_t marks = w & ~(w << 1) & kHighs;  // bit 7 set, bit 6 clear
+  return static_cast<unsigned>(((marks >> 7) * kOnes) >> 56);  // the bytes' sum, in the top byte
+}
+
 // Nonzero when a byte of `w` is one a JSON string cannot hold as it is.
 inline std::uint64_t needs_escape(std::uint64_t w) { return has_byte(w, '"') | has_byte(w, '\\') | has_control(w); }
 

@@ -41,9 +41,10 @@ function nativeCommandTable(): Map<string, NativeCommand> {
   const sources = cppFiles(path.join(repoRoot, 'quillnest-app/src')).map((f) => readFileSync(f, 'utf8'));
   const all = sources.join('\n');
   const table = new Map<string, NativeCommand>();
-  for (const [, name, body] of all.matchAll(/\{\s*"([a-z_]+)"\s*,\s*(?:ipc::)?CommandKind::\w+\s*,\s*(\w+)\s*\}/g)) {
+  // {name, kind, body}, or {name, kind, nullptr, body} for a command that answers through its responder.
+  for (const [, name, body] of all.matchAll(/\{\s*"([a-z_]+)"\s*,\s*(?:ipc::)?CommandKind::\w+\s*,\s*(?:nullptr\s*,\s*)?(\w+)\s*\}/g)) {
     const keys: NativeCommand = { required: [], optional: [] };
-    const definition = new RegExp(`std::string\\s+${body}\\s*\\([^)]*Args&[^)]*\\)\\s*\\{`, 'g');
+    const definition = new RegExp(`(?:std::string|void)\\s+${body}\\s*\\([^)]*Args&[^)]*\\)\\s*\\{`, 'g');
     for (const m of all.matchAll(definition)) {
       const text = braced(all, m.index + m[0].length - 1);
       for (const [, reader, key] of text.matchAll(/args\.(\w+)\(\s*"([^"]+)"/g)) {

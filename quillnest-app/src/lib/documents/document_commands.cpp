@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app.hpp"
+#include "documents/deferred_highlight.hpp"
 #include "documents/doc_error.hpp"
 #include "documents/document_edit.hpp"
 #include "documents/document_file.hpp"
@@ -40,21 +41,27 @@ std::string with_store_locked(App& app, Work&& work) {
   }
 }
 
-std::string doc_open(App& app, const ipc::Args& args) {
+// Answers with the code of the note's first screen highlighted; the rest of
+// its code follows in blocks-updated events, after the answer.
+void doc_open(App& app, const ipc::Args& args, ipc::Responder responder) {
   const std::string path = args.path("path");
-  return with_store_locked(app, [&](OpenDocuments& store) {
-    if (std::shared_ptr<OpenDocument> open = find_open_document(store, path))
-      return open_payload_json(*open, code_highlighter(open->syntax_set), app.runtime.spread);
-    // The code of the note is highlighted from its fences while the note is rendered.
-    const md::BlockHtmlTransform highlight = code_highlighter(render::load_syntax_set());
-    HighlightedAhead ahead;
-    std::shared_ptr<OpenDocument> document = read_open_document(path, app.runtime.spread, [&](std::string_view text) {
-      ahead = highlight_ahead(text, highlight, app.runtime.spread);
-    });
-    std::string answer = open_payload_json(*document, highlight, app.runtime.spread, ahead);
-    insert_open_document(store, path, std::move(document));
-    return answer;
-  });
+  std::shared_ptr<OpenDocument> document;
+  md::BlockHtmlTransform highlight;
+  OpenAnswer answer;
+  responder.resolve(with_store_locked(app, [&](OpenDocuments& store) {
+    document = find_open_document(store, path);
+    if (document) {
+      highlight = code_highlighter(document->syntax_set);
+      answer = open_payload_json(*document, highlight, app.runtime.spread);
+      return std::move(answer.json);
+    }
+    highlight = code_highlighter(render::load_syntax_set());
+    document = read_open_document(path, app.runtime.spread);
+    answer = open_payload_json(*document, highlight, app.runtime.spread);
+    insert_open_document(store, path, document);
+    return std::move(answer.json);
+  }));
+  highlight_later(app, document, std::move(answer.later), std::move(highlight));
 }
 
 std::string doc_edit(App& app, const ipc::Args& args) {
@@ -112,7 +119,7 @@ std::string doc_close(App& app, const ipc::Args& args) {
 
 std::span<const ipc::CommandSpec> document_commands() {
   static constexpr ipc::CommandSpec commands[] = {
-      {"doc_open", ipc::CommandKind::Documents, doc_open},
+      {"doc_open", ipc::CommandKind::Documents, nullptr, doc_open},
       {"doc_edit", ipc::CommandKind::Documents, doc_edit},
       {"doc_save", ipc::CommandKind::Documents, doc_save},
       {"doc_close", ipc::CommandKind::Documents, doc_close},

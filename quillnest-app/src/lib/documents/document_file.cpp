@@ -40,21 +40,17 @@ FileRead read_file(const std::string& path) {
 
 }  // namespace
 
-std::shared_ptr<OpenDocument> read_open_document(const std::string& path, const runtime::Spread& spread,
-                                                 const std::function<void(std::string_view text)>& alongside) {
+std::shared_ptr<OpenDocument> read_open_document(const std::string& path, const runtime::Spread& spread) {
   const FileRead read = read_file(path);
   if (!text::is_valid_utf8(read.bytes)) throw DocError::not_utf8();
   LfText lf = to_lf(read.bytes);
 
   auto document = std::make_shared<OpenDocument>();
-  runtime::parallel_for(spread, alongside ? 2 : 1, [&](std::size_t part) {
-    if (part == 1) return alongside(lf.text);
-    md::render_full(document->doc, lf.text, [&spread](std::size_t count, const std::function<void(std::size_t)>& work) {
-      runtime::parallel_for(spread, count, work);
-    });
-    document->spare = document->doc;  // so that the first keystroke copies no more than later ones
-    document->rope = md::Rope(lf.text);
+  md::render_full(document->doc, lf.text, [&spread](std::size_t count, const std::function<void(std::size_t)>& work) {
+    runtime::parallel_for(spread, count, work);
   });
+  document->spare = document->doc;  // so that the first keystroke copies no more than later ones
+  document->rope = md::Rope(lf.text);
   document->path = path;
   document->syntax_set = render::load_syntax_set();
   document->theme_set = render::load_theme_set();

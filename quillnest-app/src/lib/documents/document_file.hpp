@@ -1,7 +1,6 @@
 // Reading a note into a new open document, and writing one back.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,10 +12,8 @@ namespace quillnest::documents {
 
 // The file at `path` read whole, checked to be UTF-8, turned into LF text
 // and rendered, its blocks side by side as `spread` allows; `path` becomes
-// the document's path. `alongside`, when given, is called with the LF text
-// while the render runs. Throws DocError.
-std::shared_ptr<OpenDocument> read_open_document(const std::string& path, const runtime::Spread& spread,
-                                                 const std::function<void(std::string_view text)>& alongside = {});
+// the document's path. Throws DocError.
+std::shared_ptr<OpenDocument> read_open_document(const std::string& path, const runtime::Spread& spread);
 
 // Writes the document's text with the file's own line ends to its path
 // through the atomic write; a document without a path is not written. A file

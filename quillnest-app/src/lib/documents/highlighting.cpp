@@ -4,13 +4,16 @@
 #include <functional>
 #include <vector>
 
-#include "doc/fence_guess.hpp"
 #include "documents/block_list.hpp"
 
 namespace quillnest::documents {
 
 md::BlockHtmlTransform code_highlighter(std::shared_ptr<const render::SyntaxSet> syntaxes) {
   return [syntaxes = std::move(syntaxes)](std::string_view html) { return render::highlight_code_block(*syntaxes, html); };
+}
+
+md::BlockHtmlTransform plain_code(std::shared_ptr<const render::SyntaxSet> syntaxes) {
+  return [syntaxes = std::move(syntaxes)](std::string_view html) { return render::plain_code_block(*syntaxes, html); };
 }
 
 namespace {
@@ -41,36 +44,39 @@ void longest_first(const runtime::Spread& spread, std::size_t count, const std::
 
 }  // namespace
 
-HighlightedAhead highlight_ahead(std::string_view text, const md::BlockHtmlTransform& highlight,
-                                 const runtime::Spread& spread) {
-  const std::vector<std::string> guesses = md::guess_fenced_code_html(text);
-  std::vector<std::string> html(guesses.size());
+std::vector<std::string> highlight_side_by_side(std::span<const DeferredBlock> blocks, const md::BlockHtmlTransform& highlight,
+                                                const runtime::Spread& spread) {
+  std::vector<std::string> html(blocks.size());
   longest_first(
-      spread, guesses.size(), [&](std::size_t i) { return guesses[i].size(); },
-      [&](std::size_t i) { html[i] = highlight(guesses[i]); });
-  HighlightedAhead ahead;
-  ahead.reserve(guesses.size());
-  for (std::size_t i = 0; i < guesses.size(); ++i) ahead.emplace(guesses[i], std::move(html[i]));
-  return ahead;
+      spread, blocks.size(), [&](std::size_t i) { return blocks[i].second.size(); },
+      [&](std::size_t i) { html[i] = highlight(blocks[i].second); });
+  return html;
 }
 
-void highlight_listed_blocks(const md::Document& doc, HtmlCache& cache, const md::BlockHtmlTransform& highlight,
-                             const runtime::Spread& spread, const HighlightedAhead& ahead) {
+DeferredCode highlight_listed_blocks(const md::Document& doc, HtmlCache& cache, const md::BlockHtmlTransform& highlight,
+                                     const md::BlockHtmlTransform& plain, const runtime::Spread& spread) {
+  const std::span<const md::Block> listed = listed_blocks(doc);
+  std::size_t first_screen = 0;
+  while (first_screen < listed.size() && first_screen < kFirstScreenBlocks &&
+         listed[first_screen].line < listed.front().line + kFirstScreenLines)
+    ++first_screen;
   std::vector<const md::Block*> missing;
-  for (const md::Block& block : listed_blocks(doc))
-    if (!cache.contains(block.id)) missing.push_back(&block);
-  cache.reserve(cache.size() + missing.size());
-  std::erase_if(missing, [&](const md::Block* block) {
-    const auto made = ahead.find(block->html);
-    if (made == ahead.end()) return false;
-    cache.emplace(block->id, made->second);
-    return true;
-  });
+  std::vector<bool> waits;
+  DeferredCode later;
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    const md::Block& block = listed[i];
+    if (cache.contains(block.id)) continue;
+    missing.push_back(&block);
+    waits.push_back(i >= first_screen && std::string_view(block.html).starts_with("<pre><code"));
+    if (waits.back()) later.emplace_back(block.id, block.html);
+  }
   std::vector<std::string> html(missing.size());
   longest_first(
       spread, missing.size(), [&](std::size_t i) { return missing[i]->html.size(); },
-      [&](std::size_t i) { html[i] = highlight(missing[i]->html); });
+      [&](std::size_t i) { html[i] = (waits[i] ? plain : highlight)(missing[i]->html); });
+  cache.reserve(cache.size() + missing.size());
   for (std::size_t i = 0; i < missing.size(); ++i) cache.emplace(missing[i]->id, std::move(html[i]));
+  return later;
 }
 
 const std::string& dark_highlight_css(const render::ThemeSet& themes) {

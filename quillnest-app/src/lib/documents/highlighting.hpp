@@ -2,9 +2,12 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "doc/final_html.hpp"
 #include "documents/open_document.hpp"
@@ -16,21 +19,32 @@ namespace quillnest::documents {
 // every other block unchanged.
 md::BlockHtmlTransform code_highlighter(std::shared_ptr<const render::SyntaxSet> syntaxes);
 
-// Final HTML made before the render, by the HTML it was made of.
-using HighlightedAhead = std::unordered_map<std::string, std::string>;
+// The HTML an open answer sends for a code block whose highlighting waits:
+// the code plain in the frame the highlighted form has (its language's
+// root colours, no token colours), so that nothing moves when it comes.
+md::BlockHtmlTransform plain_code(std::shared_ptr<const render::SyntaxSet> syntaxes);
 
-// The final HTML of the code blocks that `text` most likely holds
-// (md::guess_fenced_code_html), highlighted side by side as `spread`
-// allows, so that a note's code is highlighted while it is rendered.
-HighlightedAhead highlight_ahead(std::string_view text, const md::BlockHtmlTransform& highlight,
-                                 const runtime::Spread& spread);
+// The code blocks an open answer sent plain, in document order: their ids
+// and HTML as rendered, to be highlighted once the answer is out.
+using DeferredBlock = std::pair<std::uint64_t, std::string>;
+using DeferredCode = std::vector<DeferredBlock>;
 
-// Puts the final HTML of every listed block that `cache` lacks into it: from
-// `ahead` when it was made there of the block's HTML, else highlighted, the
-// blocks side by side as `spread` allows. What the cache ends up holding does
-// not depend on how many threads did the work.
-void highlight_listed_blocks(const md::Document& doc, HtmlCache& cache, const md::BlockHtmlTransform& highlight,
-                             const runtime::Spread& spread, const HighlightedAhead& ahead = {});
+// Blocks of a note's top the page shows at once: those starting within this
+// many lines of the first listed block, and no more than this many blocks.
+inline constexpr std::uint64_t kFirstScreenLines = 200;
+inline constexpr std::size_t kFirstScreenBlocks = 100;
+
+// Puts the HTML to send of every listed block that `cache` lacks into it:
+// final (made by `highlight`, the blocks side by side as `spread` allows)
+// for the blocks of the first screen and every block without code; the code
+// blocks further down get `plain` and are given back for later. What the
+// cache ends up holding does not depend on how many threads did the work.
+DeferredCode highlight_listed_blocks(const md::Document& doc, HtmlCache& cache, const md::BlockHtmlTransform& highlight,
+                                     const md::BlockHtmlTransform& plain, const runtime::Spread& spread);
+
+// highlight(html) of each block, side by side as `spread` allows.
+std::vector<std::string> highlight_side_by_side(std::span<const DeferredBlock> blocks, const md::BlockHtmlTransform& highlight,
+                                                const runtime::Spread& spread);
 
 // The style sheets of the dark and the light theme, made once per run.
 const std::string& dark_highlight_css(const render::ThemeSet& themes);

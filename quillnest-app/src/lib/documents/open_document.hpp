@@ -15,9 +15,11 @@
 
 namespace quillnest {
 
-// Final HTML (after code highlighting) by block id. The id of a block that
-// was committed is never given to other HTML, so an entry stays right for as
-// long as its block exists.
+// The HTML the page was sent, by block id: final (after code highlighting),
+// or for code below the first screen of a note just opened its plain form,
+// until the background highlighting puts the final one in. The id of a
+// block that was committed is never given to other HTML, so an entry stays
+// right for as long as its block exists.
 using HtmlCache = std::unordered_map<std::uint64_t, std::string>;
 
 struct OpenDocument {

@@ -21,10 +21,13 @@ std::size_t answer_estimate(const OpenDocument& document) {
 
 }  // namespace
 
-std::string open_payload_json(OpenDocument& document, const md::BlockHtmlTransform& highlight,
-                              const runtime::Spread& spread, const HighlightedAhead& ahead) {
-  highlight_listed_blocks(document.doc, document.html_cache, highlight, spread, ahead);
-  std::string out = "{\"path\":";
+OpenAnswer open_payload_json(OpenDocument& document, const md::BlockHtmlTransform& highlight,
+                             const runtime::Spread& spread) {
+  OpenAnswer answer;
+  answer.later =
+      highlight_listed_blocks(document.doc, document.html_cache, highlight, plain_code(document.syntax_set), spread);
+  std::string& out = answer.json;
+  out = "{\"path\":";
   out += document.path ? ipc::path_answer(*document.path) : "null";
   out.reserve(out.size() + answer_estimate(document));
   out += ",\"text\":";
@@ -36,7 +39,7 @@ std::string open_payload_json(OpenDocument& document, const md::BlockHtmlTransfo
   out += ",\"cssLight\":";
   json::write_string(out, light_highlight_css(*document.theme_set));
   out += '}';
-  return out;
+  return answer;
 }
 
 }  // namespace quillnest::documents

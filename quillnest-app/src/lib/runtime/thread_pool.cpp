@@ -1,6 +1,8 @@
 #include "runtime/thread_pool.hpp"
 
 #include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -10,9 +12,13 @@
 
 namespace quillnest::runtime {
 
-ThreadPool::ThreadPool(std::size_t threads, const char* name) {
+ThreadPool::ThreadPool(std::size_t threads, const char* name, int nice) {
   for (std::size_t i = 0; i < threads; ++i) {
-    std::thread t([this] { worker(); });
+    std::thread t([this, nice] {
+      // On Linux the niceness of a thread is its own.
+      if (nice != 0) setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), nice);
+      worker();
+    });
     pthread_setname_np(t.native_handle(), name);
     t.detach();
   }
@@ -88,6 +94,8 @@ Runtime::Runtime()
     : async(cores(), "qn-async"),
       blocking(cores() * 2, "qn-blocking"),
       documents(1, "qn-documents"),
-      spread{&blocking, cores() - 1} {}
+      background(2, "qn-background", 10),
+      spread{&blocking, cores() - 1},
+      background_spread{&background, 1} {}
 
 }  // namespace quillnest::runtime

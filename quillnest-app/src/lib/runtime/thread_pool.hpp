@@ -14,7 +14,9 @@ namespace quillnest::runtime {
 // Pools live for the whole run and are never destroyed (threads are never joined).
 class ThreadPool {
  public:
-  ThreadPool(std::size_t threads, const char* name);
+  // `nice`: the threads' scheduling niceness, above 0 for work that should
+  // take only time nothing else wants.
+  ThreadPool(std::size_t threads, const char* name, int nice = 0);
   ThreadPool(const ThreadPool&) = delete;
   ThreadPool& operator=(const ThreadPool&) = delete;
 
@@ -41,15 +43,20 @@ struct Spread {
 // exception a call throws is rethrown here.
 void parallel_for(const Spread& spread, std::size_t count, const std::function<void(std::size_t)>& work);
 
-// The pools of one run: the async runtime's workers, the blocking pool, and
-// the one queue of the document commands (batches never overtake each other).
+// The pools of one run: the async runtime's workers, the blocking pool, the
+// one queue of the document commands (batches never overtake each other),
+// and two threads of low priority for what can wait (code below a note's
+// first screen), which must not slow the page or the commands.
 struct Runtime {
   ThreadPool async;
   ThreadPool blocking;
   ThreadPool documents;
+  ThreadPool background;
   // For the parallel parts of blocking work: the blocking pool, one helper
   // less than there are cores, since the caller works too.
   Spread spread;
+  // For work on the background pool: its other thread.
+  Spread background_spread;
 
   Runtime();
 };
