@@ -14,7 +14,7 @@ namespace quillnest::convert::testing {
 
 // Namespace declarations for the root elements tests write.
 extern const char* const kWordNamespaces;     // w, r, wp, a, m, mc
-extern const char* const kSlideNamespaces;    // p, a, r
+extern const char* const kSlideNamespaces;    // p, a, r, mc
 extern const char* const kSheetNamespaces;    // the main namespace, r
 extern const char* const kOdfNamespaces;      // office, text, table, draw, presentation, style, fo, xlink, svg
 

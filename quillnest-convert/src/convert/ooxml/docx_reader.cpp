@@ -6,7 +6,9 @@
 // heading it stands for once the body has been read; footnotes and
 // endnotes become note definitions at the end, tables pipe tables.
 // Embedded pictures go with the Markdown (those of a type no note shows
-// leave their alternative text), linked ones become an image reference.
+// leave their alternative text), linked ones become an image reference;
+// so do those of the older drawing markup and the picture an embedded
+// object shows in its place.
 // Deleted revisions, hidden text, field instructions and comments leave
 // nothing.
 #include <algorithm>
@@ -214,6 +216,18 @@ class DocxReader {
         if (const Relationship* r = id.empty() ? nullptr : rels_->by_id(id); r && !r->external) image_part = r->target;
         continue;
       }
+      // The older drawing markup: a shape's alternative text, its picture
+      // (also the one an embedded object shows in its place).
+      if (ns == Ns::Vml) {
+        if (alt.empty()) alt = x.attribute("alt");
+        if (n == "imagedata") {
+          if (alt.empty()) alt = x.attribute(Ns::VmlOffice, "title");
+          std::string id = x.attribute(Ns::OfficeRel, "id");
+          if (const Relationship* r = id.empty() ? nullptr : rels_->by_id(id))
+            (r->external ? image_target : image_part) = r->target;
+        }
+        continue;
+      }
       if (ns == Ns::Math && n == "t") {
         text().add_text(x.element_text());
         continue;
@@ -258,7 +272,7 @@ class DocxReader {
         links.push_back({{}, target, x.depth(), x.attribute(Ns::Word, "anchor")});
       } else if (n == "bookmarkStart") {
         p.bookmarks.push_back(x.attribute(Ns::Word, "name"));
-      } else if (n == "drawing" || n == "pict") {
+      } else if (n == "drawing" || n == "pict" || n == "object") {
         if (x.empty_element()) continue;
         drawing_depth = x.depth();
         alt.clear();
@@ -269,8 +283,7 @@ class DocxReader {
         blocks(x, inner);
         p.text_boxes.append(std::move(inner));
       } else if (n == "del" || n == "moveFrom" || n == "delText" || n == "sdtPr" || n == "sdtEndPr" || n == "rt" ||
-                 n == "object" || n == "footnoteRef" || n == "endnoteRef" || n == "annotationRef" ||
-                 n == "commentReference") {
+                 n == "footnoteRef" || n == "endnoteRef" || n == "annotationRef" || n == "commentReference") {
         x.skip();
       }
     }

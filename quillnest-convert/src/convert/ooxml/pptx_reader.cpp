@@ -2,13 +2,15 @@
 // order the presentation lists them, separated by thematic breaks, so
 // that the note cuts into the same slides again. A slide's title is its
 // heading; the text of its content placeholders becomes lists by their
-// levels, other text boxes paragraphs, tables pipe tables, pictures go
-// with the Markdown, charts leave their words, and the speaker notes a
-// quote at the slide's end.
+// levels, other text boxes paragraphs, tables pipe tables, pictures (and
+// those embedded objects show in their place) go with the Markdown,
+// charts leave their words, and the speaker notes a quote at the slide's
+// end.
 // Dates, footers and slide numbers of the layout are left out.
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "convert/markdown/block_writer.hpp"
@@ -53,12 +55,17 @@ class SlideReader {
     while (x_.next()) {
       if (x_.node() != Node::Start) continue;
       if (x_.ns() == Ns::Compat && x_.name() == "Fallback") {
-        x_.skip();
+        // The fallback of an object shown through the older drawing markup
+        // holds the one picture of it this reader can see.
+        if (!std::exchange(object_without_picture_, false)) x_.skip();
+      } else if (x_.is(Ns::Presentation, "oleObj")) {
+        object_without_picture_ = true;
       } else if (x_.is(Ns::Presentation, "sp")) {
         shape(title, body);
       } else if (x_.is(Ns::Drawing, "tbl")) {
         body.table(table());
       } else if (x_.is(Ns::Presentation, "pic")) {
+        object_without_picture_ = false;
         picture(body);
       } else if (x_.is(Ns::Chart, "chart")) {
         const Relationship* r = rels_.by_id(x_.attribute(Ns::OfficeRel, "id"));
@@ -240,6 +247,7 @@ class SlideReader {
   Budget& budget_;
   Pictures& pictures_;
   bool notes_;
+  bool object_without_picture_ = false;  // since the last object began
 };
 
 // The slide parts in the presentation's order.

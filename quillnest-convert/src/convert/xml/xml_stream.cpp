@@ -20,7 +20,7 @@ struct KnownNamespace {
   Ns ns;
 };
 
-constexpr std::array<KnownNamespace, 34> kNamespaces{{
+constexpr std::array<KnownNamespace, 38> kNamespaces{{
     {"http://schemas.openxmlformats.org/wordprocessingml/2006/main", Ns::Word},
     {"http://purl.oclc.org/ooxml/wordprocessingml/main", Ns::Word},
     {"http://schemas.openxmlformats.org/drawingml/2006/main", Ns::Drawing},
@@ -39,6 +39,10 @@ constexpr std::array<KnownNamespace, 34> kNamespaces{{
     {"http://schemas.openxmlformats.org/package/2006/relationships", Ns::PackageRel},
     {"http://schemas.openxmlformats.org/drawingml/2006/chart", Ns::Chart},
     {"http://purl.oclc.org/ooxml/drawingml/chart", Ns::Chart},
+    {"http://schemas.openxmlformats.org/drawingml/2006/diagram", Ns::Diagram},
+    {"http://purl.oclc.org/ooxml/drawingml/diagram", Ns::Diagram},
+    {"urn:schemas-microsoft-com:vml", Ns::Vml},
+    {"urn:schemas-microsoft-com:office:office", Ns::VmlOffice},
     {"urn:oasis:names:tc:opendocument:xmlns:office:1.0", Ns::Office},
     {"urn:oasis:names:tc:opendocument:xmlns:text:1.0", Ns::Text},
     {"urn:oasis:names:tc:opendocument:xmlns:table:1.0", Ns::Table},
