@@ -89,6 +89,38 @@ std::string docx(std::string_view body, std::string_view rels, const std::vector
                       rels, parts);
 }
 
+std::string diagram_data(const std::vector<DiagramPoint>& outline) {
+  auto text = [](const std::string& t) {
+    return "<dgm:t><a:bodyPr/><a:lstStyle/><a:p>" + (t.empty() ? "" : "<a:r><a:rPr lang=\"en-US\"/><a:t>" + t + "</a:t></a:r>") +
+           "</a:p></dgm:t>";
+  };
+  std::string points = "<dgm:pt modelId=\"{root}\" type=\"doc\"><dgm:prSet/><dgm:spPr/>" + text("") + "</dgm:pt>";
+  std::string links;
+  std::vector<std::string> parents = {"{root}"};
+  std::vector<int> order = {0};
+  for (size_t i = 0; i < outline.size(); ++i) {
+    std::string id = "{p" + std::to_string(i) + "}", n = std::to_string(i);
+    auto level = static_cast<size_t>(outline[i].level);
+    parents.resize(level + 1);
+    order.resize(level + 2, 0);
+    points += "<dgm:pt modelId=\"" + id + "\"><dgm:prSet phldrT=\"[Text]\"/><dgm:spPr/>" + text(outline[i].text) +
+              "</dgm:pt><dgm:pt modelId=\"{par" + n + "}\" type=\"parTrans\" cxnId=\"{c" + n + "}\"><dgm:prSet/>" +
+              text("") + "</dgm:pt><dgm:pt modelId=\"{sib" + n + "}\" type=\"sibTrans\" cxnId=\"{c" + n + "}\"><dgm:prSet/>" +
+              text("") + "</dgm:pt><dgm:pt modelId=\"{pres" + n + "}\" type=\"pres\"><dgm:prSet presName=\"node\"/>" +
+              text(outline[i].text) + "</dgm:pt>";
+    links = "<dgm:cxn modelId=\"{c" + n + "}\" srcId=\"" + parents[level] + "\" destId=\"" + id + "\" srcOrd=\"" +
+            std::to_string(order[level]++) + "\" destOrd=\"0\" parTransId=\"{par" + n + "}\" sibTransId=\"{sib" + n +
+            "}\"/><dgm:cxn modelId=\"{v" + n + "}\" type=\"presOf\" srcId=\"" + id + "\" destId=\"{pres" + n +
+            "}\" srcOrd=\"0\" destOrd=\"0\"/>" + links;
+    order[level + 1] = 0;
+    parents.push_back(id);
+  }
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><dgm:dataModel "
+         "xmlns:dgm=\"http://schemas.openxmlformats.org/drawingml/2006/diagram\" "
+         "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><dgm:ptLst>" +
+         points + "</dgm:ptLst><dgm:cxnLst>" + links + "</dgm:cxnLst><dgm:bg/><dgm:whole/></dgm:dataModel>";
+}
+
 std::string pptx(const std::vector<Slide>& slides, const std::vector<Part>& extra) {
   std::string ids, presentation_rels, overrides;
   std::vector<Part> parts;

@@ -25,6 +25,17 @@ std::string docx_package(std::string_view document, std::string_view rels = "", 
 // As above, `body` being the content of <w:body>.
 std::string docx(std::string_view body, std::string_view rels = "", const std::vector<Part>& parts = {});
 
+// A diagram's data part (SmartArt) holding `outline`, each point's level
+// (0 under the diagram's root) and text, as office programs write one:
+// the points in order, then the connections that make the tree, in
+// reverse; with transition and presentation points that hold no text of
+// the diagram's own, and a presentation point showing each node's text.
+struct DiagramPoint {
+  int level;
+  std::string text;
+};
+std::string diagram_data(const std::vector<DiagramPoint>& outline);
+
 struct Slide {
   std::string shapes;  // the content of <p:spTree>
   std::string rels;    // <Relationship> elements of the slide

@@ -58,6 +58,22 @@ TEST(Pptx, SlidesInOrderWithTitlesListsTablesAndNotes) {
     EXPECT_EQ(convert_document(testing::pptx(slides), f), expected);
 }
 
+TEST(Pptx, DiagramsKeepTheirPointsAsAList) {
+  std::string diagram =
+      "<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"4\" name=\"Diagram 3\"/></p:nvGraphicFramePr><a:graphic>"
+      "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/diagram\"><dgm:relIds "
+      "xmlns:dgm=\"http://schemas.openxmlformats.org/drawingml/2006/diagram\" r:dm=\"rIdDm\" r:lo=\"rIdLo\" "
+      "r:qs=\"rIdQs\" r:cs=\"rIdCs\"/></a:graphicData></a:graphic></p:graphicFrame>";
+  std::vector<Slide> slides = {
+      {shape("<p:ph type=\"title\"/>", ap(ar("Smart Art"))) + diagram,
+       "<Relationship Id=\"rIdDm\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+       "diagramData\" Target=\"../diagrams/data1.xml\"/>",
+       ""}};
+  std::string data = testing::diagram_data({{0, "规划"}, {1, "预算"}, {0, "Build"}, {1, "Test"}, {2, "Unit"}});
+  EXPECT_EQ(convert_document(testing::pptx(slides, {{"ppt/diagrams/data1.xml", data}}), Format::Pptx),
+            "## Smart Art\n\n- 规划\n  - 预算\n- Build\n  - Test\n    - Unit\n");
+}
+
 TEST(Xlsx, SheetsAsTablesWithSharedStringsAndNumberFormats) {
   std::string styles =
       std::string("<styleSheet ") + testing::kSheetNamespaces +

@@ -9,8 +9,8 @@
 // leave their alternative text), linked ones become an image reference;
 // so do those of the older drawing markup and the picture an embedded
 // object shows in its place.
-// Deleted revisions, hidden text, field instructions and comments leave
-// nothing.
+// The points of a diagram follow its paragraph as a list. Deleted
+// revisions, hidden text, field instructions and comments leave nothing.
 #include <algorithm>
 #include <map>
 #include <optional>
@@ -21,6 +21,7 @@
 #include "convert/markdown/internal_links.hpp"
 #include "convert/markdown/markdown_text.hpp"
 #include "convert/office/field_code.hpp"
+#include "convert/ooxml/diagram_text.hpp"
 #include "convert/ooxml/docx_styles.hpp"
 #include "convert/ooxml/ooxml_readers.hpp"
 #include "convert/xml/xml_stream.hpp"
@@ -37,7 +38,7 @@ struct Paragraph {
   std::string style;
   int outline = -1;
   std::optional<NumberingRef> numbering;
-  BlockWriter text_boxes;
+  BlockWriter text_boxes;  // and diagrams, after the paragraph
   std::vector<std::string> bookmarks;  // begun in it
 };
 
@@ -209,13 +210,6 @@ class DocxReader {
         if (alt.empty()) alt = x.attribute("title");
         continue;
       }
-      if (ns == Ns::Drawing && n == "blip") {
-        std::string id = x.attribute(Ns::OfficeRel, "link");
-        if (const Relationship* r = id.empty() ? nullptr : rels_->by_id(id); r && r->external) image_target = r->target;
-        id = x.attribute(Ns::OfficeRel, "embed");
-        if (const Relationship* r = id.empty() ? nullptr : rels_->by_id(id); r && !r->external) image_part = r->target;
-        continue;
-      }
       // The older drawing markup: a shape's alternative text, its picture
       // (also the one an embedded object shows in its place).
       if (ns == Ns::Vml) {
@@ -226,6 +220,18 @@ class DocxReader {
           if (const Relationship* r = id.empty() ? nullptr : rels_->by_id(id))
             (r->external ? image_target : image_part) = r->target;
         }
+        continue;
+      }
+      if (ns == Ns::Diagram && n == "relIds") {
+        const Relationship* r = rels_->by_id(x.attribute(Ns::OfficeRel, "dm"));
+        if (r && !r->external) write_diagram_text(package_, r->target, p.text_boxes);
+        continue;
+      }
+      if (ns == Ns::Drawing && n == "blip") {
+        std::string id = x.attribute(Ns::OfficeRel, "link");
+        if (const Relationship* r = id.empty() ? nullptr : rels_->by_id(id); r && r->external) image_target = r->target;
+        id = x.attribute(Ns::OfficeRel, "embed");
+        if (const Relationship* r = id.empty() ? nullptr : rels_->by_id(id); r && !r->external) image_part = r->target;
         continue;
       }
       if (ns == Ns::Math && n == "t") {

@@ -4,8 +4,8 @@
 // heading; the text of its content placeholders becomes lists by their
 // levels, other text boxes paragraphs, tables pipe tables, pictures (and
 // those embedded objects show in their place) go with the Markdown,
-// charts leave their words, and the speaker notes a quote at the slide's
-// end.
+// charts leave their words, diagrams their points as a list, and the
+// speaker notes a quote at the slide's end.
 // Dates, footers and slide numbers of the layout are left out.
 #include <algorithm>
 #include <cstdlib>
@@ -17,6 +17,7 @@
 #include "convert/markdown/markdown_text.hpp"
 #include "convert/office/style_names.hpp"
 #include "convert/ooxml/chart_text.hpp"
+#include "convert/ooxml/diagram_text.hpp"
 #include "convert/ooxml/ooxml_readers.hpp"
 #include "convert/xml/xml_stream.hpp"
 
@@ -70,6 +71,9 @@ class SlideReader {
       } else if (x_.is(Ns::Chart, "chart")) {
         const Relationship* r = rels_.by_id(x_.attribute(Ns::OfficeRel, "id"));
         if (r && !r->external) write_chart_text(package_, r->target, body);
+      } else if (x_.is(Ns::Diagram, "relIds")) {
+        const Relationship* r = rels_.by_id(x_.attribute(Ns::OfficeRel, "dm"));
+        if (r && !r->external) write_diagram_text(package_, r->target, body);
       }
     }
   }
