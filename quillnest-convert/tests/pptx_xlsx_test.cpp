@@ -58,6 +58,27 @@ TEST(Pptx, SlidesInOrderWithTitlesListsTablesAndNotes) {
     EXPECT_EQ(convert_document(testing::pptx(slides), f), expected);
 }
 
+// Paragraphs set in a monospace font are lines of one code block, their
+// indentation kept; a paragraph's line breaks stay line breaks.
+TEST(Pptx, CodeBlocksAndLineBreaks) {
+  auto code = [](const std::string& text) { return ar(text, "", "<a:latin typeface=\"Consolas\"/>"); };
+  const std::string br = "<a:br><a:rPr lang=\"en-US\"/></a:br>";
+  std::vector<Slide> slides = {
+      {shape("", ap(ar("Before:")) + ap(code("def f(x):")) + ap(code("    return x * 2")) + ap("") +
+                     ap(code("f(1)") + br + code("f(2)")) + ap(ar("Call ") + code("f(3)") + ar(" inline."))) +
+           shape("<p:ph idx=\"1\"/>", ap(code("x = 1")) + ap(code("y = 2")) +
+                                           ap(code("listed"), "<a:pPr><a:buChar char=\"•\"/></a:pPr>")),
+       "", shape("<p:ph type=\"body\" idx=\"1\"/>", ap(ar("One") + br + ar("two") + br + ar("three")))},
+      {shape("", ap(ar("First line") + br + ar("second line") + br + ar("third line"))) +
+           shape("<p:ph idx=\"1\"/>", ap(ar("Point") + br + ar("its second line"))),
+       "", ""},
+  };
+  EXPECT_EQ(convert_document(testing::pptx(slides), Format::Pptx),
+            "Before:\n\n```\ndef f(x):\n    return x * 2\n\nf(1)\nf(2)\n```\n\nCall `f(3)` inline.\n\n"
+            "```\nx = 1\ny = 2\n```\n\n- `listed`\n\n> One\\\n> two\\\n> three\n\n"
+            "---\n\nFirst line\\\nsecond line\\\nthird line\n\n- Point\\\n  its second line\n");
+}
+
 TEST(Pptx, DiagramsKeepTheirPointsAsAList) {
   std::string diagram =
       "<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"4\" name=\"Diagram 3\"/></p:nvGraphicFramePr><a:graphic>"

@@ -104,8 +104,15 @@ class SlideReader {
     std::vector<std::uint64_t> numbers;
     for (DrawingParagraph& p : paragraphs) {
       budget_.add_items(1);
-      bool bulleted = p.bullet == DrawingParagraph::Bullet::Char || p.bullet == DrawingParagraph::Bullet::Number ||
-                      (role == Role::Body && p.bullet == DrawingParagraph::Bullet::Inherited);
+      bool own_bullet = p.bullet == DrawingParagraph::Bullet::Char || p.bullet == DrawingParagraph::Bullet::Number;
+      // Code keeps its lines and indentation; only a bullet of its own
+      // makes it a list item.
+      if (!own_bullet && p.text.is_code()) {
+        numbers.clear();
+        body.code(p.text);
+        continue;
+      }
+      bool bulleted = own_bullet || (role == Role::Body && p.bullet == DrawingParagraph::Bullet::Inherited);
       if (!bulleted || p.text.empty()) {
         if (!p.text.empty()) numbers.clear();
         body.paragraph(p.text);
