@@ -138,6 +138,30 @@ TEST(Ods, SheetsWithRepeatedRowsAndColumns) {
             "## 数据\n\n| 名称 | 数量 |\n| --- | --- |\n| a | 1.50 |\n| a | 1.50 |\n| 2024-01-31 | 50% |\n");
 }
 
+// A cell's link: an address outside the workbook, or a place in one of
+// its sheets (also one further on), which the note shows under the
+// sheet's heading.
+TEST(Ods, CellLinksStayLinks) {
+  auto cell = [](const std::string& content, const std::string& attributes = "") {
+    return "<table:table-cell office:value-type=\"string\"" + attributes + "><text:p>" + content + "</text:p></table:table-cell>";
+  };
+  auto link = [](const std::string& href, const std::string& text) {
+    return "<text:a xlink:type=\"simple\" xlink:href=\"" + href + "\">" + text + "</text:a>";
+  };
+  std::string body =
+      "<table:table table:name=\"Links\"><table:table-row>" + cell(link("https://example.com/a b", "site")) +
+      cell(link("#'Other Sheet'.A1", "next")) + cell(link("#Links.B2", "here")) + "</table:table-row><table:table-row>" +
+      cell(link("javascript:alert(1)", "script")) + cell(link("#Gone.A1", "gone")) +
+      cell("see " + link("https://example.com/x", "x|y"), " table:number-columns-repeated=\"2\"") +
+      "</table:table-row></table:table>"
+      "<table:table table:name=\"Other Sheet\"><table:table-row>" + cell(link("#$Links.$A$1:.$B$2", "back")) +
+      "</table:table-row></table:table>";
+  EXPECT_EQ(convert_document(odf(kSheet, odf_content("spreadsheet", body)), Format::Ods),
+            "## Links\n\n| [site](https://example.com/a%20b) | [next](#other-sheet) | [here](#links) |  |\n"
+            "| --- | --- | --- | --- |\n| script | gone | [see x\\|y](https://example.com/x) | [see x\\|y](https://example.com/x) |\n\n"
+            "## Other Sheet\n\n| [back](#links) |\n| --- |\n");
+}
+
 TEST(Odp, PagesAsSlides) {
   std::string body =
       "<draw:page draw:name=\"page1\"><draw:frame presentation:class=\"title\"><draw:text-box><text:p>Hello</text:p>"
