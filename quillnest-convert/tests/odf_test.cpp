@@ -178,6 +178,44 @@ TEST(Odp, PagesAsSlides) {
             "## Hello\n\n- Point\n  - Sub\n\n> Say hello.\n\n---\n\nShape text\n\n| k | v |\n| --- | --- |\n");
 }
 
+// A chart is an object of its own in the package, with the table of data
+// it shows inside it; its words come where it stood, as in workbooks and
+// presentations of the other formats.
+TEST(OpenDocument, ChartsLeaveTheirWords) {
+  auto cell = [](const std::string& text) {
+    return "<table:table-cell office:value-type=\"string\"><text:p>" + text + "</text:p></table:table-cell>";
+  };
+  std::string chart =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content " + std::string(testing::kOdfNamespaces) +
+      " xmlns:chart=\"urn:oasis:names:tc:opendocument:xmlns:chart:1.0\"><office:body><office:chart>"
+      "<chart:chart chart:class=\"chart:bar\"><chart:title><text:p>Revenue by quarter</text:p></chart:title>"
+      "<chart:legend/><chart:plot-area><chart:axis chart:dimension=\"x\"><chart:title><text:p>Quarter</text:p>"
+      "</chart:title><chart:categories table:cell-range-address=\"local-table.$A$2:.$A$3\"/></chart:axis>"
+      "<chart:axis chart:dimension=\"y\"><chart:title><text:p>Million yuan</text:p></chart:title></chart:axis>"
+      "<chart:series chart:values-cell-range-address=\"local-table.$B$2:.$B$3\" chart:label-cell-address=\"local-table.$B$1\"/>"
+      "<chart:series chart:values-cell-range-address=\"local-table.$C$2:.$C$3\" chart:label-cell-address=\"local-table.$C$1\"/>"
+      "</chart:plot-area><table:table table:name=\"local-table\"><table:table-header-rows><table:table-row>"
+      "<table:table-cell><text:p/></table:table-cell>" + cell("2024") + cell("2025 *") +
+      "</table:table-row></table:table-header-rows><table:table-rows><table:table-row>" + cell("Q1") +
+      "<table:table-cell office:value-type=\"float\" office:value=\"12\" table:number-columns-repeated=\"2\"><text:p>12</text:p>"
+      "</table:table-cell></table:table-row><table:table-row>" + cell("Q2") + "</table:table-row></table:table-rows>"
+      "</table:table></chart:chart></office:chart></office:body></office:document-content>";
+  const std::string frame = "<draw:frame draw:name=\"Chart\"><draw:object xlink:href=\"./Object 1\" xlink:type=\"simple\">"
+                            "<loext:p xmlns:loext=\"urn:org:documentfoundation:names:experimental:office:xmlns:loext:1.0\"/>"
+                            "</draw:object><draw:image xlink:href=\"./ObjectReplacements/Object 1\"/></draw:frame>";
+  const std::string words = "Revenue by quarter\n\nQuarter\n\nMillion yuan\n\n- 2024\n- 2025 \\*\n\nQ1, Q2\n";
+  std::vector<testing::Part> parts = {{"Object 1/content.xml", chart}, {"ObjectReplacements/Object 1", "SVM1 picture"}};
+  std::string slides = "<draw:page draw:name=\"Results\"><draw:frame presentation:class=\"title\"><draw:text-box><text:p>"
+                       "Results</text:p></draw:text-box></draw:frame>" + frame + "</draw:page>";
+  EXPECT_EQ(convert_document(odf(kSlides, odf_content("presentation", slides), "", "", parts), Format::Odp),
+            "## Results\n\n" + words);
+  // In a text document the picture standing in for the chart is counted
+  // among those no note shows.
+  std::string text = "<text:p>Figure:" + frame + "</text:p><text:p>After.</text:p>";
+  EXPECT_EQ(place_pictures(convert_with_pictures(odf(kText, odf_content("text", text), "", "", parts), Format::Odt), {}),
+            "Figure:\n\n" + words + "\nAfter.\n\n（1 张图片未能保存）\n");
+}
+
 TEST(OpenDocument, EncryptedMissingAndMismatchedParts) {
   std::string encrypted = odf(kText, "not XML at all: encrypted bytes", "",
                               "<manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\">"

@@ -62,6 +62,18 @@ TEST(Pictures, EachFormatKeepsItsPicturesWhereTheyStood) {
   expect_pictures(odf("application/vnd.oasis.opendocument.text", odf_content("text", text), "", "",
                       {{"Pictures/1.png", kPng}, {"Pictures/1.emf", kEmf}}),
                   Format::Odt, {"Before ![A photo](images/1.png) after\n", {"png"}, 0});
+  // A slide's picture, and one anchored to the page of a text document.
+  std::string page = "<draw:page><draw:frame><draw:image xlink:href=\"Pictures/1.png\"/><svg:title>Slide photo</svg:title>"
+                     "</draw:frame><draw:frame><draw:image xlink:href=\"Pictures/1.emf\"/><svg:desc>Clip art</svg:desc>"
+                     "</draw:frame></draw:page>";
+  expect_pictures(odf("application/vnd.oasis.opendocument.presentation", odf_content("presentation", page), "", "",
+                      {{"Pictures/1.png", kPng}, {"Pictures/1.emf", kEmf}}),
+                  Format::Odp, {"![Slide photo](images/1.png)\n\nClip art\n\n（1 张图片未能保存）\n", {"png"}, 1});
+  std::string anchored = "<text:p>Text</text:p><draw:frame text:anchor-type=\"page\"><draw:image xlink:href=\"Pictures/1.png\"/>"
+                         "</draw:frame>";
+  expect_pictures(odf("application/vnd.oasis.opendocument.text", odf_content("text", anchored), "", "",
+                      {{"Pictures/1.png", kPng}}),
+                  Format::Odt, {"Text\n\n![](images/1.png)\n", {"png"}, 0});
 
   std::string pic = "<p:pic><p:nvPicPr><p:cNvPr id=\"4\" name=\"Picture\" descr=\"Team photo\"/></p:nvPicPr>"
                     "<p:blipFill><a:blip r:embed=\"rIdPic\"/></p:blipFill></p:pic>";

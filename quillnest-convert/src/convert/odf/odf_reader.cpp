@@ -220,8 +220,11 @@ void presentation(XmlStream& x, const OdfStyles& styles, ZipArchive& zip, Pictur
       } else if (x.is(Ns::Draw, "frame") && (cls == "date-time" || cls == "footer" || cls == "page-number" ||
                                              cls == "header")) {
         x.skip();
+      } else if (x.is(Ns::Draw, "frame")) {
+        // Text frames, pictures, tables and charts in frames.
+        text.frame_block(body);
       } else if (x.ns() == Ns::Draw) {
-        // Text frames, shapes with text, groups of them, tables in frames.
+        // Shapes with text, groups of them and of frames.
         text.blocks(body);
       }
     }

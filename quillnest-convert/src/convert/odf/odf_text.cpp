@@ -5,6 +5,7 @@
 
 #include "convert/limits.hpp"
 #include "convert/markdown/markdown_text.hpp"
+#include "convert/odf/odf_chart.hpp"
 #include "convert/ooxml/package.hpp"
 #include "convert/xml/xml_stream.hpp"
 #include "text/ascii.hpp"
@@ -30,7 +31,7 @@ bool is_left_out(const XmlStream& x) {
              n == "variable-decls" || n == "user-field-decls" || n == "index-title-template" ||
              n == "table-of-content-source" || n == "alphabetical-index-source";
     case Ns::Table: return n == "named-expressions" || n == "table-columns" || n == "table-column";
-    case Ns::Draw: return n == "object" || n == "object-ole";
+    case Ns::Draw: return n == "object-ole";
     default: return false;
   }
 }
@@ -56,8 +57,26 @@ void OdfText::blocks(BlockWriter& out) {
       list(out, 0, x_.attribute(Ns::Text, "style-name"));
     } else if (x_.is(Ns::Table, "table")) {
       out.table(table());
+    } else if (x_.is(Ns::Draw, "frame")) {
+      frame_block(out);
+    } else if (x_.is(Ns::Draw, "object")) {
+      object(out);
     }
   }
+}
+
+void OdfText::frame_block(BlockWriter& out) {
+  RichText picture;
+  BlockWriter boxes;
+  frame(picture, boxes);
+  out.paragraph(picture);
+  out.append(std::move(boxes));
+}
+
+void OdfText::object(BlockWriter& out) {
+  std::string href = x_.attribute(Ns::XLink, "href");
+  if (!href.empty() && href.find(':') == std::string::npos) write_odf_chart_text(zip_, resolve_part("", href), out);
+  x_.skip();
 }
 
 void OdfText::paragraph(BlockWriter& out) {
@@ -193,6 +212,10 @@ void OdfText::frame(RichText& text, BlockWriter& boxes) {
       x_.skip();
     } else if (x_.is(Ns::Draw, "text-box")) {
       blocks(boxes);
+    } else if (x_.is(Ns::Table, "table")) {
+      boxes.table(table());
+    } else if (x_.is(Ns::Draw, "object")) {
+      object(boxes);
     } else if (x_.ns() == Ns::Svg && (x_.name() == "title" || x_.name() == "desc")) {
       std::string t = x_.element_text();
       if (alt.empty()) alt = t;

@@ -1,8 +1,8 @@
 // The text of OpenDocument files, shared by text documents and the text
 // boxes of presentations: headings by outline level, paragraphs, code and
 // quotes by style, nested lists numbered by their list style, tables,
-// spans, links, notes and frames. Tracked deletions, annotations and
-// ruby text leave nothing.
+// spans, links, notes, frames and the words of charts. Tracked deletions,
+// annotations and ruby text leave nothing.
 #pragma once
 
 #include <string>
@@ -28,6 +28,9 @@ class OdfText {
 
   // The block content of the current element, to its end.
   void blocks(BlockWriter& out);
+  // A frame that stands among blocks (on a slide, anchored to the page):
+  // its picture a paragraph of its own, then its text boxes.
+  void frame_block(BlockWriter& out);
   // The inline content of the current element (a paragraph or heading),
   // to its end; the blocks of text boxes in it go to `boxes`.
   void inlines(RichText& text, BlockWriter& boxes, TextStyle base = {});
@@ -41,6 +44,8 @@ class OdfText {
   // The text of a table cell's paragraphs, on one line.
   std::string cell_text();
   void frame(RichText& text, BlockWriter& boxes);
+  // An embedded object: the words of a chart.
+  void object(BlockWriter& out);
   // The bookmarks met since the `from`th stand in the text just read: a
   // heading (its text `text`, anchor `anchor`) or, with no anchor, a
   // paragraph holding `text`.

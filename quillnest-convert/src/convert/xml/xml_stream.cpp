@@ -20,7 +20,7 @@ struct KnownNamespace {
   Ns ns;
 };
 
-constexpr std::array<KnownNamespace, 38> kNamespaces{{
+constexpr std::array<KnownNamespace, 39> kNamespaces{{
     {"http://schemas.openxmlformats.org/wordprocessingml/2006/main", Ns::Word},
     {"http://purl.oclc.org/ooxml/wordprocessingml/main", Ns::Word},
     {"http://schemas.openxmlformats.org/drawingml/2006/main", Ns::Drawing},
@@ -48,6 +48,7 @@ constexpr std::array<KnownNamespace, 38> kNamespaces{{
     {"urn:oasis:names:tc:opendocument:xmlns:table:1.0", Ns::Table},
     {"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0", Ns::Draw},
     {"urn:oasis:names:tc:opendocument:xmlns:presentation:1.0", Ns::PresentationOdf},
+    {"urn:oasis:names:tc:opendocument:xmlns:chart:1.0", Ns::ChartOdf},
     {"urn:oasis:names:tc:opendocument:xmlns:style:1.0", Ns::Style},
     {"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0", Ns::Fo},
     {"http://www.w3.org/1999/xlink", Ns::XLink},

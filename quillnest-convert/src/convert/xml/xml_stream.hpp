@@ -29,7 +29,7 @@ enum class Ns : std::uint8_t {
   // the older drawing markup (VML) kept in OOXML
   Vml, VmlOffice,
   // OpenDocument
-  Office, Text, Table, Draw, PresentationOdf, Style, Fo, XLink, Svg, Manifest,
+  Office, Text, Table, Draw, PresentationOdf, ChartOdf, Style, Fo, XLink, Svg, Manifest,
   // EPUB
   Container, Opf, XmlEnc,
 };
