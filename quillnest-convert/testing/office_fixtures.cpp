@@ -261,4 +261,29 @@ std::string xhtml(std::string_view title, std::string_view body) {
          "<head><title>" + std::string(title) + "</title></head><body>" + std::string(body) + "</body></html>";
 }
 
+std::string rtf_escaped(std::string_view utf8) {
+  std::string out;
+  auto unit = [&](char32_t u) {
+    out += "\\u" + std::to_string(u > 0x7FFF ? static_cast<int>(u) - 65536 : static_cast<int>(u)) + "\\'3f";
+  };
+  for (size_t i = 0; i < utf8.size();) {
+    auto b = static_cast<unsigned char>(utf8[i]);
+    if (b < 0x80) {
+      out += utf8[i++];
+      continue;
+    }
+    int length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+    char32_t cp = b & (0x3F >> (length - 1));
+    for (int k = 1; k < length; ++k) cp = cp << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    i += static_cast<size_t>(length);
+    if (cp > 0xFFFF) {
+      unit(0xD800 + ((cp - 0x10000) >> 10));
+      unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+      unit(cp);
+    }
+  }
+  return out;
+}
+
 }  // namespace quillnest::convert::testing

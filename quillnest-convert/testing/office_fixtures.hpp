@@ -78,4 +78,8 @@ std::string epub(const std::vector<EpubItem>& items, const std::vector<Part>& ex
 // An XHTML page around `body`.
 std::string xhtml(std::string_view title, std::string_view body);
 
+// UTF-8 text as RTF writes it: characters past ASCII as \uN (signed 16-bit
+// units) with a one-byte fallback.
+std::string rtf_escaped(std::string_view utf8);
+
 }  // namespace quillnest::convert::testing

@@ -14,6 +14,7 @@
 #include "convert/html/nesting_estimate.hpp"
 #include "convert/html/xhtml.hpp"
 #include "convert/markdown/markdown_text.hpp"
+#include "convert/markdown/script_text.hpp"
 #include "text/ascii.hpp"
 
 namespace quillnest::convert {
@@ -37,6 +38,7 @@ enum class Role {
   Emphasis,
   Strike,
   Code,
+  Script,  // sup, sub
   Term,  // dt: a paragraph of its own, in bold
 };
 
@@ -77,13 +79,14 @@ Role role_of(const GumboNode* node) {
     case GUMBO_TAG_DEL: case GUMBO_TAG_S: case GUMBO_TAG_STRIKE: return Role::Strike;
     case GUMBO_TAG_CODE: case GUMBO_TAG_KBD: case GUMBO_TAG_SAMP: case GUMBO_TAG_TT: return Role::Code;
     case GUMBO_TAG_DT: return Role::Term;
+    case GUMBO_TAG_SUP: case GUMBO_TAG_SUB: return Role::Script;
     default: return Role::Transparent;
   }
 }
 
 bool is_inline_markup(Role role) {
   return role == Role::Image || role == Role::Link || role == Role::Strong || role == Role::Emphasis ||
-         role == Role::Strike || role == Role::Code;
+         role == Role::Strike || role == Role::Code || role == Role::Script;
 }
 
 bool is_element(const GumboNode* node) {
@@ -428,6 +431,7 @@ class Renderer {
         return;
       }
       case Role::Link: return link(node, text, depth, range);
+      case Role::Script: return script(node, text, depth, range);
       case Role::Strong: return wrapped(node, "**", text, depth, range);
       case Role::Emphasis: return wrapped(node, "*", text, depth, range);
       case Role::Strike: return wrapped(node, "~~", text, depth, range);
@@ -445,6 +449,24 @@ class Renderer {
     if (leading) text.add_space();
     if (!body.empty()) text.add_markup(std::string(marker) + body + std::string(marker));
     if (trailing) text.add_space();
+  }
+
+  // Raised or lowered text: characters of its kind (x², H₂O), else a word
+  // of its own beside the letters it is set against.
+  void script(const GumboNode* node, InlineText& text, unsigned depth, Range range) {
+    std::string raw;
+    raw_text(node, raw, ' ', range);
+    std::string word = one_line(raw);
+    Script kind = node->v.element.tag == GUMBO_TAG_SUP ? Script::Super : Script::Sub;
+    if (std::optional<std::string> raised = unicode_script(word, kind)) {
+      if (raw.front() != word.front()) text.add_space();
+      text.add_markup(*raised);
+      if (raw.back() != word.back()) text.add_space();
+      return;
+    }
+    if (text.ends_with_letter() && starts_with_letter(word)) text.add_space();
+    inlines(node, text, depth, range);
+    if (ends_with_letter(word)) text.end_word();
   }
 
   std::string target(std::string_view raw, bool image) {

@@ -3,12 +3,15 @@
 // Markdown already written (links, images, note references). Rendering
 // merges runs of equal formatting, keeps white space outside emphasis
 // markers and escapes the text, so that no document character becomes
-// Markdown or HTML.
+// Markdown or HTML. Superscripts and subscripts become characters of their
+// kind, or words of their own.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "convert/markdown/script_text.hpp"
 
 namespace quillnest::convert {
 
@@ -17,6 +20,7 @@ struct TextStyle {
   bool italic = false;
   bool strike = false;
   bool code = false;
+  Script script = Script::None;
 
   bool operator==(const TextStyle&) const = default;
 };

@@ -18,7 +18,7 @@ using Node = XmlStream::Node;
 
 TextStyle merged(TextStyle outer, TextStyle inner) {
   return {outer.bold || inner.bold, outer.italic || inner.italic, outer.strike || inner.strike,
-          outer.code || inner.code};
+          outer.code || inner.code, inner.script != Script::None ? inner.script : outer.script};
 }
 
 // Elements whose content is not the document's text.

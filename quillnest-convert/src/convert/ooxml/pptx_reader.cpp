@@ -156,6 +156,8 @@ class SlideReader {
         style.italic = on(x_.attribute("i"));
         std::string strike = x_.attribute("strike");
         style.strike = !strike.empty() && strike != "noStrike";
+        int baseline = std::atoi(x_.attribute("baseline").c_str());  // in thousandths of a percent
+        style.script = baseline > 0 ? Script::Super : baseline < 0 ? Script::Sub : Script::None;
         run_properties(style, link);
       } else if (n == "t") {
         std::string t = x_.element_text();

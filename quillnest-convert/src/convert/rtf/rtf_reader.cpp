@@ -59,9 +59,10 @@ struct CharFormat {
   bool bold = false, italic = false, strike = false, hidden = false;
   bool monospace = false;   // of the font
   bool code_style = false;  // a character style of code
+  Script script = Script::None;
   int code_page = 0;        // of the font; 0: the document's
 
-  TextStyle style() const { return {bold, italic, strike, monospace || code_style}; }
+  TextStyle style() const { return {bold, italic, strike, monospace || code_style, script}; }
 };
 
 // Word 6's numbering: a paragraph numbered or bulleted, or one that
@@ -94,7 +95,7 @@ enum class W : std::uint8_t {
   Ansi, Mac, Pc, Pca, Ansicpg, Deff, Uc, U,
   Par, Sect, Page, Line, Tab, Cell, Row, Nestcell, Nestrow,
   Emdash, Endash, Emspace, Enspace, Qmspace, Bullet, Lquote, Rquote, Ldblquote, Rdblquote,
-  Plain, B, I, Strike, Striked, V, F, Cs,
+  Plain, B, I, Strike, Striked, V, F, Cs, Super, Sub, Nosupersub,
   Pard, S, Outlinelevel, Ls, Ilvl, Intbl, Itap, Pnlvlblt, Pnlvlbody, Pnlvl, Pnlvlcont, Pnstart,
   Fcharset, Cpg, Sbasedon, List, Listlevel, Levelnfc, Levelstartat, Listid, Listoverride,
 };
@@ -115,7 +116,8 @@ const std::unordered_map<std::string_view, W>& words() {
         {"qmspace", W::Qmspace}, {"bullet", W::Bullet}, {"lquote", W::Lquote}, {"rquote", W::Rquote},
         {"ldblquote", W::Ldblquote}, {"rdblquote", W::Rdblquote},
         {"plain", W::Plain}, {"b", W::B}, {"i", W::I}, {"strike", W::Strike}, {"striked", W::Striked},
-        {"v", W::V}, {"deleted", W::V}, {"f", W::F}, {"cs", W::Cs},
+        {"v", W::V}, {"deleted", W::V}, {"f", W::F}, {"cs", W::Cs}, {"super", W::Super}, {"sub", W::Sub},
+        {"nosupersub", W::Nosupersub},
         {"pard", W::Pard}, {"s", W::S}, {"outlinelevel", W::Outlinelevel}, {"ls", W::Ls}, {"ilvl", W::Ilvl},
         {"intbl", W::Intbl}, {"itap", W::Itap}, {"pnlvlblt", W::Pnlvlblt}, {"pnlvlbody", W::Pnlvlbody},
         {"pnlvl", W::Pnlvl}, {"pnlvlcont", W::Pnlvlcont}, {"pnstart", W::Pnstart},
@@ -540,6 +542,9 @@ class RtfReader {
       case W::Strike: g.chr.strike = toggle(t); break;
       case W::Striked: g.chr.strike = t.has_param && param != 0; break;
       case W::V: g.chr.hidden = toggle(t); break;
+      case W::Super: g.chr.script = Script::Super; break;
+      case W::Sub: g.chr.script = Script::Sub; break;
+      case W::Nosupersub: g.chr.script = Script::None; break;
       case W::F:
         if (dest == Dest::FontTable) fonts_.begin(param);
         else if (dest == Dest::StyleSheet) styles_.monospace(fonts_.font(param).monospace);

@@ -1,0 +1,95 @@
+// One feature of documents in every format that has it, written as each
+// format writes it: the same sentence must come out the same.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "convert/convert.hpp"
+#include "convert/html/html_to_markdown.hpp"
+#include "office_fixtures.hpp"
+
+namespace quillnest::convert {
+namespace {
+
+using namespace testing;
+
+enum class Raise { None, Up, Down };
+
+// A piece of a paragraph: plain text, or raised (superscript) or lowered
+// (subscript) text.
+struct Piece {
+  std::string text;
+  Raise script = Raise::None;
+};
+
+std::string docx_run(const Piece& p) {
+  std::string props = p.script == Raise::Up ? "<w:rPr><w:vertAlign w:val=\"superscript\"/></w:rPr>"
+                      : p.script == Raise::Down ? "<w:rPr><w:vertAlign w:val=\"subscript\"/></w:rPr>"
+                                                : "";
+  return "<w:r>" + props + "<w:t xml:space=\"preserve\">" + p.text + "</w:t></w:r>";
+}
+
+std::string odt_span(const Piece& p) {
+  if (p.script == Raise::None) return p.text;
+  return std::string("<text:span text:style-name=\"") + (p.script == Raise::Up ? "Up" : "Down") + "\">" + p.text +
+         "</text:span>";
+}
+
+std::string rtf_group(const Piece& p) {
+  if (p.script == Raise::None) return rtf_escaped(p.text);
+  return std::string(p.script == Raise::Up ? "{\\super " : "{\\sub ") + rtf_escaped(p.text) + "}";
+}
+
+std::string pptx_run(const Piece& p) {
+  std::string baseline = p.script == Raise::Up ? " baseline=\"30000\"" : p.script == Raise::Down ? " baseline=\"-25000\"" : "";
+  return "<a:r><a:rPr lang=\"en-US\"" + baseline + "/><a:t>" + p.text + "</a:t></a:r>";
+}
+
+std::string html_piece(const Piece& p) {
+  if (p.script == Raise::None) return p.text;
+  const char* tag = p.script == Raise::Up ? "sup" : "sub";
+  return std::string("<") + tag + ">" + p.text + "</" + tag + ">";
+}
+
+// The paragraph in every format, converted.
+std::vector<std::pair<std::string, std::string>> in_every_format(const std::vector<Piece>& pieces) {
+  auto joined = [&](const std::function<std::string(const Piece&)>& piece) {
+    std::string out;
+    for (const Piece& p : pieces) out += piece(p);
+    return out;
+  };
+  const std::string odt_styles =
+      "<style:style style:name=\"Up\" style:family=\"text\"><style:text-properties style:text-position=\"super 58%\"/>"
+      "</style:style><style:style style:name=\"Down\" style:family=\"text\"><style:text-properties "
+      "style:text-position=\"-33% 58%\"/></style:style>";
+  std::string slide = "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"s\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr/><p:txBody>"
+                      "<a:bodyPr/><a:p>" + joined(pptx_run) + "</a:p></p:txBody></p:sp>";
+  return {
+      {"docx", convert_document(docx("<w:p>" + joined(docx_run) + "</w:p>"), Format::Docx)},
+      {"odt", convert_document(odf("application/vnd.oasis.opendocument.text",
+                                   odf_content("text", "<text:p>" + joined(odt_span) + "</text:p>", odt_styles)),
+                               Format::Odt)},
+      {"rtf", convert_document("{\\rtf1\\ansi " + joined(rtf_group) + "\\par}", Format::Rtf)},
+      {"pptx", convert_document(pptx({{slide, "", ""}}), Format::Pptx)},
+      {"html", html_to_markdown("<p>" + joined(html_piece) + "</p>")},
+  };
+}
+
+TEST(AcrossFormats, SuperscriptsAndSubscriptsKeepTheWordBoundary) {
+  struct Case {
+    std::vector<Piece> pieces;
+    const char* markdown;
+  } cases[] = {
+      {{{"E = mc"}, {"2", Raise::Up}, {" and H"}, {"2", Raise::Down}, {"O"}}, "E = mc² and H₂O\n"},
+      {{{"10"}, {"\xE2\x88\x92" "3", Raise::Up}, {" and x"}, {"(n+1)", Raise::Up}}, "10⁻³ and x⁽ⁿ⁺¹⁾\n"},
+      {{{"x"}, {"superscript", Raise::Up}, {" and y"}, {"subscript", Raise::Down}, {"word"}},
+       "x superscript and y subscript word\n"},
+      {{{"the 1"}, {"st", Raise::Up}, {" note"}, {"[2]", Raise::Up}, {" and 文字"}, {"注", Raise::Up}},
+       "the 1st note\\[2\\] and 文字注\n"},
+  };
+  for (const Case& c : cases)
+    for (const auto& [format, markdown] : in_every_format(c.pieces)) EXPECT_EQ(markdown, c.markdown) << format;
+}
+
+}  // namespace
+}  // namespace quillnest::convert
