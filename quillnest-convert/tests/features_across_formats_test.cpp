@@ -91,5 +91,38 @@ TEST(AcrossFormats, SuperscriptsAndSubscriptsKeepTheWordBoundary) {
     for (const auto& [format, markdown] : in_every_format(c.pieces)) EXPECT_EQ(markdown, c.markdown) << format;
 }
 
+// Word writes a drop cap as a paragraph of its own, framed beside the one
+// it begins; OpenDocument as a property of the paragraph.
+TEST(AcrossFormats, ADropCapStaysWithItsWord) {
+  const std::string frame = "<w:framePr w:dropCap=\"drop\" w:lines=\"3\" w:wrap=\"around\" w:vAnchor=\"text\" w:hAnchor=\"text\"/>";
+  auto docx_para = [](const std::string& props, const std::string& runs) {
+    return "<w:p><w:pPr>" + props + "</w:pPr>" + runs + "</w:p>";
+  };
+  auto run = [](const std::string& text, const std::string& props = "") {
+    return "<w:r><w:rPr>" + props + "</w:rPr><w:t xml:space=\"preserve\">" + text + "</w:t></w:r>";
+  };
+  std::string word = docx_para("<w:keepNext/>" + frame + "<w:spacing w:after=\"0\"/>", run("D", "<w:sz w:val=\"110\"/>")) +
+                     docx_para("", run("rop cap, ") + run("bold", "<w:b/>") + run(" after it.")) +
+                     docx_para(frame, run("T")) + docx_para("<w:pStyle w:val=\"Heading1\"/>", run("itle")) +
+                     docx_para(frame, run("E"));
+  std::string rtf = "{\\rtf1\\ansi \\pard\\plain\\keepn\\dropcapli3\\dropcapt1\\absw0\\dxfrtext180 {\\fs110 D}\\par"
+                    "\\pard\\plain rop cap, {\\b bold} after it.\\par"
+                    "\\pard\\dropcapli2\\dropcapt2 T\\par\\pard\\outlinelevel0 itle\\par\\pard\\dropcapt1 E\\par}";
+  std::string odt = odf("application/vnd.oasis.opendocument.text",
+                        odf_content("text",
+                                    "<text:p text:style-name=\"Drop\">Drop cap, <text:span text:style-name=\"B\">bold</text:span> "
+                                    "after it.</text:p><text:h text:outline-level=\"1\">Title</text:h><text:p>E</text:p>",
+                                    "<style:style style:name=\"Drop\" style:family=\"paragraph\"><style:paragraph-properties>"
+                                    "<style:drop-cap style:lines=\"3\" style:length=\"1\"/></style:paragraph-properties></style:style>"
+                                    "<style:style style:name=\"B\" style:family=\"text\"><style:text-properties "
+                                    "fo:font-weight=\"bold\"/></style:style>"));
+  const std::string styles = std::string("<w:styles ") + kWordNamespaces +
+                             "><w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:name w:val=\"heading 1\"/></w:style></w:styles>";
+  const char* markdown = "Drop cap, **bold** after it.\n\n# Title\n\nE\n";
+  EXPECT_EQ(convert_document(docx(word, "", {{"word/styles.xml", styles}}), Format::Docx), markdown);
+  EXPECT_EQ(convert_document(rtf, Format::Rtf), markdown);
+  EXPECT_EQ(convert_document(odt, Format::Odt), markdown);
+}
+
 }  // namespace
 }  // namespace quillnest::convert

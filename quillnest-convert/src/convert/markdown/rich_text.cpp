@@ -122,6 +122,13 @@ void RichText::add_text(std::string_view text, TextStyle style) {
   pieces_.push_back({Kind::Text, std::string(text), style});
 }
 
+void RichText::append(const RichText& other) {
+  for (const Piece& p : other.pieces_) {
+    if (p.kind == Kind::Text) add_text(p.text, p.style);
+    else pieces_.push_back(p);
+  }
+}
+
 void RichText::add_break() { pieces_.push_back({Kind::Break, {}, {}}); }
 
 void RichText::add_markup(std::string markdown) {

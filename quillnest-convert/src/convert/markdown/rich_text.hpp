@@ -31,6 +31,9 @@ class RichText {
   void add_break();
   // Markdown that is already written; it counts as content.
   void add_markup(std::string markdown);
+  // The pieces of `other` after these (a drop cap's letter before the rest
+  // of its word).
+  void append(const RichText& other);
   bool empty() const { return pieces_.empty(); }
   // Whether all its text is set as code (in a monospace font), leaving
   // out white space, and there is some: a line of a code block.

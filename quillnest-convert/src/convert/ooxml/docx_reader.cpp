@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "convert/markdown/block_writer.hpp"
@@ -38,6 +39,7 @@ struct Paragraph {
   std::string style;
   int outline = -1;
   std::optional<NumberingRef> numbering;
+  bool drop_cap = false;  // the first letters of the paragraph after it
   BlockWriter text_boxes;  // and diagrams, after the paragraph
   std::vector<std::string> bookmarks;  // begun in it
 };
@@ -65,6 +67,8 @@ class DocxReader {
       while (x.next())
         if (x.node() == Node::Start && x.is(Ns::Word, "body")) blocks(x, out);
     }
+    // A drop cap that begins no paragraph.
+    out.paragraph(drop_cap_);
     budget().check_time();
     notes(rels, out);
     return internal_.resolve(out.finish());
@@ -100,6 +104,14 @@ class DocxReader {
 
   void write(Paragraph& p, BlockWriter& out) {
     budget().add_items(1);
+    if (p.drop_cap) {
+      drop_cap_.append(p.text);
+      return;
+    }
+    if (!drop_cap_.empty()) {
+      drop_cap_.append(p.text);
+      p.text = std::exchange(drop_cap_, {});
+    }
     ParagraphStyle style = styles_.paragraph(p.style);
     int heading = p.outline >= 0 ? (p.outline < 9 ? p.outline + 1 : 0) : style.heading;
     std::optional<NumberingRef> numbering = p.numbering ? p.numbering : style.numbering;
@@ -308,6 +320,10 @@ class DocxReader {
       } else if (n == "outlineLvl") {
         std::string v = x.attribute(Ns::Word, "val");
         p.outline = v.empty() ? -1 : std::clamp(std::atoi(v.c_str()), 0, 9);
+      } else if (n == "framePr") {
+        std::string drop = x.attribute(Ns::Word, "dropCap");
+        p.drop_cap = drop == "drop" || drop == "margin";
+        x.skip();
       } else if (n == "numPr") {
         NumberingRef ref;
         int num_depth = x.enter();
@@ -441,6 +457,7 @@ class DocxReader {
   std::vector<Field> fields_;
   std::vector<Note> notes_;
   InternalLinks internal_;
+  RichText drop_cap_;  // waiting for the paragraph it begins
 };
 
 }  // namespace

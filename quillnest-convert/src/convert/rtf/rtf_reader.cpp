@@ -78,6 +78,7 @@ struct ParaFormat {
   int old_level = 0;
   int old_start = 1;
   int table_level = 0;  // 1 in a table, 2 in a table in one of its cells, ...
+  bool drop_cap = false;  // the first letters of the paragraph after it
 };
 
 struct Group {
@@ -96,7 +97,7 @@ enum class W : std::uint8_t {
   Par, Sect, Page, Line, Tab, Cell, Row, Nestcell, Nestrow,
   Emdash, Endash, Emspace, Enspace, Qmspace, Bullet, Lquote, Rquote, Ldblquote, Rdblquote,
   Plain, B, I, Strike, Striked, V, F, Cs, Super, Sub, Nosupersub,
-  Pard, S, Outlinelevel, Ls, Ilvl, Intbl, Itap, Pnlvlblt, Pnlvlbody, Pnlvl, Pnlvlcont, Pnstart,
+  Pard, S, Outlinelevel, Ls, Ilvl, Intbl, Itap, Pnlvlblt, Pnlvlbody, Pnlvl, Pnlvlcont, Pnstart, Dropcapt,
   Fcharset, Cpg, Sbasedon, List, Listlevel, Levelnfc, Levelstartat, Listid, Listoverride,
 };
 
@@ -120,7 +121,7 @@ const std::unordered_map<std::string_view, W>& words() {
         {"nosupersub", W::Nosupersub},
         {"pard", W::Pard}, {"s", W::S}, {"outlinelevel", W::Outlinelevel}, {"ls", W::Ls}, {"ilvl", W::Ilvl},
         {"intbl", W::Intbl}, {"itap", W::Itap}, {"pnlvlblt", W::Pnlvlblt}, {"pnlvlbody", W::Pnlvlbody},
-        {"pnlvl", W::Pnlvl}, {"pnlvlcont", W::Pnlvlcont}, {"pnstart", W::Pnstart},
+        {"pnlvl", W::Pnlvl}, {"pnlvlcont", W::Pnlvlcont}, {"pnstart", W::Pnstart}, {"dropcapt", W::Dropcapt},
         {"fcharset", W::Fcharset}, {"cpg", W::Cpg}, {"sbasedon", W::Sbasedon}, {"list", W::List},
         {"listlevel", W::Listlevel}, {"levelnfc", W::Levelnfc}, {"levelnfcn", W::Levelnfc},
         {"levelstartat", W::Levelstartat}, {"listid", W::Listid}, {"listoverride", W::Listoverride},
@@ -183,6 +184,7 @@ struct Story {
   size_t note = 0;   // its index among the notes
   ListNumbers old_numbers;
   bool after_old_item = false;
+  RichText drop_cap;  // waiting for the paragraph it begins
 };
 
 struct Field {
@@ -577,6 +579,7 @@ class RtfReader {
       case W::Pnlvl: old_list(g.para, OldList::Numbered, t.has_param ? param : 1); break;
       case W::Pnlvlcont: old_list(g.para, OldList::Continued, 1); break;
       case W::Pnstart: g.para.old_start = std::max(param, 0); break;
+      case W::Dropcapt: g.para.drop_cap = param > 0; break;
 
       case W::Fcharset: if (dest == Dest::FontTable) fonts_.charset(param); break;
       case W::Cpg: if (dest == Dest::FontTable) fonts_.code_page(param); break;
@@ -766,11 +769,20 @@ class RtfReader {
       }
     }
     flush_table(s);
+    s.out.paragraph(s.drop_cap);
   }
 
   void write(Story& s, const ParaFormat& p) {
     budget_.add_items(1);
     RichText text = std::exchange(s.para, RichText{});
+    if (p.drop_cap) {
+      s.drop_cap.append(text);
+      return;
+    }
+    if (!s.drop_cap.empty()) {
+      s.drop_cap.append(text);
+      text = std::exchange(s.drop_cap, {});
+    }
     RtfStyles::Paragraph style = styles_.paragraph(p.style);
     int heading = p.outline >= 0 ? (p.outline < 9 ? p.outline + 1 : 0) : style.heading;
     // An empty item, or a paragraph that continues one, keeps the count.
