@@ -124,5 +124,60 @@ TEST(AcrossFormats, ADropCapStaysWithItsWord) {
   EXPECT_EQ(convert_document(odt, Format::Odt), markdown);
 }
 
+// A table cell holds one line: the items of a list in it keep their
+// markers, so that they do not run together.
+TEST(AcrossFormats, ListsInATableCellKeepTheirItemsApart) {
+  const char* markdown = "| Fruit | Steps |\n| --- | --- |\n| Kinds: • apple • pear | 1. wash 2. cut • thin |\n";
+
+  auto wp = [](const std::string& text, const std::string& num = "", int level = 0) {
+    std::string props = num.empty() ? "" : "<w:pPr><w:numPr><w:ilvl w:val=\"" + std::to_string(level) +
+                                               "\"/><w:numId w:val=\"" + num + "\"/></w:numPr></w:pPr>";
+    return "<w:p>" + props + "<w:r><w:t>" + text + "</w:t></w:r></w:p>";
+  };
+  auto wc = [](const std::string& paragraphs) { return "<w:tc>" + paragraphs + "</w:tc>"; };
+  std::string numbering = std::string("<w:numbering ") + kWordNamespaces +
+                          "><w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"bullet\"/></w:lvl>"
+                          "</w:abstractNum><w:abstractNum w:abstractNumId=\"1\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"decimal\"/>"
+                          "</w:lvl><w:lvl w:ilvl=\"1\"><w:numFmt w:val=\"bullet\"/></w:lvl></w:abstractNum>"
+                          "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num><w:num w:numId=\"2\">"
+                          "<w:abstractNumId w:val=\"1\"/></w:num></w:numbering>";
+  std::string word = "<w:tbl><w:tr>" + wc(wp("Fruit")) + wc(wp("Steps")) + "</w:tr><w:tr>" +
+                     wc(wp("Kinds:") + wp("apple", "1") + wp("pear", "1")) +
+                     wc(wp("wash", "2") + wp("cut", "2") + wp("thin", "2", 1)) + "</w:tr></w:tbl>";
+  EXPECT_EQ(convert_document(docx(word, "", {{"word/numbering.xml", numbering}}), Format::Docx), markdown) << "docx";
+
+  auto tp = [](const std::string& text) { return "<text:p>" + text + "</text:p>"; };
+  auto item = [&](const std::string& text) { return "<text:list-item>" + tp(text) + "</text:list-item>"; };
+  auto tc = [](const std::string& content) { return "<table:table-cell>" + content + "</table:table-cell>"; };
+  std::string table = "<table:table><table:table-row>" + tc(tp("Fruit")) + tc(tp("Steps")) + "</table:table-row><table:table-row>" +
+                      tc(tp("Kinds:") + "<text:list text:style-name=\"Dots\">" + item("apple") + item("pear") + "</text:list>") +
+                      tc("<text:list text:style-name=\"Steps\">" + item("wash") + "<text:list-item>" + tp("cut") +
+                         "<text:list>" + item("thin") + "</text:list></text:list-item></text:list>") +
+                      "</table:table-row></table:table>";
+  std::string list_styles =
+      "<text:list-style style:name=\"Dots\"><text:list-level-style-bullet text:level=\"1\"/></text:list-style>"
+      "<text:list-style style:name=\"Steps\"><text:list-level-style-number text:level=\"1\"/>"
+      "<text:list-level-style-bullet text:level=\"2\"/></text:list-style>";
+  EXPECT_EQ(convert_document(odf("application/vnd.oasis.opendocument.text", odf_content("text", table, list_styles)),
+                             Format::Odt),
+            markdown)
+      << "odt";
+
+  std::string rtf =
+      "{\\rtf1\\ansi{\\*\\listtable{\\list{\\listlevel\\levelnfc23}\\listid1}{\\list{\\listlevel\\levelnfc0}"
+      "{\\listlevel\\levelnfc23}\\listid2}}{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}"
+      "{\\listoverride\\listid2\\ls2}}"
+      "\\trowd\\cellx3000\\cellx6000\\pard\\intbl Fruit\\cell Steps\\cell\\row"
+      "\\trowd\\cellx3000\\cellx6000\\pard\\intbl Kinds:\\par{\\listtext\\'95\\tab}\\pard\\intbl\\ls1 apple\\par"
+      "{\\listtext\\'95\\tab}pear\\cell{\\listtext 1.\\tab}\\pard\\intbl\\ls2 wash\\par{\\listtext 2.\\tab}cut\\par"
+      "\\pard\\intbl\\ls2\\ilvl1 thin\\cell\\row\\pard\\par}";
+  EXPECT_EQ(convert_document(rtf, Format::Rtf), markdown) << "rtf";
+
+  EXPECT_EQ(html_to_markdown("<table><tr><th>Fruit</th><th>Steps</th></tr><tr><td>Kinds:<ul><li>apple</li><li>pear</li></ul>"
+                             "</td><td><ol><li>wash</li><li>cut<ul><li>thin</li></ul></li></ol></td></tr></table>"),
+            markdown)
+      << "html";
+}
+
 }  // namespace
 }  // namespace quillnest::convert

@@ -404,6 +404,8 @@ class Renderer {
             inlines(child, text, depth + 1);
           } else if (is_inline_markup(role)) {
             inline_element(child, role, text, depth + 1);
+          } else if (role == Role::List && text.single_line()) {
+            inline_list(child, text, depth + 1);
           } else {
             text.add_space();
             inlines(child, text, depth + 1);
@@ -588,6 +590,25 @@ class Renderer {
       out += item;
     }
     return out;
+  }
+
+  // A list where only one line fits (a table cell): its items on it, each
+  // after its marker.
+  void inline_list(const GumboNode* node, InlineText& text, unsigned depth) {
+    bool ordered = node->v.element.tag == GUMBO_TAG_OL;
+    std::uint64_t number = 0;
+    const GumboVector& children = children_of(node);
+    for (unsigned i = 0; i < children.length; ++i) {
+      const auto* child = static_cast<const GumboNode*>(children.data[i]);
+      if (!is_element(child)) continue;
+      enter(child, depth + 1);
+      if (role_of(child) == Role::Dropped) continue;
+      text.add_space();
+      if (child->v.element.tag == GUMBO_TAG_LI) text.add_markup(inline_list_marker(ordered, ++number));
+      text.add_space();
+      inlines(child, text, depth + 1);
+      text.add_space();
+    }
   }
 
   struct Row {

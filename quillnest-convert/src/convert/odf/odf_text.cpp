@@ -293,6 +293,8 @@ std::string OdfText::cell_text() {
       for (const auto& row : table().rows)
         for (const std::string& cell : row)
           if (!cell.empty()) piece += (piece.empty() ? "" : " ") + cell;
+    } else if (x_.is(Ns::Text, "list")) {
+      cell_list(piece, 0, x_.attribute(Ns::Text, "style-name"));
     } else if (is_left_out(x_)) {
       x_.skip();
     }
@@ -301,6 +303,48 @@ std::string OdfText::cell_text() {
     out += piece;
   }
   return escape_cell_pipes(out);
+}
+
+void OdfText::cell_list(std::string& out, int level, std::string style) {
+  auto add = [&](const std::string& piece) {
+    if (piece.empty()) return;
+    if (!out.empty()) out += ' ';
+    out += piece;
+  };
+  std::uint64_t number = 0;
+  int depth = x_.enter();
+  while (x_.next_within(depth)) {
+    if (x_.node() != Node::Start) continue;
+    if (!x_.is(Ns::Text, "list-item") && !x_.is(Ns::Text, "list-header")) {
+      x_.skip();
+      continue;
+    }
+    bool marked = x_.name() == "list-item";
+    int item = x_.enter();
+    while (x_.next_within(item)) {
+      if (x_.node() != Node::Start) continue;
+      if (x_.is(Ns::Text, "p") || x_.is(Ns::Text, "h")) {
+        if (style.empty()) style = styles_.list_style_of_paragraph(x_.attribute(Ns::Text, "style-name"));
+        RichText text;
+        BlockWriter unused;
+        size_t marks = bookmarks_.size();
+        inlines(text, unused);
+        place_bookmarks(marks, text);
+        std::string piece = text.render(true);
+        // The item's first paragraph carries its marker.
+        if (marked && !piece.empty()) {
+          piece = inline_list_item(styles_.numbered(style, level), ++number, piece);
+          marked = false;
+        }
+        add(piece);
+      } else if (x_.is(Ns::Text, "list")) {
+        std::string inner = x_.attribute(Ns::Text, "style-name");
+        cell_list(out, level + 1, inner.empty() ? style : inner);
+      } else if (is_left_out(x_)) {
+        x_.skip();
+      }
+    }
+  }
 }
 
 PipeTable OdfText::table() {

@@ -43,6 +43,8 @@ class OdfText {
   PipeTable table();
   // The text of a table cell's paragraphs, on one line.
   std::string cell_text();
+  // A list in a cell: its items on that line, each after its marker.
+  void cell_list(std::string& out, int level, std::string style);
   void frame(RichText& text, BlockWriter& boxes);
   // An embedded object: the words of a chart.
   void object(BlockWriter& out);

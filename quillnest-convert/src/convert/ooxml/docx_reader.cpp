@@ -102,6 +102,13 @@ class DocxReader {
     }
   }
 
+  // The list a paragraph is an item of, by its own properties or its style's.
+  static std::optional<NumberingRef> numbering_of(const Paragraph& p, const ParagraphStyle& style) {
+    std::optional<NumberingRef> numbering = p.numbering ? p.numbering : style.numbering;
+    if (numbering && (numbering->num_id.empty() || numbering->num_id == "0")) numbering.reset();
+    return numbering;
+  }
+
   void write(Paragraph& p, BlockWriter& out) {
     budget().add_items(1);
     if (p.drop_cap) {
@@ -114,8 +121,7 @@ class DocxReader {
     }
     ParagraphStyle style = styles_.paragraph(p.style);
     int heading = p.outline >= 0 ? (p.outline < 9 ? p.outline + 1 : 0) : style.heading;
-    std::optional<NumberingRef> numbering = p.numbering ? p.numbering : style.numbering;
-    if (numbering && (numbering->num_id.empty() || numbering->num_id == "0")) numbering.reset();
+    std::optional<NumberingRef> numbering = numbering_of(p, style);
     std::string anchor = heading ? heading_anchor(p.text.plain()) : std::string();
     if (!anchor.empty()) {
       internal_.targets().heading(std::move(anchor));
@@ -395,7 +401,11 @@ class DocxReader {
       } else if (n == "p") {
         Paragraph p = paragraph(x);
         mark_places(p);
-        cell.push_back(p.text.render(true));
+        std::string text = p.text.render(true);
+        std::optional<NumberingRef> numbering = numbering_of(p, styles_.paragraph(p.style));
+        if (numbering && numbering_.marker(*numbering).shown && !text.empty())
+          text = inline_list_item(numbering_.marker(*numbering).ordered, numbering_.next_number(*numbering), text);
+        cell.push_back(std::move(text));
       } else if (n == "tbl") {
         // A table in a cell: its cells' text, in order.
         for (const auto& r : table(x).rows)

@@ -519,9 +519,9 @@ class RtfReader {
         if (dest == Dest::Body && !g.chr.hidden) target().add_break();
         break;
       case W::Tab: if (takes_text(dest)) deliver("\t"); break;
-      case W::Cell: if (dest == Dest::Body) end_cell(story(), 1); break;
+      case W::Cell: if (dest == Dest::Body) end_cell(story(), 1, &g.para); break;
       case W::Row: if (dest == Dest::Body) end_row(story(), 1); break;
-      case W::Nestcell: if (dest == Dest::Body) end_cell(story(), std::max(g.para.table_level, 2)); break;
+      case W::Nestcell: if (dest == Dest::Body) end_cell(story(), std::max(g.para.table_level, 2), &g.para); break;
       // In the group of the nested row's properties, which ends the row.
       case W::Nestrow: end_row(story(), std::max(g.para.table_level, 2)); break;
       case W::Emdash: character(0x2014); break;
@@ -684,7 +684,7 @@ class RtfReader {
     while (!s.links.empty()) close_link(s);
     const ParaFormat& p = top().para;
     if (p.table_level > 0) {
-      add_to_cell(s, table_at(s, p.table_level));
+      add_to_cell(s, table_at(s, p.table_level), &p);
       return;
     }
     flush_table(s);
@@ -711,10 +711,14 @@ class RtfReader {
     return s.tables.back();
   }
 
-  void add_to_cell(Story& s, TableBuild& t) {
+  // The paragraph into the cell; an item of a list (`p` its formatting)
+  // after its marker, as a cell has but one line.
+  void add_to_cell(Story& s, TableBuild& t, const ParaFormat* p = nullptr) {
     while (!s.links.empty()) close_link(s);
     std::string text = s.para.render(true);
     s.para = RichText{};
+    if (p && p->list > 0 && !text.empty() && lists_.marker(p->list, p->level).shown)
+      text = inline_list_item(lists_.marker(p->list, p->level).ordered, lists_.next_number(p->list, p->level), text);
     t.has_cell = true;
     if (text.empty()) return;
     if (!t.cell.empty()) t.cell += ' ';
@@ -733,9 +737,9 @@ class RtfReader {
     t.row.clear();
   }
 
-  void end_cell(Story& s, int level) {
+  void end_cell(Story& s, int level, const ParaFormat* p = nullptr) {
     TableBuild& t = table_at(s, level);
-    add_to_cell(s, t);
+    add_to_cell(s, t, p);
     close_cell(t);
   }
 
