@@ -179,5 +179,40 @@ TEST(AcrossFormats, ListsInATableCellKeepTheirItemsApart) {
       << "html";
 }
 
+// A cross-reference to a bookmark (its text, its page or its number)
+// leads where a link to the bookmark would: to the heading it stands for.
+TEST(AcrossFormats, CrossReferencesLeadToTheHeadingOfTheirPlace) {
+  const char* markdown = "# Intro\n\nSee [Intro](#intro) and [Figure 1](#results), page [2](#results).\n\n# Results\n\n"
+                         "Figure 1: a chart\n";
+  auto run = [](const std::string& text) { return "<w:r><w:t xml:space=\"preserve\">" + text + "</w:t></w:r>"; };
+  auto field = [&](const std::string& instr, const std::string& result) {
+    return "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText xml:space=\"preserve\"> " + instr +
+           " </w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>" + run(result) +
+           "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
+  };
+  auto mark = [](const std::string& name, const std::string& inside) {
+    return "<w:bookmarkStart w:id=\"1\" w:name=\"" + name + "\"/>" + inside + "<w:bookmarkEnd w:id=\"1\"/>";
+  };
+  const std::string heading = "<w:pPr><w:outlineLvl w:val=\"0\"/></w:pPr>";
+  std::string word = "<w:p>" + heading + mark("_Ref1", run("Intro")) + "</w:p><w:p>" + run("See ") +
+                     field("REF _Ref1 \\h", "Intro") + run(" and ") +
+                     "<w:fldSimple w:instr=\" REF _Ref2 \\h \">" + run("Figure 1") + "</w:fldSimple>" + run(", page ") +
+                     field("PAGEREF _Ref2 \\h", "2") + run(".") + "</w:p><w:p>" + heading + run("Results") + "</w:p><w:p>" +
+                     mark("_Ref2", run("Figure 1: a chart")) + "</w:p>";
+  EXPECT_EQ(convert_document(docx(word), Format::Docx), markdown) << "docx";
+
+  std::string text =
+      "<text:h text:outline-level=\"1\"><text:bookmark-start text:name=\"_Ref1\"/>Intro<text:bookmark-end "
+      "text:name=\"_Ref1\"/></text:h><text:p>See <text:bookmark-ref text:reference-format=\"text\" "
+      "text:ref-name=\"_Ref1\">Intro</text:bookmark-ref> and <text:sequence-ref text:reference-format=\"category-and-value\" "
+      "text:ref-name=\"refFigure0\">Figure 1</text:sequence-ref>, page <text:reference-ref text:reference-format=\"page\" "
+      "text:ref-name=\"chart\">2</text:reference-ref>.</text:p><text:h text:outline-level=\"1\">Results</text:h>"
+      "<text:p><text:reference-mark-start text:name=\"chart\"/>Figure <text:sequence text:ref-name=\"refFigure0\" "
+      "text:name=\"Figure\">1</text:sequence>: a chart<text:reference-mark-end text:name=\"chart\"/></text:p>";
+  EXPECT_EQ(convert_document(odf("application/vnd.oasis.opendocument.text", odf_content("text", text)), Format::Odt),
+            markdown)
+      << "odt";
+}
+
 }  // namespace
 }  // namespace quillnest::convert

@@ -121,8 +121,12 @@ void OdfText::place_bookmarks(size_t from, const RichText& text, std::string anc
   if (!heading && !text.empty()) targets.text();
 }
 
-void OdfText::add_link(RichText& into, const RichText& text, const std::string& target) {
-  if (internal_ && target.starts_with('#') && target.size() > 1)
+void OdfText::add_link(RichText& into, const RichText& text, const std::string& target, bool place) {
+  if (place && internal_)
+    internal_->add(into, text, target);
+  else if (place)
+    into.append(text);
+  else if (internal_ && target.starts_with('#') && target.size() > 1)
     internal_->add(into, text, text::percent_decoded(std::string_view(target).substr(1)));
   else
     into.add_link(text, target);
@@ -137,6 +141,7 @@ void OdfText::inlines(RichText& text, BlockWriter& boxes, TextStyle base) {
     int depth;
     std::string target;
     RichText text;
+    bool place = false;  // the target names a bookmark of the document
   };
   std::vector<Span> spans{{-1, base}};
   std::vector<Link> links;
@@ -152,7 +157,7 @@ void OdfText::inlines(RichText& text, BlockWriter& boxes, TextStyle base) {
       if (!links.empty() && links.back().depth == x_.depth()) {
         Link link = std::move(links.back());
         links.pop_back();
-        add_link(into(), link.text, link.target);
+        add_link(into(), link.text, link.target, link.place);
       }
       continue;
     }
@@ -170,8 +175,14 @@ void OdfText::inlines(RichText& text, BlockWriter& boxes, TextStyle base) {
     if (n == "span") {
       if (!x_.empty_element())
         spans.push_back({x_.depth(), merged(spans.back().style, styles_.text(x_.attribute(Ns::Text, "style-name")))});
-    } else if ((n == "bookmark" || n == "bookmark-start") && internal_) {
+    } else if ((n == "bookmark" || n == "bookmark-start" || n == "reference-mark" || n == "reference-mark-start") &&
+               internal_) {
       bookmarks_.push_back(x_.attribute(Ns::Text, "name"));
+    } else if (n == "sequence" && internal_) {
+      bookmarks_.push_back(x_.attribute(Ns::Text, "ref-name"));
+    } else if (n == "bookmark-ref" || n == "reference-ref" || n == "sequence-ref") {
+      // A cross-reference: its text leads where the bookmark stands.
+      if (!x_.empty_element()) links.push_back({x_.depth(), x_.attribute(Ns::Text, "ref-name"), {}, true});
     } else if (n == "a") {
       if (!x_.empty_element()) links.push_back({x_.depth(), x_.attribute(Ns::XLink, "href"), {}});
     } else if (n == "s") {
@@ -194,7 +205,7 @@ void OdfText::inlines(RichText& text, BlockWriter& boxes, TextStyle base) {
   while (!links.empty()) {
     Link link = std::move(links.back());
     links.pop_back();
-    add_link(into(), link.text, link.target);
+    add_link(into(), link.text, link.target, link.place);
   }
 }
 

@@ -1,8 +1,8 @@
 // The text of OpenDocument files, shared by text documents and the text
 // boxes of presentations: headings by outline level, paragraphs, code and
 // quotes by style, nested lists numbered by their list style, tables,
-// spans, links, notes, frames and the words of charts. Tracked deletions,
-// annotations and ruby text leave nothing.
+// spans, links and cross-references, notes, frames and the words of
+// charts. Tracked deletions, annotations and ruby text leave nothing.
 #pragma once
 
 #include <string>
@@ -51,8 +51,9 @@ class OdfText {
   // The bookmarks met since the `from`th stand in the text just read: a
   // heading (its text `text`, anchor `anchor`) or, with no anchor, a
   // paragraph holding `text`.
-  // A link of `text` in `into`: to a place of the document or elsewhere.
-  void add_link(RichText& into, const RichText& text, const std::string& target);
+  // A link of `text` in `into`: to a place of the document ("#name", or
+  // the bookmark `target` names when `place`) or elsewhere.
+  void add_link(RichText& into, const RichText& text, const std::string& target, bool place = false);
   void place_bookmarks(size_t from, const RichText& text, std::string anchor = {});
 
   XmlStream& x_;

@@ -2,8 +2,9 @@
 // paragraph. Headings come from outline levels and heading styles, lists
 // from the numbering part, code blocks and quotes from their styles; runs
 // keep bold, italic, strike-through and code; hyperlinks resolve through
-// the relationships, those to a bookmark (a table of contents) to the
-// heading it stands for once the body has been read; footnotes and
+// the relationships, those to a bookmark (a table of contents) and
+// cross-references to one to the heading it stands for once the body has
+// been read; footnotes and
 // endnotes become note definitions at the end, tables pipe tables.
 // Embedded pictures go with the Markdown (those of a type no note shows
 // leave their alternative text), linked ones become an image reference;
@@ -287,6 +288,8 @@ class DocxReader {
         if (!x.empty_element() && is_field_hyperlink(instr)) {
           HyperlinkField field = hyperlink_field(instr);
           links.push_back({{}, std::move(field.target), x.depth(), std::move(field.place)});
+        } else if (std::string place = cross_reference_place(instr); !x.empty_element() && !place.empty()) {
+          links.push_back({{}, {}, x.depth(), std::move(place)});
         }
       } else if (n == "hyperlink") {
         if (x.empty_element()) continue;
@@ -354,6 +357,9 @@ class DocxReader {
       if (is_field_hyperlink(f.instr)) {
         HyperlinkField field = hyperlink_field(f.instr);
         links.push_back({{}, std::move(field.target), -1, std::move(field.place)});
+        f.link = true;
+      } else if (std::string place = cross_reference_place(f.instr); !place.empty()) {
+        links.push_back({{}, {}, -1, std::move(place)});
         f.link = true;
       }
     } else if (type == "end" && !fields_.empty()) {
