@@ -22,6 +22,13 @@ std::string ap(const std::string& runs, const std::string& props = "") {
 std::string ar(const std::string& text, const std::string& attributes = "", const std::string& children = "") {
   return "<a:r><a:rPr lang=\"en-US\"" + attributes + ">" + children + "</a:rPr><a:t>" + text + "</a:t></a:r>";
 }
+// A frame of a chart or a diagram: `element` of its namespace, kind `kind`.
+std::string graphic_frame(const std::string& kind, const std::string& element) {
+  std::string uri = "http://schemas.openxmlformats.org/drawingml/2006/" + kind;
+  return "<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"5\" name=\"Frame\"/></p:nvGraphicFramePr><a:graphic>"
+         "<a:graphicData uri=\"" + uri + "\"><" + element + " xmlns:" + element.substr(0, element.find(':')) + "=\"" +
+         uri + "\"/></a:graphicData></a:graphic></p:graphicFrame>";
+}
 
 TEST(Pptx, SlidesInOrderWithTitlesListsTablesAndNotes) {
   std::string table =
@@ -80,11 +87,7 @@ TEST(Pptx, CodeBlocksAndLineBreaks) {
 }
 
 TEST(Pptx, DiagramsKeepTheirPointsAsAList) {
-  std::string diagram =
-      "<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"4\" name=\"Diagram 3\"/></p:nvGraphicFramePr><a:graphic>"
-      "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/diagram\"><dgm:relIds "
-      "xmlns:dgm=\"http://schemas.openxmlformats.org/drawingml/2006/diagram\" r:dm=\"rIdDm\" r:lo=\"rIdLo\" "
-      "r:qs=\"rIdQs\" r:cs=\"rIdCs\"/></a:graphicData></a:graphic></p:graphicFrame>";
+  std::string diagram = graphic_frame("diagram", "dgm:relIds r:dm=\"rIdDm\" r:lo=\"rIdLo\" r:qs=\"rIdQs\" r:cs=\"rIdCs\"");
   std::vector<Slide> slides = {
       {shape("<p:ph type=\"title\"/>", ap(ar("Smart Art"))) + diagram,
        "<Relationship Id=\"rIdDm\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
@@ -146,11 +149,7 @@ TEST(Xlsx, CellLinksStayLinks) {
 }
 
 TEST(Pptx, ChartWordsUnderTheSlide) {
-  std::string frame =
-      "<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"5\" name=\"Chart\"/></p:nvGraphicFramePr><a:graphic>"
-      "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/chart\"><c:chart "
-      "xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" r:id=\"rIdChart\"/></a:graphicData></a:graphic>"
-      "</p:graphicFrame>";
+  std::string frame = graphic_frame("chart", "c:chart r:id=\"rIdChart\"");
   auto series = [](const std::string& name, const std::string& cats) {
     return "<c:ser><c:idx val=\"0\"/><c:tx><c:strRef><c:f>Sheet1!$B$1</c:f><c:strCache><c:pt idx=\"0\"><c:v>" + name +
            "</c:v></c:pt></c:strCache></c:strRef></c:tx><c:cat><c:strRef><c:strCache>" + cats +

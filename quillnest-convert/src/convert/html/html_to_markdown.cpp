@@ -563,12 +563,7 @@ class Renderer {
     }
     std::vector<std::string> items;
     bool loose = false;
-    const GumboVector& children = children_of(node);
-    for (unsigned i = 0; i < children.length; ++i) {
-      const auto* child = static_cast<const GumboNode*>(children.data[i]);
-      if (!is_element(child)) continue;
-      enter(child, depth + 1);
-      if (role_of(child) == Role::Dropped) continue;
+    list_children(node, depth, [&](const GumboNode* child) {
       Flow inner(true);
       if (child->v.element.tag == GUMBO_TAG_LI) blocks(child, inner, depth + 1);
       else block_element(child, inner, depth + 1);
@@ -577,13 +572,13 @@ class Renderer {
       bool nested_list = child->v.element.tag != GUMBO_TAG_LI && role_of(child) == Role::List;
       if (nested_list && !items.empty()) {
         items.back() += "\n" + prefix_lines(body, "  ", "  ", "");
-        continue;
+        return;
       }
       std::string marker = ordered ? std::to_string(number++) + "." : "-";
       std::string indent(marker.size() + 1, ' ');
       loose = loose || body.find("\n\n") != std::string::npos;
       items.push_back(body.empty() ? marker : prefix_lines(body, marker + " ", indent, ""));
-    }
+    });
     std::string out;
     for (const std::string& item : items) {
       if (!out.empty()) out += loose ? "\n\n" : "\n";
@@ -592,23 +587,30 @@ class Renderer {
     return out;
   }
 
+  // The elements of a list (its items, and what a page puts beside them).
+  template <class Child>
+  void list_children(const GumboNode* list, unsigned depth, Child each) {
+    const GumboVector& children = children_of(list);
+    for (unsigned i = 0; i < children.length; ++i) {
+      const auto* child = static_cast<const GumboNode*>(children.data[i]);
+      if (!is_element(child)) continue;
+      enter(child, depth + 1);
+      if (role_of(child) != Role::Dropped) each(child);
+    }
+  }
+
   // A list where only one line fits (a table cell): its items on it, each
   // after its marker.
   void inline_list(const GumboNode* node, InlineText& text, unsigned depth) {
     bool ordered = node->v.element.tag == GUMBO_TAG_OL;
     std::uint64_t number = 0;
-    const GumboVector& children = children_of(node);
-    for (unsigned i = 0; i < children.length; ++i) {
-      const auto* child = static_cast<const GumboNode*>(children.data[i]);
-      if (!is_element(child)) continue;
-      enter(child, depth + 1);
-      if (role_of(child) == Role::Dropped) continue;
+    list_children(node, depth, [&](const GumboNode* child) {
       text.add_space();
       if (child->v.element.tag == GUMBO_TAG_LI) text.add_markup(inline_list_marker(ordered, ++number));
       text.add_space();
       inlines(child, text, depth + 1);
       text.add_space();
-    }
+    });
   }
 
   struct Row {

@@ -239,7 +239,8 @@ void OdfText::frame(RichText& text, BlockWriter& boxes) {
   else text.add_markup(pictures_.add_part(zip_, part, alt));
 }
 
-void OdfText::list(BlockWriter& out, int level, std::string style) {
+template <class Item>
+void OdfText::list_items(Item item) {
   std::uint64_t number = 0;
   int depth = x_.enter();
   while (x_.next_within(depth)) {
@@ -248,9 +249,14 @@ void OdfText::list(BlockWriter& out, int level, std::string style) {
       x_.skip();
       continue;
     }
-    bool header = x_.name() == "list-header";
     std::string start = x_.attribute(Ns::Text, "start-value");
     if (!start.empty()) number = std::strtoull(start.c_str(), nullptr, 10) - 1;
+    item(x_.name() == "list-header", number);
+  }
+}
+
+void OdfText::list(BlockWriter& out, int level, std::string style) {
+  list_items([&](bool header, std::uint64_t& number) {
     RichText text;
     BlockWriter boxes;
     bool has_text = false;
@@ -284,7 +290,7 @@ void OdfText::list(BlockWriter& out, int level, std::string style) {
       else out.list_item(level, styles_.numbered(style, level), ++number, text);
     }
     if (!boxes.empty()) out.append(std::move(boxes));
-  }
+  });
 }
 
 std::string OdfText::cell_text() {
@@ -322,15 +328,8 @@ void OdfText::cell_list(std::string& out, int level, std::string style) {
     if (!out.empty()) out += ' ';
     out += piece;
   };
-  std::uint64_t number = 0;
-  int depth = x_.enter();
-  while (x_.next_within(depth)) {
-    if (x_.node() != Node::Start) continue;
-    if (!x_.is(Ns::Text, "list-item") && !x_.is(Ns::Text, "list-header")) {
-      x_.skip();
-      continue;
-    }
-    bool marked = x_.name() == "list-item";
+  list_items([&](bool header, std::uint64_t& number) {
+    bool marked = !header;
     int item = x_.enter();
     while (x_.next_within(item)) {
       if (x_.node() != Node::Start) continue;
@@ -355,7 +354,7 @@ void OdfText::cell_list(std::string& out, int level, std::string style) {
         x_.skip();
       }
     }
-  }
+  });
 }
 
 PipeTable OdfText::table() {

@@ -39,6 +39,10 @@ class OdfText {
 
  private:
   void paragraph(BlockWriter& out);
+  // Each item of the list at the stream's position: `item(header, number)`
+  // at its start, `number` the one before the item's own, to count on.
+  template <class Item>
+  void list_items(Item item);
   void list(BlockWriter& out, int level, std::string style);
   PipeTable table();
   // The text of a table cell's paragraphs, on one line.
