@@ -10,7 +10,8 @@
 // leave their alternative text), linked ones become an image reference;
 // so do those of the older drawing markup and the picture an embedded
 // object shows in its place.
-// The points of a diagram follow its paragraph as a list. Deleted
+// The points of a diagram follow its paragraph as a list, the words of a
+// chart as in presentations. Deleted
 // revisions, hidden text, field instructions and comments leave nothing.
 #include <algorithm>
 #include <map>
@@ -23,6 +24,7 @@
 #include "convert/markdown/internal_links.hpp"
 #include "convert/markdown/markdown_text.hpp"
 #include "convert/office/field_code.hpp"
+#include "convert/ooxml/chart_text.hpp"
 #include "convert/ooxml/diagram_text.hpp"
 #include "convert/ooxml/docx_styles.hpp"
 #include "convert/ooxml/ooxml_readers.hpp"
@@ -41,7 +43,7 @@ struct Paragraph {
   int outline = -1;
   std::optional<NumberingRef> numbering;
   bool drop_cap = false;  // the first letters of the paragraph after it
-  BlockWriter text_boxes;  // and diagrams, after the paragraph
+  BlockWriter text_boxes;  // and diagrams and charts, after the paragraph
   std::vector<std::string> bookmarks;  // begun in it
 };
 
@@ -244,6 +246,11 @@ class DocxReader {
       if (ns == Ns::Diagram && n == "relIds") {
         const Relationship* r = rels_->by_id(x.attribute(Ns::OfficeRel, "dm"));
         if (r && !r->external) write_diagram_text(package_, r->target, p.text_boxes);
+        continue;
+      }
+      if (ns == Ns::Chart && n == "chart") {
+        const Relationship* r = rels_->by_id(x.attribute(Ns::OfficeRel, "id"));
+        if (r && !r->external) write_chart_text(package_, r->target, p.text_boxes);
         continue;
       }
       if (ns == Ns::Drawing && n == "blip") {
