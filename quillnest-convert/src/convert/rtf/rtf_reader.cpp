@@ -523,7 +523,7 @@ class RtfReader {
       case W::Row: if (dest == Dest::Body) end_row(story(), 1); break;
       case W::Nestcell: if (dest == Dest::Body) end_cell(story(), std::max(g.para.table_level, 2), &g.para); break;
       // In the group of the nested row's properties, which ends the row.
-      case W::Nestrow: end_row(story(), std::max(g.para.table_level, 2)); break;
+      case W::Nestrow: if (dest == Dest::Body) end_row(story(), std::max(g.para.table_level, 2)); break;
       case W::Emdash: character(0x2014); break;
       case W::Endash: character(0x2013); break;
       case W::Emspace: character(0x2003); break;
