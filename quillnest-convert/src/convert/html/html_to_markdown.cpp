@@ -460,7 +460,13 @@ class Renderer {
     raw_text(node, raw, ' ', range);
     std::string word = one_line(raw);
     Script kind = node->v.element.tag == GUMBO_TAG_SUP ? Script::Super : Script::Sub;
-    if (std::optional<std::string> raised = unicode_script(word, kind)) {
+    // Markup inside (a note's link) stays, around the text as it is.
+    const GumboVector& children = children_of(range.of(node));
+    bool text_only = std::all_of(children.data, children.data + children.length, [](void* child) {
+      return !is_element(static_cast<const GumboNode*>(child));
+    });
+    std::optional<std::string> raised = text_only ? unicode_script(word, kind) : std::nullopt;
+    if (raised) {
       if (raw.front() != word.front()) text.add_space();
       text.add_markup(*raised);
       if (raw.back() != word.back()) text.add_space();
