@@ -95,38 +95,11 @@ std::string word_document(int paragraphs) {
 // group of its own with its revision marks, CJK text as \uN with a
 // one-byte fallback, and sections of headings, paragraphs, bullet and
 // numbered lists, tables, code in Courier New, links and footnotes.
-// UTF-8 text as RTF writes it: characters past ASCII as \uN (signed 16-bit
-// units) with a one-byte fallback.
-std::string rtf_escaped(const std::string& utf8) {
-  std::string out;
-  auto unit = [&](char32_t u) {
-    out += "\\u" + std::to_string(u > 0x7FFF ? static_cast<int>(u) - 65536 : static_cast<int>(u)) + "\\'3f";
-  };
-  for (size_t i = 0; i < utf8.size();) {
-    auto b = static_cast<unsigned char>(utf8[i]);
-    if (b < 0x80) {
-      out += utf8[i++];
-      continue;
-    }
-    int length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
-    char32_t cp = b & (0x3F >> (length - 1));
-    for (int k = 1; k < length; ++k) cp = cp << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    i += static_cast<size_t>(length);
-    if (cp > 0xFFFF) {
-      unit(0xD800 + ((cp - 0x10000) >> 10));
-      unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
-    } else {
-      unit(cp);
-    }
-  }
-  return out;
-}
-
 std::string rtf_document(size_t bytes) {
   Words w;
   const std::string run_head = "{\\rtlch\\fcs1 \\af0 \\ltrch\\fcs0 \\insrsid2452563 ";
   auto run = [&](const std::string& text, const std::string& props = "") {
-    return run_head + props + rtf_escaped(text) + "}";
+    return run_head + props + convert::testing::rtf_escaped(text) + "}";
   };
   auto cjk = [](unsigned seed, int count) {
     static const int kChars[] = {23395, 24230, 25253, 21578, 25910, 20837, 22686, 38271, 21306, 22495, 23458, 25143,
@@ -199,7 +172,7 @@ std::string rtf_document(size_t bytes) {
         rtf += run(" ") + "{\\field{\\*\\fldinst {\\rtlch\\fcs1 \\af0 \\ltrch\\fcs0 \\insrsid4863917  HYPERLINK \"https://example.com/" +
                std::to_string(section) + "\" }{\\rtlch\\fcs1 \\af0 \\ltrch\\fcs0 \\insrsid4863917 {\\*\\datafield "
                "00d0c9ea79f9bace118c8200aa004ba90b02000000170000001400000068007400740070003a002f002f00}}}"
-               "{\\fldrslt {\\rtlch\\fcs1 \\af0 \\ltrch\\fcs0 \\cs15\\ul\\cf17\\insrsid4863917 " + rtf_escaped(w.text(3)) + "}}}";
+               "{\\fldrslt {\\rtlch\\fcs1 \\af0 \\ltrch\\fcs0 \\cs15\\ul\\cf17\\insrsid4863917 " + convert::testing::rtf_escaped(w.text(3)) + "}}}";
       if (p == 4)
         rtf += "{\\rtlch\\fcs1 \\af0 \\ltrch\\fcs0 \\cs16\\super\\insrsid6564315 \\chftn {\\footnote \\ltrpar "
                "\\pard\\plain \\ltrpar\\s17\\ql " + plain + "{\\rtlch\\fcs1 \\af0 \\ltrch\\fcs0 \\cs16\\super "

@@ -45,7 +45,8 @@ const char* const kWordNamespaces =
 const char* const kSlideNamespaces =
     "xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\" "
     "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
-    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+    "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\"";
 
 const char* const kSheetNamespaces =
     "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
@@ -86,6 +87,38 @@ std::string docx(std::string_view body, std::string_view rels, const std::vector
   return docx_package("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:document " +
                           std::string(kWordNamespaces) + "><w:body>" + std::string(body) + "</w:body></w:document>",
                       rels, parts);
+}
+
+std::string diagram_data(const std::vector<DiagramPoint>& outline) {
+  auto text = [](const std::string& t) {
+    return "<dgm:t><a:bodyPr/><a:lstStyle/><a:p>" + (t.empty() ? "" : "<a:r><a:rPr lang=\"en-US\"/><a:t>" + t + "</a:t></a:r>") +
+           "</a:p></dgm:t>";
+  };
+  std::string points = "<dgm:pt modelId=\"{root}\" type=\"doc\"><dgm:prSet/><dgm:spPr/>" + text("") + "</dgm:pt>";
+  std::string links;
+  std::vector<std::string> parents = {"{root}"};
+  std::vector<int> order = {0};
+  for (size_t i = 0; i < outline.size(); ++i) {
+    std::string id = "{p" + std::to_string(i) + "}", n = std::to_string(i);
+    auto level = static_cast<size_t>(outline[i].level);
+    parents.resize(level + 1);
+    order.resize(level + 2, 0);
+    points += "<dgm:pt modelId=\"" + id + "\"><dgm:prSet phldrT=\"[Text]\"/><dgm:spPr/>" + text(outline[i].text) +
+              "</dgm:pt><dgm:pt modelId=\"{par" + n + "}\" type=\"parTrans\" cxnId=\"{c" + n + "}\"><dgm:prSet/>" +
+              text("") + "</dgm:pt><dgm:pt modelId=\"{sib" + n + "}\" type=\"sibTrans\" cxnId=\"{c" + n + "}\"><dgm:prSet/>" +
+              text("") + "</dgm:pt><dgm:pt modelId=\"{pres" + n + "}\" type=\"pres\"><dgm:prSet presName=\"node\"/>" +
+              text(outline[i].text) + "</dgm:pt>";
+    links = "<dgm:cxn modelId=\"{c" + n + "}\" srcId=\"" + parents[level] + "\" destId=\"" + id + "\" srcOrd=\"" +
+            std::to_string(order[level]++) + "\" destOrd=\"0\" parTransId=\"{par" + n + "}\" sibTransId=\"{sib" + n +
+            "}\"/><dgm:cxn modelId=\"{v" + n + "}\" type=\"presOf\" srcId=\"" + id + "\" destId=\"{pres" + n +
+            "}\" srcOrd=\"0\" destOrd=\"0\"/>" + links;
+    order[level + 1] = 0;
+    parents.push_back(id);
+  }
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><dgm:dataModel "
+         "xmlns:dgm=\"http://schemas.openxmlformats.org/drawingml/2006/diagram\" "
+         "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><dgm:ptLst>" +
+         points + "</dgm:ptLst><dgm:cxnLst>" + links + "</dgm:cxnLst><dgm:bg/><dgm:whole/></dgm:dataModel>";
 }
 
 std::string pptx(const std::vector<Slide>& slides, const std::vector<Part>& extra) {
@@ -226,6 +259,31 @@ std::string epub(const std::vector<EpubItem>& items, const std::vector<Part>& ex
 std::string xhtml(std::string_view title, std::string_view body) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
          "<head><title>" + std::string(title) + "</title></head><body>" + std::string(body) + "</body></html>";
+}
+
+std::string rtf_escaped(std::string_view utf8) {
+  std::string out;
+  auto unit = [&](char32_t u) {
+    out += "\\u" + std::to_string(u > 0x7FFF ? static_cast<int>(u) - 65536 : static_cast<int>(u)) + "\\'3f";
+  };
+  for (size_t i = 0; i < utf8.size();) {
+    auto b = static_cast<unsigned char>(utf8[i]);
+    if (b < 0x80) {
+      out += utf8[i++];
+      continue;
+    }
+    int length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+    char32_t cp = b & (0x3F >> (length - 1));
+    for (int k = 1; k < length; ++k) cp = cp << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    i += static_cast<size_t>(length);
+    if (cp > 0xFFFF) {
+      unit(0xD800 + ((cp - 0x10000) >> 10));
+      unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+      unit(cp);
+    }
+  }
+  return out;
 }
 
 }  // namespace quillnest::convert::testing

@@ -14,7 +14,7 @@ namespace quillnest::convert::testing {
 
 // Namespace declarations for the root elements tests write.
 extern const char* const kWordNamespaces;     // w, r, wp, a, m, mc
-extern const char* const kSlideNamespaces;    // p, a, r
+extern const char* const kSlideNamespaces;    // p, a, r, mc
 extern const char* const kSheetNamespaces;    // the main namespace, r
 extern const char* const kOdfNamespaces;      // office, text, table, draw, presentation, style, fo, xlink, svg
 
@@ -24,6 +24,17 @@ extern const char* const kOdfNamespaces;      // office, text, table, draw, pres
 std::string docx_package(std::string_view document, std::string_view rels = "", const std::vector<Part>& parts = {});
 // As above, `body` being the content of <w:body>.
 std::string docx(std::string_view body, std::string_view rels = "", const std::vector<Part>& parts = {});
+
+// A diagram's data part (SmartArt) holding `outline`, each point's level
+// (0 under the diagram's root) and text, as office programs write one:
+// the points in order, then the connections that make the tree, in
+// reverse; with transition and presentation points that hold no text of
+// the diagram's own, and a presentation point showing each node's text.
+struct DiagramPoint {
+  int level;
+  std::string text;
+};
+std::string diagram_data(const std::vector<DiagramPoint>& outline);
 
 struct Slide {
   std::string shapes;  // the content of <p:spTree>
@@ -66,5 +77,9 @@ struct EpubItem {
 std::string epub(const std::vector<EpubItem>& items, const std::vector<Part>& extra = {});
 // An XHTML page around `body`.
 std::string xhtml(std::string_view title, std::string_view body);
+
+// UTF-8 text as RTF writes it: characters past ASCII as \uN (signed 16-bit
+// units) with a one-byte fallback.
+std::string rtf_escaped(std::string_view utf8);
 
 }  // namespace quillnest::convert::testing

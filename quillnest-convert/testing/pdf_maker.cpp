@@ -28,6 +28,8 @@ std::string content_of(const PdfPage& page) {
     }
     out += "ET\n";
   }
+  for (const PlacedText& t : page.placed)
+    out += "BT /F1 11 Tf " + std::to_string(t.x) + " " + std::to_string(t.y) + " Td " + literal(t.text) + " Tj ET\n";
   return out;
 }
 

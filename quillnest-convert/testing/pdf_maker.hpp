@@ -7,6 +7,13 @@
 
 namespace quillnest::convert::testing {
 
+// Text set at a place of its own, `x` from the left and `y` from the foot
+// of the page, in points; in the Windows code page (0x95 a bullet).
+struct PlacedText {
+  int x, y;
+  std::string text;
+};
+
 struct PdfPage {
   // Lines from the top, in Latin-1; an empty line leaves a gap that ends
   // a paragraph.
@@ -15,6 +22,7 @@ struct PdfPage {
   bool drawing = false;
   // A small grey picture over most of the page, as a scanned page holds.
   bool picture = false;
+  std::vector<PlacedText> placed;
 };
 
 // `locked`: the file asks for a user password, which no one knows.

@@ -50,23 +50,14 @@ std::uint32_t crc_of(std::uint32_t crc, std::string_view data) {
 }  // namespace
 
 void ZipWriter::append(std::string name, std::uint16_t flags, std::uint16_t method, std::uint32_t crc,
-                       std::uint64_t size, const std::string& data) {
-  Entry e{std::move(name), flags, method, crc, static_cast<std::uint32_t>(data.size()), static_cast<std::uint32_t>(size),
-          static_cast<std::uint32_t>(body_.size())};
-  put32(body_, 0x04034b50);
-  put16(body_, 20);
-  put16(body_, e.flags);
-  put16(body_, e.method);
-  put16(body_, 0);
-  put16(body_, 0x21);  // 1980-01-01
-  put32(body_, e.crc);
-  put32(body_, e.compressed);
-  put32(body_, e.size);
-  put16(body_, static_cast<std::uint32_t>(e.name.size()));
-  put16(body_, 0);
-  body_ += e.name;
-  body_ += data;
-  entries_.push_back(std::move(e));
+                       std::uint64_t size, std::string data) {
+  auto compressed = static_cast<std::uint32_t>(data.size());
+  entries_.push_back({std::move(name), flags, method, crc, compressed, static_cast<std::uint32_t>(size), std::move(data), {}});
+}
+
+ZipWriter& ZipWriter::differ(LocalDifference difference) {
+  entries_.back().local = std::move(difference);
+  return *this;
 }
 
 ZipWriter& ZipWriter::add(std::string_view name, std::string_view data, bool deflate, bool encrypted) {
@@ -78,7 +69,7 @@ ZipWriter& ZipWriter::add(std::string_view name, std::string_view data, bool def
   }
   Deflater d;
   d.feed(data, true);
-  append(std::string(name), flags, 8, crc, data.size(), d.out);
+  append(std::string(name), flags, 8, crc, data.size(), std::move(d.out));
   return *this;
 }
 
@@ -100,14 +91,32 @@ ZipWriter& ZipWriter::add_repeated(std::string_view name, std::string_view head,
   }
   crc = crc_of(crc, tail);
   d.feed(tail, true);
-  append(std::string(name), 0, 8, crc, head.size() + count * unit.size() + tail.size(), d.out);
+  append(std::string(name), 0, 8, crc, head.size() + count * unit.size() + tail.size(), std::move(d.out));
   return *this;
 }
 
 std::string ZipWriter::finish() const {
-  std::string out = body_;
+  std::string out;
   std::string directory;
   for (const Entry& e : entries_) {
+    const LocalDifference& l = e.local;
+    auto offset = static_cast<std::uint32_t>(static_cast<std::int64_t>(out.size()) + l.offset_shift);
+    std::string local_name = l.name.value_or(e.name), extra = l.extra.value_or("");
+    put32(out, 0x04034b50);
+    put16(out, l.version.value_or(20));
+    put16(out, l.flags.value_or(e.flags));
+    put16(out, l.method.value_or(e.method));
+    put16(out, l.time.value_or(0));
+    put16(out, l.date.value_or(0x21));  // 1980-01-01
+    put32(out, l.crc.value_or(e.crc));
+    put32(out, l.compressed.value_or(e.compressed));
+    put32(out, l.size.value_or(e.size));
+    put16(out, static_cast<std::uint32_t>(local_name.size()));
+    put16(out, static_cast<std::uint32_t>(extra.size()));
+    out += local_name;
+    out += extra;
+    out += e.data;
+
     put32(directory, 0x02014b50);
     put16(directory, 20);
     put16(directory, 20);
@@ -124,7 +133,7 @@ std::string ZipWriter::finish() const {
     put16(directory, 0);
     put16(directory, 0);
     put32(directory, 0);
-    put32(directory, e.offset);
+    put32(directory, offset);
     directory += e.name;
   }
   std::uint32_t directory_at = static_cast<std::uint32_t>(out.size());

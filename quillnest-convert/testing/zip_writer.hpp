@@ -4,11 +4,22 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace quillnest::convert::testing {
+
+// How an entry's local header differs from what the central directory
+// says of it; what is not set agrees.
+struct LocalDifference {
+  std::optional<std::uint16_t> version, flags, method, time, date;
+  std::optional<std::uint32_t> crc, compressed, size;
+  std::optional<std::string> name, extra;
+  // The central directory places the entry this many bytes off its header.
+  std::int64_t offset_shift = 0;
+};
 
 class ZipWriter {
  public:
@@ -19,6 +30,8 @@ class ZipWriter {
   // is produced, so that a bomb never exists uncompressed.
   ZipWriter& add_repeated(std::string_view name, std::string_view head, std::string_view unit, std::uint64_t count,
                           std::string_view tail);
+  // The entry added last, its local header written unlike its central one.
+  ZipWriter& differ(LocalDifference difference);
   // The archive: the entries, their central directory and its end record.
   std::string finish() const;
 
@@ -26,12 +39,13 @@ class ZipWriter {
   struct Entry {
     std::string name;
     std::uint16_t flags, method;
-    std::uint32_t crc, compressed, size, offset;
+    std::uint32_t crc, compressed, size;
+    std::string data;  // as stored
+    LocalDifference local;
   };
   void append(std::string name, std::uint16_t flags, std::uint16_t method, std::uint32_t crc, std::uint64_t size,
-              const std::string& data);
+              std::string data);
 
-  std::string body_;
   std::vector<Entry> entries_;
 };
 

@@ -227,6 +227,42 @@ TEST(Docx, PicturesTextBoxesAndRevisions) {
             "In the box\n");
 }
 
+TEST(Docx, DiagramsKeepTheirPointsAsAList) {
+  std::string rels = "<Relationship Id=\"rIdDm\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+                     "diagramData\" Target=\"diagrams/data1.xml\"/>";
+  std::string diagram =
+      "<w:r><w:drawing><wp:inline><wp:docPr id=\"1\" name=\"Diagram 1\"/><a:graphic><a:graphicData "
+      "uri=\"http://schemas.openxmlformats.org/drawingml/2006/diagram\"><dgm:relIds "
+      "xmlns:dgm=\"http://schemas.openxmlformats.org/drawingml/2006/diagram\" r:dm=\"rIdDm\" r:lo=\"rIdLo\" "
+      "r:qs=\"rIdQs\" r:cs=\"rIdCs\"/></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>";
+  std::string data = testing::diagram_data(
+      {{0, "Plan"}, {1, "Budget"}, {1, "Team *lead*"}, {0, "Build"}, {0, ""}, {1, "Under an empty point"}, {0, "Ship"}});
+  EXPECT_EQ(convert_document(docx(para(run("Steps:") + diagram) + para(run("After.")), rels,
+                                  {{"word/diagrams/data1.xml", data}}),
+                             Format::Docx),
+            "Steps:\n\n- Plan\n  - Budget\n  - Team \\*lead\\*\n- Build\n- Under an empty point\n- Ship\n\nAfter.\n");
+}
+
+TEST(Docx, ChartsLeaveTheirWords) {
+  std::string rels = "<Relationship Id=\"rIdChart\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                     "relationships/chart\" Target=\"charts/chart1.xml\"/>";
+  std::string chart =
+      "<?xml version=\"1.0\"?><c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" "
+      "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><c:chart><c:title><c:tx><c:rich><a:p><a:r>"
+      "<a:t>Sales</a:t></a:r></a:p></c:rich></c:tx></c:title><c:plotArea><c:pieChart><c:ser><c:tx><c:v>2024</c:v></c:tx>"
+      "<c:cat><c:strLit><c:pt idx=\"0\"><c:v>East</c:v></c:pt><c:pt idx=\"1\"><c:v>West</c:v></c:pt></c:strLit></c:cat>"
+      "</c:ser></c:pieChart></c:plotArea></c:chart></c:chartSpace>";
+  std::string drawing =
+      "<w:r><w:drawing><wp:inline><wp:docPr id=\"1\" name=\"Chart 1\"/><a:graphic><a:graphicData "
+      "uri=\"http://schemas.openxmlformats.org/drawingml/2006/chart\"><c:chart "
+      "xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" r:id=\"rIdChart\"/></a:graphicData></a:graphic>"
+      "</wp:inline></w:drawing></w:r>";
+  EXPECT_EQ(convert_document(docx(para(run("Figure:") + drawing) + para(run("After.")), rels,
+                                  {{"word/charts/chart1.xml", chart}}),
+                             Format::Docx),
+            "Figure:\n\nSales\n\n- 2024\n\nEast, West\n\nAfter.\n");
+}
+
 TEST(Docx, MainPartFromThePackageRelationshipsAndMacroDocuments) {
   std::string document = std::string("<w:document ") + testing::kWordNamespaces + "><w:body>" + para(run("Macro body")) +
                          "</w:body></w:document>";

@@ -129,6 +129,59 @@ TEST(Hostile, TruncatedAndDamagedArchives) {
             "missing required part: xl/workbook.xml");
 }
 
+// A local header may disagree with the central directory in what reading
+// never uses (times, extra fields, the version needed, sizes left to a
+// data descriptor); an archive whose headers disagree in what reading
+// relies on is refused, whichever of the two a reader would trust.
+TEST(Hostile, LocalHeadersDisagreeingWithTheCentralDirectory) {
+  const std::string document = kDocumentHead + "<w:p><w:r><w:t>Read</w:t></w:r></w:p>" + kDocumentTail;
+  auto archive = [&](const LocalDifference& difference) {
+    return ZipWriter()
+        .add("[Content_Types].xml", "<Types/>")
+        .add("word/document.xml", document)
+        .differ(difference)
+        .add("docProps/app.xml", "<Properties/>")
+        .finish();
+  };
+  const std::string inconsistent = "malformed document (ZIP archive): zip archive inconsistent";
+  struct Case {
+    const char* what;
+    void (*differ)(LocalDifference&);
+    std::string outcome;
+  } cases[] = {
+      {"another time", [](LocalDifference& d) { d.time = 0x6d2e, d.date = 0x5a91; }, "Read\n"},
+      {"an extra field of its own",
+       [](LocalDifference& d) { d.extra = std::string("UT\x05\x00\x01", 5) + std::string("\x10\x20\x30\x40", 4); },
+       "Read\n"},
+      {"another version needed", [](LocalDifference& d) { d.version = 45; }, "Read\n"},
+      {"sizes left to a data descriptor", [](LocalDifference& d) { d.flags = 8, d.crc = 0, d.compressed = 0, d.size = 0; },
+       "Read\n"},
+      {"another name", [](LocalDifference& d) { d.name = "word/document.xmm"; }, inconsistent},
+      {"another compressed size", [](LocalDifference& d) { d.compressed = 3; }, inconsistent},
+      {"another size", [](LocalDifference& d) { d.size = 1; }, inconsistent},
+      {"another checksum", [](LocalDifference& d) { d.crc = 0x12345678; }, inconsistent},
+      {"another method", [](LocalDifference& d) { d.method = 0; }, inconsistent},
+      {"an offset that misses the header", [](LocalDifference& d) { d.offset_shift = 2; }, inconsistent},
+      {"an offset into the entry before", [](LocalDifference& d) { d.offset_shift = -12; }, inconsistent},
+  };
+  for (const Case& c : cases) {
+    LocalDifference difference;
+    c.differ(difference);
+    std::string bytes = archive(difference);
+    try {
+      EXPECT_EQ(convert_document(bytes, Format::Docx), c.outcome) << c.what;
+    } catch (const ConvertError& e) {
+      EXPECT_EQ(e.what(), c.outcome) << c.what;
+    }
+  }
+  // The caps hold for an archive read despite its headers.
+  ZipWriter many;
+  LocalDifference later;
+  later.time = 1;
+  for (int i = 0; i < 10'001; ++i) many.add(std::to_string(i), "").differ(later);
+  EXPECT_EQ(error_of(many.finish(), Format::Docx), "resource limit exceeded (archive entries): 10001, at most 10000");
+}
+
 TEST(Hostile, EncryptedFiles) {
   // Office programs keep a password-protected package inside a compound file.
   std::string package = compound_file({{"EncryptionInfo", std::string(64, '\x04')},

@@ -22,6 +22,9 @@ const Golden kGoldens[] = {
     {"emphasis keeps its spaces outside the markers",
      "<p>a<b> bold </b>c <i>it</i>, <del>gone</del> <strong></strong>end</p>",
      "a **bold** c *it*, ~~gone~~ end\n"},
+    {"a note mark raised above its word keeps its link",
+     "<p>Text<sup><a href=\"https://x.org/notes#1\">1</a></sup> and more<sup>[<a href=\"https://x.org/n2\">2</a>]</sup></p>",
+     "Text[1](https://x.org/notes#1) and more\\[[2](https://x.org/n2)\\]\n"},
     {"links and images",
      "<p>See <a href=\"https://x.org/a b\" title=\"T\">the site</a> and <a href=\"p(1).html\">p</a>."
      "<img src=\"i.png\" alt=\"pic [1]\"> <a href=\"#top\">top</a></p>",

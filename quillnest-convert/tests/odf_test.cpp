@@ -138,6 +138,30 @@ TEST(Ods, SheetsWithRepeatedRowsAndColumns) {
             "## 数据\n\n| 名称 | 数量 |\n| --- | --- |\n| a | 1.50 |\n| a | 1.50 |\n| 2024-01-31 | 50% |\n");
 }
 
+// A cell's link: an address outside the workbook, or a place in one of
+// its sheets (also one further on), which the note shows under the
+// sheet's heading.
+TEST(Ods, CellLinksStayLinks) {
+  auto cell = [](const std::string& content, const std::string& attributes = "") {
+    return "<table:table-cell office:value-type=\"string\"" + attributes + "><text:p>" + content + "</text:p></table:table-cell>";
+  };
+  auto link = [](const std::string& href, const std::string& text) {
+    return "<text:a xlink:type=\"simple\" xlink:href=\"" + href + "\">" + text + "</text:a>";
+  };
+  std::string body =
+      "<table:table table:name=\"Links\"><table:table-row>" + cell(link("https://example.com/a b", "site")) +
+      cell(link("#'Other Sheet'.A1", "next")) + cell(link("#Links.B2", "here")) + "</table:table-row><table:table-row>" +
+      cell(link("javascript:alert(1)", "script")) + cell(link("#Gone.A1", "gone")) +
+      cell("see " + link("https://example.com/x", "x|y"), " table:number-columns-repeated=\"2\"") +
+      "</table:table-row></table:table>"
+      "<table:table table:name=\"Other Sheet\"><table:table-row>" + cell(link("#$Links.$A$1:.$B$2", "back")) +
+      "</table:table-row></table:table>";
+  EXPECT_EQ(convert_document(odf(kSheet, odf_content("spreadsheet", body)), Format::Ods),
+            "## Links\n\n| [site](https://example.com/a%20b) | [next](#other-sheet) | [here](#links) |  |\n"
+            "| --- | --- | --- | --- |\n| script | gone | [see x\\|y](https://example.com/x) | [see x\\|y](https://example.com/x) |\n\n"
+            "## Other Sheet\n\n| [back](#links) |\n| --- |\n");
+}
+
 TEST(Odp, PagesAsSlides) {
   std::string body =
       "<draw:page draw:name=\"page1\"><draw:frame presentation:class=\"title\"><draw:text-box><text:p>Hello</text:p>"
@@ -152,6 +176,44 @@ TEST(Odp, PagesAsSlides) {
       "<table:table-cell><text:p>v</text:p></table:table-cell></table:table-row></table:table></draw:frame></draw:page>";
   EXPECT_EQ(convert_document(odf(kSlides, odf_content("presentation", body)), Format::Odp),
             "## Hello\n\n- Point\n  - Sub\n\n> Say hello.\n\n---\n\nShape text\n\n| k | v |\n| --- | --- |\n");
+}
+
+// A chart is an object of its own in the package, with the table of data
+// it shows inside it; its words come where it stood, as in workbooks and
+// presentations of the other formats.
+TEST(OpenDocument, ChartsLeaveTheirWords) {
+  auto cell = [](const std::string& text) {
+    return "<table:table-cell office:value-type=\"string\"><text:p>" + text + "</text:p></table:table-cell>";
+  };
+  std::string chart =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content " + std::string(testing::kOdfNamespaces) +
+      " xmlns:chart=\"urn:oasis:names:tc:opendocument:xmlns:chart:1.0\"><office:body><office:chart>"
+      "<chart:chart chart:class=\"chart:bar\"><chart:title><text:p>Revenue by quarter</text:p></chart:title>"
+      "<chart:legend/><chart:plot-area><chart:axis chart:dimension=\"x\"><chart:title><text:p>Quarter</text:p>"
+      "</chart:title><chart:categories table:cell-range-address=\"local-table.$A$2:.$A$3\"/></chart:axis>"
+      "<chart:axis chart:dimension=\"y\"><chart:title><text:p>Million yuan</text:p></chart:title></chart:axis>"
+      "<chart:series chart:values-cell-range-address=\"local-table.$B$2:.$B$3\" chart:label-cell-address=\"local-table.$B$1\"/>"
+      "<chart:series chart:values-cell-range-address=\"local-table.$C$2:.$C$3\" chart:label-cell-address=\"local-table.$C$1\"/>"
+      "</chart:plot-area><table:table table:name=\"local-table\"><table:table-header-rows><table:table-row>"
+      "<table:table-cell><text:p/></table:table-cell>" + cell("2024") + cell("2025 *") +
+      "</table:table-row></table:table-header-rows><table:table-rows><table:table-row>" + cell("Q1") +
+      "<table:table-cell office:value-type=\"float\" office:value=\"12\" table:number-columns-repeated=\"2\"><text:p>12</text:p>"
+      "</table:table-cell></table:table-row><table:table-row>" + cell("Q2") + "</table:table-row></table:table-rows>"
+      "</table:table></chart:chart></office:chart></office:body></office:document-content>";
+  const std::string frame = "<draw:frame draw:name=\"Chart\"><draw:object xlink:href=\"./Object 1\" xlink:type=\"simple\">"
+                            "<loext:p xmlns:loext=\"urn:org:documentfoundation:names:experimental:office:xmlns:loext:1.0\"/>"
+                            "</draw:object><draw:image xlink:href=\"./ObjectReplacements/Object 1\"/></draw:frame>";
+  const std::string words = "Revenue by quarter\n\nQuarter\n\nMillion yuan\n\n- 2024\n- 2025 \\*\n\nQ1, Q2\n";
+  std::vector<testing::Part> parts = {{"Object 1/content.xml", chart}, {"ObjectReplacements/Object 1", "SVM1 picture"}};
+  std::string slides = "<draw:page draw:name=\"Results\"><draw:frame presentation:class=\"title\"><draw:text-box><text:p>"
+                       "Results</text:p></draw:text-box></draw:frame>" + frame + "</draw:page>";
+  EXPECT_EQ(convert_document(odf(kSlides, odf_content("presentation", slides), "", "", parts), Format::Odp),
+            "## Results\n\n" + words);
+  // In a text document the picture standing in for the chart is counted
+  // among those no note shows.
+  std::string text = "<text:p>Figure:" + frame + "</text:p><text:p>After.</text:p>";
+  EXPECT_EQ(place_pictures(convert_with_pictures(odf(kText, odf_content("text", text), "", "", parts), Format::Odt), {}),
+            "Figure:\n\n" + words + "\nAfter.\n\n（1 张图片未能保存）\n");
 }
 
 TEST(OpenDocument, EncryptedMissingAndMismatchedParts) {

@@ -65,6 +65,31 @@ TEST(Pdf, LongDocumentsKeepTheirPageOrder) {
   EXPECT_NE(marked.find("Page 249\n\n（第 250 页为图片，未识别文字）\n\nPage 251\n"), std::string::npos);
 }
 
+// A list whose bullets hang far left of their items, as word processors
+// set it: the reading order takes the bullets for a column of their own.
+TEST(Pdf, ListBulletsStayWithTheirItems) {
+  auto list = [](int gap) {
+    PdfPage page;
+    page.placed = {{72, 740, "Intro text of the page."}};
+    int y = 712;
+    for (const char* item : {"First item", "Second item", "Third item, which wraps"}) {
+      page.placed.push_back({72, y, "\x95"});
+      page.placed.push_back({72 + gap, y, item});
+      y -= 14;
+    }
+    page.placed.push_back({72 + gap, y, "onto a second line"});
+    page.placed.push_back({72, y - 40, "After the list."});
+    return page;
+  };
+  const std::string joined = "Intro text of the page.\n\xE2\x80\xA2 First item\n\xE2\x80\xA2 Second item\n"
+                             "\xE2\x80\xA2 Third item, which wraps\nonto a second line\n\nAfter the list.\n";
+  for (int gap : {10, 18, 36}) EXPECT_EQ(pdf_outcome(make_pdf({list(gap)})), joined) << gap;
+  // A bullet with nothing beside it stays where it stood.
+  PdfPage lone;
+  lone.placed = {{72, 740, "Text"}, {300, 700, "\x95"}};
+  EXPECT_EQ(pdf_outcome(make_pdf({lone})), "Text\n\n\xE2\x80\xA2\n");
+}
+
 TEST(Pdf, LockedAndBrokenFiles) {
   EXPECT_EQ(pdf_outcome(make_pdf({kText}, true)), "document is encrypted");
   EXPECT_EQ(pdf_outcome("%PDF-1.4\nnot really"), "malformed document: not a readable PDF file");

@@ -62,6 +62,18 @@ TEST(Pictures, EachFormatKeepsItsPicturesWhereTheyStood) {
   expect_pictures(odf("application/vnd.oasis.opendocument.text", odf_content("text", text), "", "",
                       {{"Pictures/1.png", kPng}, {"Pictures/1.emf", kEmf}}),
                   Format::Odt, {"Before ![A photo](images/1.png) after\n", {"png"}, 0});
+  // A slide's picture, and one anchored to the page of a text document.
+  std::string page = "<draw:page><draw:frame><draw:image xlink:href=\"Pictures/1.png\"/><svg:title>Slide photo</svg:title>"
+                     "</draw:frame><draw:frame><draw:image xlink:href=\"Pictures/1.emf\"/><svg:desc>Clip art</svg:desc>"
+                     "</draw:frame></draw:page>";
+  expect_pictures(odf("application/vnd.oasis.opendocument.presentation", odf_content("presentation", page), "", "",
+                      {{"Pictures/1.png", kPng}, {"Pictures/1.emf", kEmf}}),
+                  Format::Odp, {"![Slide photo](images/1.png)\n\nClip art\n\n（1 张图片未能保存）\n", {"png"}, 1});
+  std::string anchored = "<text:p>Text</text:p><draw:frame text:anchor-type=\"page\"><draw:image xlink:href=\"Pictures/1.png\"/>"
+                         "</draw:frame>";
+  expect_pictures(odf("application/vnd.oasis.opendocument.text", odf_content("text", anchored), "", "",
+                      {{"Pictures/1.png", kPng}}),
+                  Format::Odt, {"Text\n\n![](images/1.png)\n", {"png"}, 0});
 
   std::string pic = "<p:pic><p:nvPicPr><p:cNvPr id=\"4\" name=\"Picture\" descr=\"Team photo\"/></p:nvPicPr>"
                     "<p:blipFill><a:blip r:embed=\"rIdPic\"/></p:blipFill></p:pic>";
@@ -79,6 +91,48 @@ TEST(Pictures, EachFormatKeepsItsPicturesWhereTheyStood) {
                   {"Cover: ![The cover](images/1.png) and ![web](https://example.com/x.png) gone\n\n（1 张图片未能保存）\n",
                    {"png"},
                    1});
+}
+
+// Pictures in the older drawing markup, and the pictures an embedded
+// object (a worksheet, a formula of an older editor) shows in its place,
+// are kept like any other, or counted when no note can show them.
+TEST(Pictures, OldStylePicturesAndThePicturesOfEmbeddedObjects) {
+  const std::string vml = "<w:pict xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\">";
+  const std::string object = "<w:object xmlns:v=\"urn:schemas-microsoft-com:vml\" "
+                             "xmlns:o=\"urn:schemas-microsoft-com:office:office\">";
+  std::string body =
+      "<w:p><w:r><w:t xml:space=\"preserve\">Logo: </w:t></w:r><w:r>" + vml + "<v:shape id=\"_x0000_i1025\" "
+      "alt=\"The *logo*\" style=\"width:20pt\"><v:imagedata r:id=\"rIdJpeg\" o:title=\"\"/></v:shape></w:pict></w:r></w:p>"
+      "<w:p><w:r>" + vml + "<v:shape><v:imagedata r:id=\"rIdPng\" o:title=\"Titled\"/></v:shape></w:pict></w:r>"
+      "<w:r>" + vml + "<v:rect style=\"width:20pt\"/></w:pict></w:r></w:p>"
+      "<w:p><w:r><w:t xml:space=\"preserve\">Sheet: </w:t></w:r><w:r>" + object +
+      "<v:shape id=\"_x0000_i1026\"><v:imagedata r:id=\"rIdPreview\" o:title=\"\"/></v:shape>"
+      "<o:OLEObject Type=\"Embed\" ProgID=\"Excel.Sheet.12\" ShapeID=\"_x0000_i1026\" r:id=\"rIdOle\"/></w:object></w:r>"
+      "<w:r>" + object + "<v:shape><v:imagedata r:id=\"rIdFormula\"/></v:shape>"
+      "<o:OLEObject Type=\"Embed\" ProgID=\"Equation.3\" r:id=\"rIdOle\"/></w:object></w:r></w:p>";
+  std::string rels = rel("rIdJpeg", "image", "media/image1.jpeg") + rel("rIdPng", "image", "media/image2.png") +
+                     rel("rIdPreview", "image", "media/image3.png") + rel("rIdFormula", "image", "media/image4.wmf") +
+                     rel("rIdOle", "oleObject", "embeddings/sheet.xlsx");
+  expect_pictures(docx(body, rels, {{"word/media/image1.jpeg", kJpeg}, {"word/media/image2.png", kPng},
+                                    {"word/media/image3.png", kPng}, {"word/media/image4.wmf", kEmf},
+                                    {"word/embeddings/sheet.xlsx", "PK"}}),
+                  Format::Docx,
+                  {"Logo: ![The \\*logo\\*](images/1.jpg)\n\n![Titled](images/2.png)\n\nSheet: ![](images/3.png)\n\n"
+                   "（1 张图片未能保存）\n",
+                   {"jpg", "png", "png"},
+                   1});
+
+  // A slide's object: the picture its fallback holds for readers that
+  // cannot show the object itself.
+  std::string slide_object =
+      "<p:graphicFrame><a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/presentationml/2006/ole\">"
+      "<mc:AlternateContent><mc:Choice Requires=\"v\"><p:oleObj spid=\"_x0000_s1026\" name=\"Worksheet\" r:id=\"rIdOle\">"
+      "<p:embed/></p:oleObj></mc:Choice><mc:Fallback><p:oleObj name=\"Worksheet\" r:id=\"rIdOle\"><p:embed/>"
+      "<p:pic><p:nvPicPr><p:cNvPr id=\"0\" name=\"\"/></p:nvPicPr><p:blipFill><a:blip r:embed=\"rIdPreview\"/>"
+      "</p:blipFill></p:pic></p:oleObj></mc:Fallback></mc:AlternateContent></a:graphicData></a:graphic></p:graphicFrame>";
+  std::vector<Slide> slides = {{slide_object, rel("rIdPreview", "image", "../media/image1.png") +
+                                            rel("rIdOle", "oleObject", "../embeddings/sheet.xlsx"), ""}};
+  expect_pictures(pptx(slides, {{"ppt/media/image1.png", kPng}}), Format::Pptx, {"![](images/1.png)\n", {"png"}, 0});
 }
 
 TEST(Pictures, AStoreThatFailsLeavesTheAltTextAndTheCount) {

@@ -22,6 +22,13 @@ std::string ap(const std::string& runs, const std::string& props = "") {
 std::string ar(const std::string& text, const std::string& attributes = "", const std::string& children = "") {
   return "<a:r><a:rPr lang=\"en-US\"" + attributes + ">" + children + "</a:rPr><a:t>" + text + "</a:t></a:r>";
 }
+// A frame of a chart or a diagram: `element` of its namespace, kind `kind`.
+std::string graphic_frame(const std::string& kind, const std::string& element) {
+  std::string uri = "http://schemas.openxmlformats.org/drawingml/2006/" + kind;
+  return "<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"5\" name=\"Frame\"/></p:nvGraphicFramePr><a:graphic>"
+         "<a:graphicData uri=\"" + uri + "\"><" + element + " xmlns:" + element.substr(0, element.find(':')) + "=\"" +
+         uri + "\"/></a:graphicData></a:graphic></p:graphicFrame>";
+}
 
 TEST(Pptx, SlidesInOrderWithTitlesListsTablesAndNotes) {
   std::string table =
@@ -56,6 +63,39 @@ TEST(Pptx, SlidesInOrderWithTitlesListsTablesAndNotes) {
       "---\n\n## Links\n\n- [site](https://example.com/) and `code`\n";
   for (Format f : {Format::Pptx, Format::Pptm, Format::Ppsx, Format::Ppsm})
     EXPECT_EQ(convert_document(testing::pptx(slides), f), expected);
+}
+
+// Paragraphs set in a monospace font are lines of one code block, their
+// indentation kept; a paragraph's line breaks stay line breaks.
+TEST(Pptx, CodeBlocksAndLineBreaks) {
+  auto code = [](const std::string& text) { return ar(text, "", "<a:latin typeface=\"Consolas\"/>"); };
+  const std::string br = "<a:br><a:rPr lang=\"en-US\"/></a:br>";
+  std::vector<Slide> slides = {
+      {shape("", ap(ar("Before:")) + ap(code("def f(x):")) + ap(code("    return x * 2")) + ap("") +
+                     ap(code("f(1)") + br + code("f(2)")) + ap(ar("Call ") + code("f(3)") + ar(" inline."))) +
+           shape("<p:ph idx=\"1\"/>", ap(code("x = 1")) + ap(code("y = 2")) +
+                                           ap(code("listed"), "<a:pPr><a:buChar char=\"•\"/></a:pPr>")),
+       "", shape("<p:ph type=\"body\" idx=\"1\"/>", ap(ar("One") + br + ar("two") + br + ar("three")))},
+      {shape("", ap(ar("First line") + br + ar("second line") + br + ar("third line"))) +
+           shape("<p:ph idx=\"1\"/>", ap(ar("Point") + br + ar("its second line"))),
+       "", ""},
+  };
+  EXPECT_EQ(convert_document(testing::pptx(slides), Format::Pptx),
+            "Before:\n\n```\ndef f(x):\n    return x * 2\n\nf(1)\nf(2)\n```\n\nCall `f(3)` inline.\n\n"
+            "```\nx = 1\ny = 2\n```\n\n- `listed`\n\n> One\\\n> two\\\n> three\n\n"
+            "---\n\nFirst line\\\nsecond line\\\nthird line\n\n- Point\\\n  its second line\n");
+}
+
+TEST(Pptx, DiagramsKeepTheirPointsAsAList) {
+  std::string diagram = graphic_frame("diagram", "dgm:relIds r:dm=\"rIdDm\" r:lo=\"rIdLo\" r:qs=\"rIdQs\" r:cs=\"rIdCs\"");
+  std::vector<Slide> slides = {
+      {shape("<p:ph type=\"title\"/>", ap(ar("Smart Art"))) + diagram,
+       "<Relationship Id=\"rIdDm\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+       "diagramData\" Target=\"../diagrams/data1.xml\"/>",
+       ""}};
+  std::string data = testing::diagram_data({{0, "规划"}, {1, "预算"}, {0, "Build"}, {1, "Test"}, {2, "Unit"}});
+  EXPECT_EQ(convert_document(testing::pptx(slides, {{"ppt/diagrams/data1.xml", data}}), Format::Pptx),
+            "## Smart Art\n\n- 规划\n  - 预算\n- Build\n  - Test\n    - Unit\n");
 }
 
 TEST(Xlsx, SheetsAsTablesWithSharedStringsAndNumberFormats) {
@@ -109,11 +149,7 @@ TEST(Xlsx, CellLinksStayLinks) {
 }
 
 TEST(Pptx, ChartWordsUnderTheSlide) {
-  std::string frame =
-      "<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"5\" name=\"Chart\"/></p:nvGraphicFramePr><a:graphic>"
-      "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/chart\"><c:chart "
-      "xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" r:id=\"rIdChart\"/></a:graphicData></a:graphic>"
-      "</p:graphicFrame>";
+  std::string frame = graphic_frame("chart", "c:chart r:id=\"rIdChart\"");
   auto series = [](const std::string& name, const std::string& cats) {
     return "<c:ser><c:idx val=\"0\"/><c:tx><c:strRef><c:f>Sheet1!$B$1</c:f><c:strCache><c:pt idx=\"0\"><c:v>" + name +
            "</c:v></c:pt></c:strCache></c:strRef></c:tx><c:cat><c:strRef><c:strCache>" + cats +

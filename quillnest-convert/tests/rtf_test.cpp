@@ -141,7 +141,23 @@ TEST(Rtf, ListsFromTheListTablesAndOlderNumbering) {
                     "{\\pntext\\f0 1.\\tab}{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0\\pnstart1\\pndec{\\pntxta.}}one\\par"
                     "{\\pntext\\f0 2.\\tab}two\\par"
                     "\\pard{\\*\\pn\\pnlvl1\\pndec}Outline numbering\\par"),
-            "- dot\n- dot again\n\nplain\n\n1. one\n2. two\n\nOutline numbering\n");
+            "- dot\n- dot again\n\nplain\n\n1. one\n2. two\n3. Outline numbering\n");
+}
+
+// Word 6's numbering: levels of a multilevel list (\pnlvlN, also those
+// of numbered headings), empty items, paragraphs that continue an item.
+TEST(Rtf, OlderNumberingKeepsItsNumbersAndLevels) {
+  auto item = [](const std::string& pn, const std::string& text) {
+    return "{\\pntext\\f0 #\\tab}\\pard\\fi-360\\li720{\\*\\pn" + pn + "{\\pntxta .}}" + text + "\\par";
+  };
+  EXPECT_EQ(convert(item("\\pnlvl1\\pndec\\pnstart1", "First") + item("\\pnlvl2\\pnlcltr\\pnstart1", "Sub one") +
+                    item("\\pnlvl2\\pnlcltr\\pnstart1", "Sub two") + item("\\pnlvl1\\pndec\\pnstart1", "Second") +
+                    item("\\pnlvl1\\pndec\\pnstart1", "") + item("\\pnlvl1\\pndec\\pnstart1", "Third") +
+                    "\\pard{\\*\\pn\\pnlvlcont}continues the third\\par" + item("\\pnlvlbody\\pndec\\pnstart1", "Fourth") +
+                    "\\pard plain\\par" + item("\\pnlvlbody\\pndec\\pnstart5", "Five again") +
+                    "\\pard\\s1{\\*\\pn\\pnlvl1\\pndec}Numbered heading\\par"),
+            "1. First\n   1. Sub one\n   2. Sub two\n2. Second\n3. Third\n\ncontinues the third\n\n4. Fourth\n\n"
+            "plain\n\n5. Five again\n\n# Numbered heading\n");
 }
 
 TEST(Rtf, CodeBlocksAndQuotes) {
@@ -175,9 +191,32 @@ TEST(Rtf, TablesFromCellsAndRows) {
                     "\\pard after the table\\par" +
                     // An empty paragraph of the table after its last row is no row.
                     row_start + "last\\cell\\row\\pard\\intbl\\par}"),
-            "| Name | 值 | Note |\n| --- | --- | --- |\n| a\\|b | **wide** |  |\n| two paragraphs |  | in ner |\n\n"
-            "after the table\n\n"
+            "| Name | 值 | Note |\n| --- | --- | --- |\n| a\\|b | **wide** |  |\n| two paragraphs |  |  |\n\n"
+            "| in | ner |\n| --- | --- |\n\nafter the table\n\n"
             "| last |\n| --- |\n");
+}
+
+// Tables in cells, as Word writes them: each nested row's properties in a
+// group of their own that ends the row, then the text for readers without
+// nested tables. Markdown has no table in a cell: a nested table follows
+// the table it stood in, the cell keeps its own text.
+TEST(Rtf, NestedTablesFollowTheirTable) {
+  const std::string row = "\\trowd\\trgaph108\\cellx3000\\cellx6000";
+  const std::string nested_row = "{\\*\\nesttableprops\\trowd\\trgaph108\\cellx1000\\cellx2000\\nestrow}";
+  EXPECT_EQ(convert(row + "\\pard\\intbl Outer one\\cell\\pard\\intbl Before inner\\par"
+                    "\\pard\\intbl\\itap2 in a\\nestcell in {\\b b}\\nestcell" + nested_row +
+                    "\\pard\\intbl\\itap2 in c\\nestcell in d\\nestcell" + nested_row +
+                    "{\\nonesttables\\par in a\\tab in b\\par in c\\tab in d\\par}"
+                    "\\pard\\intbl\\itap1 after inner\\cell" + row + "\\row " + row +
+                    "\\pard\\intbl second row\\cell\\pard\\intbl\\itap2 deep\\nestcell"
+                    "\\pard\\intbl\\itap3 deeper\\nestcell{\\*\\nesttableprops\\trowd\\cellx500\\nestrow}"
+                    "\\pard\\intbl\\itap2\\nestcell" + nested_row + "\\pard\\intbl\\itap1\\cell" + row + "\\row "
+                    "\\pard After.\\par"),
+            "| Outer one | Before inner after inner |\n| --- | --- |\n| second row |  |\n\n"
+            "| in a | in **b** |\n| --- | --- |\n| in c | in d |\n\n"
+            "| deep |  |\n| --- | --- |\n\n"
+            "| deeper |\n| --- |\n\n"
+            "After.\n");
 }
 
 TEST(Rtf, FootnotesAtTheEnd) {

@@ -28,6 +28,22 @@ std::size_t utf8_sequence_length(std::string_view s, std::size_t at) {
   return 0;
 }
 
+char32_t first_code_point(std::string_view s) {
+  auto b = static_cast<unsigned char>(s[0]);
+  std::size_t length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+  if (length > s.size()) return 0xFFFD;
+  if (length == 1) return b;
+  char32_t cp = b & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) cp = (cp << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
+  return cp;
+}
+
+char32_t last_code_point(std::string_view s) {
+  std::size_t i = s.size() - 1;
+  while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
+  return first_code_point(s.substr(i));
+}
+
 bool is_valid_utf8(std::string_view s) {
   std::size_t at = 0;
   while (at < s.size()) {

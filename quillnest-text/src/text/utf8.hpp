@@ -30,6 +30,11 @@ char* put_utf8(char* out, char32_t cp);
 // Appends code point `cp` (at most U+10FFFF, not a surrogate) as UTF-8.
 void append_utf8(std::string& out, char32_t cp);
 
+// The first and the last code point of valid UTF-8 `s` (not empty); U+FFFD
+// for a sequence cut short.
+char32_t first_code_point(std::string_view s);
+char32_t last_code_point(std::string_view s);
+
 // The number of code points of valid UTF-8 `s`, and its first `n` of them.
 std::size_t count_code_points(std::string_view s);
 std::string_view first_code_points(std::string_view s, std::size_t n);

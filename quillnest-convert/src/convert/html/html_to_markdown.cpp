@@ -16,6 +16,7 @@
 #include "convert/html/page_notes.hpp"
 #include "convert/html/xhtml.hpp"
 #include "convert/markdown/markdown_text.hpp"
+#include "convert/markdown/script_text.hpp"
 #include "convert/math/formula_markdown.hpp"
 #include "text/ascii.hpp"
 
@@ -40,6 +41,7 @@ enum class Role {
   Emphasis,
   Strike,
   Code,
+  Script,  // sup, sub
   Term,  // dt: a paragraph of its own, in bold
   Math,  // a formula: the note's math
 };
@@ -88,6 +90,7 @@ Role role_of(const GumboNode* node) {
     case GUMBO_TAG_DEL: case GUMBO_TAG_S: case GUMBO_TAG_STRIKE: return Role::Strike;
     case GUMBO_TAG_CODE: case GUMBO_TAG_KBD: case GUMBO_TAG_SAMP: case GUMBO_TAG_TT: return Role::Code;
     case GUMBO_TAG_DT: return Role::Term;
+    case GUMBO_TAG_SUP: case GUMBO_TAG_SUB: return Role::Script;
     case GUMBO_TAG_MATH: return Role::Math;
     case GUMBO_TAG_UNKNOWN: return is_prefixed_math(node) ? Role::Math : Role::Transparent;
     default: return Role::Transparent;
@@ -96,7 +99,7 @@ Role role_of(const GumboNode* node) {
 
 bool is_inline_markup(Role role) {
   return role == Role::Image || role == Role::Link || role == Role::Strong || role == Role::Emphasis ||
-         role == Role::Strike || role == Role::Code;
+         role == Role::Strike || role == Role::Code || role == Role::Script;
 }
 
 bool is_element(const GumboNode* node) {
@@ -557,6 +560,8 @@ class Renderer {
             text.add_markup(formula_markdown(f.tex, f.display));
           } else if (is_inline_markup(role)) {
             inline_element(child, role, text, depth + 1);
+          } else if (role == Role::List && text.single_line()) {
+            inline_list(child, text, depth + 1);
           } else {
             text.add_space();
             inlines(child, text, depth + 1);
@@ -584,6 +589,7 @@ class Renderer {
         return;
       }
       case Role::Link: return link(node, text, depth, range);
+      case Role::Script: return script(node, text, depth, range);
       case Role::Strong: return wrapped(node, "**", text, depth, range);
       case Role::Emphasis: return wrapped(node, "*", text, depth, range);
       case Role::Strike: return wrapped(node, "~~", text, depth, range);
@@ -601,6 +607,30 @@ class Renderer {
     if (leading) text.add_space();
     if (!body.empty()) text.add_markup(std::string(marker) + body + std::string(marker));
     if (trailing) text.add_space();
+  }
+
+  // Raised or lowered text: characters of its kind (x², H₂O), else a word
+  // of its own beside the letters it is set against.
+  void script(const GumboNode* node, InlineText& text, unsigned depth, Range range) {
+    std::string raw;
+    raw_text(node, raw, ' ', range);
+    std::string word = one_line(raw);
+    Script kind = node->v.element.tag == GUMBO_TAG_SUP ? Script::Super : Script::Sub;
+    // Markup inside (a note's link) stays, around the text as it is.
+    const GumboVector& children = children_of(range.of(node));
+    bool text_only = std::all_of(children.data, children.data + children.length, [](void* child) {
+      return !is_element(static_cast<const GumboNode*>(child));
+    });
+    std::optional<std::string> raised = text_only ? unicode_script(word, kind) : std::nullopt;
+    if (raised) {
+      if (raw.front() != word.front()) text.add_space();
+      text.add_markup(*raised);
+      if (raw.back() != word.back()) text.add_space();
+      return;
+    }
+    if (text.ends_with_letter() && starts_with_letter(word)) text.add_space();
+    inlines(node, text, depth, range);
+    if (ends_with_letter(word)) text.end_word();
   }
 
   std::string target(std::string_view raw, bool image) {
@@ -706,36 +736,58 @@ class Renderer {
     }
     std::vector<std::string> items;
     bool loose = false;
-    const GumboVector& children = children_of(node);
-    for (unsigned i = 0; i < children.length; ++i) {
-      const auto* child = static_cast<const GumboNode*>(children.data[i]);
-      if (!is_element(child)) continue;
-      enter(child, depth + 1);
-      if (role_of(child) == Role::Dropped || lift(child, depth + 1)) continue;
+    list_children(node, depth, [&](const GumboNode* child) {
+      if (lift(child, depth + 1)) return;
       Flow inner(true);
       size_t lifted = lifted_count_;
       if (child->v.element.tag == GUMBO_TAG_LI) blocks(child, inner, depth + 1);
       else block_element(child, inner, depth + 1);
       std::string body = inner.finish();
       // An item that held only a note has moved with it.
-      if (body.empty() && lifted_count_ != lifted) continue;
+      if (body.empty() && lifted_count_ != lifted) return;
       // A list written straight into a list belongs to the item before it.
       bool nested_list = child->v.element.tag != GUMBO_TAG_LI && role_of(child) == Role::List;
       if (nested_list && !items.empty()) {
         items.back() += "\n" + prefix_lines(body, "  ", "  ", "");
-        continue;
+        return;
       }
       std::string marker = ordered ? std::to_string(number++) + "." : "-";
       std::string indent(marker.size() + 1, ' ');
       loose = loose || body.find("\n\n") != std::string::npos;
       items.push_back(body.empty() ? marker : prefix_lines(body, marker + " ", indent, ""));
-    }
+    });
     std::string out;
     for (const std::string& item : items) {
       if (!out.empty()) out += loose ? "\n\n" : "\n";
       out += item;
     }
     return out;
+  }
+
+  // The elements of a list (its items, and what a page puts beside them).
+  template <class Child>
+  void list_children(const GumboNode* list, unsigned depth, Child each) {
+    const GumboVector& children = children_of(list);
+    for (unsigned i = 0; i < children.length; ++i) {
+      const auto* child = static_cast<const GumboNode*>(children.data[i]);
+      if (!is_element(child)) continue;
+      enter(child, depth + 1);
+      if (role_of(child) != Role::Dropped) each(child);
+    }
+  }
+
+  // A list where only one line fits (a table cell): its items on it, each
+  // after its marker.
+  void inline_list(const GumboNode* node, InlineText& text, unsigned depth) {
+    bool ordered = node->v.element.tag == GUMBO_TAG_OL;
+    std::uint64_t number = 0;
+    list_children(node, depth, [&](const GumboNode* child) {
+      text.add_space();
+      if (child->v.element.tag == GUMBO_TAG_LI) text.add_markup(inline_list_marker(ordered, ++number));
+      text.add_space();
+      inlines(child, text, depth + 1);
+      text.add_space();
+    });
   }
 
   struct Row {

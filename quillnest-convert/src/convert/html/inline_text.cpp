@@ -1,29 +1,16 @@
 #include "convert/html/inline_text.hpp"
 
+#include <utility>
+
 #include "convert/markdown/markdown_text.hpp"
+#include "convert/markdown/script_text.hpp"
+#include "text/utf8.hpp"
 
 namespace quillnest::convert {
 
 namespace {
 
 bool is_html_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-
-// Of well-formed UTF-8, as the HTML parser gives it.
-char32_t first_code_point(std::string_view s) {
-  auto b = static_cast<unsigned char>(s[0]);
-  size_t length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-  if (length > s.size()) return 0xFFFD;
-  if (length == 1) return b;
-  char32_t cp = b & (0x7F >> length);
-  for (size_t i = 1; i < length; ++i) cp = (cp << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
-  return cp;
-}
-
-char32_t last_code_point(std::string_view s) {
-  size_t i = s.size() - 1;
-  while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
-  return first_code_point(s.substr(i));
-}
 
 // Wide characters of scripts written without spaces between words.
 bool is_east_asian(char32_t c) {
@@ -63,20 +50,28 @@ void InlineText::add_text(std::string_view text) {
     size_t end = i;
     while (end < text.size() && !is_html_space(text[end])) ++end;
     std::string_view word = text.substr(i, end - i);
-    before_content(first_code_point(word));
+    if (std::exchange(word_end_, false) && starts_with_letter(word)) space_ = true;
+    before_content(text::first_code_point(word));
     append_escaped(text_, word, line_start_);
     line_start_ = false;
-    last_ = last_code_point(word);
+    last_ = text::last_code_point(word);
     i = end;
   }
 }
 
+bool InlineText::ends_with_letter() const {
+  std::string utf8;
+  if (last_) text::append_utf8(utf8, last_);
+  return convert::ends_with_letter(utf8);
+}
+
 void InlineText::add_markup(std::string_view markdown) {
   if (markdown.empty()) return;
-  before_content(first_code_point(markdown));
+  word_end_ = false;
+  before_content(text::first_code_point(markdown));
   text_ += markdown;
   line_start_ = false;
-  last_ = last_code_point(markdown);
+  last_ = text::last_code_point(markdown);
 }
 
 bool InlineText::add_break() {
@@ -98,6 +93,7 @@ std::string InlineText::take() {
   space_had_newline_ = false;
   break_ = false;
   leading_space_ = false;
+  word_end_ = false;
   last_ = 0;
   return out;
 }

@@ -22,6 +22,12 @@ class InlineText {
   void add_markup(std::string_view markdown);
   // A pending space before whatever comes next.
   void add_space() { space_ = true; }
+  // What came last is a word of its own: text that follows with a letter
+  // begins another word.
+  void end_word() { word_end_ = true; }
+  // The content so far ends with a letter that a word set against it
+  // would run into.
+  bool ends_with_letter() const;
   // A line break; answers true when one is pending already, which the
   // caller may read as the end of a paragraph. Breaks at the end vanish.
   bool add_break();
@@ -44,6 +50,7 @@ class InlineText {
   bool space_had_newline_ = false;
   bool break_ = false;
   bool leading_space_ = false;
+  bool word_end_ = false;
   char32_t last_ = 0;
 };
 

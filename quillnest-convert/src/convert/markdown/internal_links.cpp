@@ -18,8 +18,15 @@ constexpr char kClose = '\xFF';
 void InternalLinks::add(RichText& into, const RichText& text, std::string name) {
   std::string shown = text.render(true);
   if (shown.empty()) return;
-  into.add_around(text, kOpen + std::to_string(names_.size()) + kOpen + shown + kClose);
+  into.add_around(text, mark(shown, std::move(name)));
+}
+
+std::string InternalLinks::mark(std::string_view shown, std::string name) {
+  std::string out = kOpen + std::to_string(names_.size()) + kOpen;
+  out += shown;
+  out += kClose;
   names_.push_back(std::move(name));
+  return out;
 }
 
 std::string InternalLinks::resolve(std::string_view markdown) {

@@ -18,6 +18,8 @@ class InternalLinks {
  public:
   // Adds to `into` a link of `text` to the place `name`.
   void add(RichText& into, const RichText& text, std::string name);
+  // `shown` (Markdown) marked as a link to the place `name`.
+  std::string mark(std::string_view shown, std::string name);
   // The places and headings, fed while the document is read.
   HeadingTargets& targets() { return targets_; }
   // `markdown` with every link added resolved. Its other text is UTF-8,

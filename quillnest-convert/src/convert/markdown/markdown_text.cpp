@@ -144,6 +144,18 @@ std::string code_fence(std::string_view code, std::string_view language) {
   return out;
 }
 
+std::string inline_list_marker(bool ordered, std::uint64_t number) {
+  return ordered ? std::to_string(number) + "." : "\u2022";
+}
+
+std::string inline_list_item(bool ordered, std::uint64_t number, std::string_view text) {
+  if (text.empty()) return {};
+  std::string out = inline_list_marker(ordered, number);
+  out += ' ';
+  out += text;
+  return out;
+}
+
 std::string one_line(std::string_view markdown) {
   // Most text is one line with single spaces already.
   bool flat = markdown.empty() || (markdown.front() != ' ' && markdown.back() != ' ');

@@ -3,6 +3,7 @@
 // characters), code spans and fences that hold any content, pipe tables.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,5 +67,11 @@ std::string heading_anchor(std::string_view text);
 // A cell's text on one line: runs of white space (line breaks included)
 // become one space, and the ends are trimmed.
 std::string one_line(std::string_view markdown);
+
+// The marker of a list item where the item cannot be a block of its own
+// (a table cell): "•", or its number and ".".
+std::string inline_list_marker(bool ordered, std::uint64_t number);
+// That marker and a space before `text`; the text alone when it is empty.
+std::string inline_list_item(bool ordered, std::uint64_t number, std::string_view text);
 
 }  // namespace quillnest::convert

@@ -1,6 +1,7 @@
 #include "convert/markdown/rich_text.hpp"
 
 #include <algorithm>
+#include <optional>
 
 #include "convert/markdown/markdown_text.hpp"
 
@@ -33,6 +34,14 @@ class Renderer {
       return;
     }
     if (begin > 0) space_ = true;
+    std::string_view core = text.substr(begin, end - begin);
+    std::optional<std::string> raised = unicode_script(core, style.script);
+    if (raised) core = *raised;
+    // A raised or lowered word that has no characters of its kind is a
+    // word of its own beside the letters it is set against.
+    bool apart = style.script != Script::None && !raised;
+    if ((apart || apart_) && last_letter_ && starts_with_letter(core)) space_ = true;
+    apart_ = apart;
     std::vector<std::string_view> wanted = markers(style);
     size_t keep = 0;
     while (keep < open_.size() && keep < wanted.size() && open_[keep] == wanted[keep]) ++keep;
@@ -42,7 +51,6 @@ class Renderer {
       out_ += wanted[i];
       open_.push_back(wanted[i]);
     }
-    std::string_view core = text.substr(begin, end - begin);
     if (style.code) {
       out_ += code_span(core);
     } else {
@@ -51,6 +59,7 @@ class Renderer {
       append_escaped(out_, one_line(core), line_start_);
     }
     line_start_ = false;
+    last_letter_ = ends_with_letter(core);
     space_ = end < text.size();
   }
 
@@ -58,6 +67,7 @@ class Renderer {
     flush_space();
     out_ += markdown;
     line_start_ = false;
+    last_letter_ = false;
   }
 
   void line_break() {
@@ -67,6 +77,7 @@ class Renderer {
     }
     close_to(0);
     space_ = false;
+    last_letter_ = false;
     // A break at the very start or after another one shows nothing.
     if (line_start_) return;
     out_ += "\\\n";
@@ -96,6 +107,8 @@ class Renderer {
   std::vector<std::string_view> open_;
   bool space_ = false;
   bool line_start_ = true;
+  bool last_letter_ = false;  // the text so far ends with a letter
+  bool apart_ = false;        // in a raised or lowered word of its own
 };
 
 }  // namespace
@@ -107,6 +120,13 @@ void RichText::add_text(std::string_view text, TextStyle style) {
     return;
   }
   pieces_.push_back({Kind::Text, std::string(text), style});
+}
+
+void RichText::append(const RichText& other) {
+  for (const Piece& p : other.pieces_) {
+    if (p.kind == Kind::Text) add_text(p.text, p.style);
+    else pieces_.push_back(p);
+  }
 }
 
 void RichText::add_break() { pieces_.push_back({Kind::Break, {}, {}}); }

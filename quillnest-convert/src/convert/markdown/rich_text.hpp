@@ -3,12 +3,15 @@
 // Markdown already written (links, images, note references). Rendering
 // merges runs of equal formatting, keeps white space outside emphasis
 // markers and escapes the text, so that no document character becomes
-// Markdown or HTML.
+// Markdown or HTML. Superscripts and subscripts become characters of their
+// kind, or words of their own.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "convert/markdown/script_text.hpp"
 
 namespace quillnest::convert {
 
@@ -17,6 +20,7 @@ struct TextStyle {
   bool italic = false;
   bool strike = false;
   bool code = false;
+  Script script = Script::None;
 
   bool operator==(const TextStyle&) const = default;
 };
@@ -27,6 +31,9 @@ class RichText {
   void add_break();
   // Markdown that is already written; it counts as content.
   void add_markup(std::string markdown);
+  // The pieces of `other` after these (a drop cap's letter before the rest
+  // of its word).
+  void append(const RichText& other);
   bool empty() const { return pieces_.empty(); }
   // Whether all its text is set as code (in a monospace font), leaving
   // out white space, and there is some: a line of a code block.

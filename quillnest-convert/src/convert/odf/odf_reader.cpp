@@ -3,8 +3,9 @@
 // and the automatic ones of content.xml tell what the text is; the body
 // of content.xml is streamed. Text documents keep their blocks, each
 // spreadsheet table becomes a section with one pipe table (repeated rows
-// and columns counted before they are written), each presentation page a
-// slide as presentations are written (see the PPTX reader).
+// and columns counted before they are written; cells keep their links),
+// each presentation page a slide as presentations are written (see the
+// PPTX reader).
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "convert/sheet/sheet_table.hpp"
 #include "convert/xml/xml_stream.hpp"
 #include "convert/zip/zip_archive.hpp"
+#include "text/ascii.hpp"
 
 namespace quillnest::convert {
 
@@ -54,7 +56,34 @@ void read_named_styles(ZipArchive& zip, OdfStyles& styles) {
   }
 }
 
-std::string cell_value(XmlStream& x) {
+struct CellValue {
+  std::string text;
+  std::string link;  // the target of its first link
+};
+
+// The sheet a link into the workbook leads to: "#Sheet.A1", "#'A sheet'.B2",
+// "#$Sheet.$A$1:.$B$2", or "#Sheet" alone.
+std::string linked_sheet(std::string_view place) {
+  if (place.starts_with('$')) place.remove_prefix(1);
+  if (place.starts_with('\'')) {
+    std::string name;
+    for (size_t i = 1; i < place.size(); ++i) {
+      if (place[i] != '\'') {
+        name += place[i];
+      } else if (i + 1 < place.size() && place[i + 1] == '\'') {
+        name += '\'';
+        ++i;
+      } else {
+        break;
+      }
+    }
+    return name;
+  }
+  size_t dot = place.find('.');
+  return std::string(place.substr(0, dot));
+}
+
+CellValue cell_value(XmlStream& x) {
   // What the cell shows is its paragraphs; the typed value stands in for
   // a cell written without them.
   std::string type = x.attribute(Ns::Office, "value-type");
@@ -63,7 +92,7 @@ std::string cell_value(XmlStream& x) {
                          : type == "boolean" ? x.attribute(Ns::Office, "boolean-value")
                          : type == "string"  ? x.attribute(Ns::Office, "string-value")
                                              : x.attribute(Ns::Office, "value");
-  std::string out;
+  CellValue out;
   int depth = x.enter();
   while (x.next_within(depth)) {
     if (x.node() != Node::Start) continue;
@@ -72,16 +101,19 @@ std::string cell_value(XmlStream& x) {
       int p = x.enter();
       while (x.next_within(p)) {
         if (x.node() == Node::Text) line += x.text();
-        else if (x.node() == Node::Start && x.is(Ns::Text, "s")) line += ' ';
-        else if (x.node() == Node::Start && x.is(Ns::Office, "annotation")) x.skip();
+        else if (x.node() != Node::Start) continue;
+        else if (x.is(Ns::Text, "s")) line += ' ';
+        else if (x.is(Ns::Office, "annotation")) x.skip();
+        else if (x.is(Ns::Text, "a") && out.link.empty()) out.link = x.attribute(Ns::XLink, "href");
       }
-      if (!out.empty()) out += ' ';
-      out += line;
+      if (!out.text.empty()) out.text += ' ';
+      out.text += line;
     } else if (x.is(Ns::Office, "annotation")) {
       x.skip();
     }
   }
-  return out.empty() ? fallback : out;
+  if (out.text.empty()) out.text = fallback;
+  return out;
 }
 
 std::uint64_t repeat_of(const XmlStream& x, std::string_view attribute) {
@@ -90,7 +122,16 @@ std::uint64_t repeat_of(const XmlStream& x, std::string_view attribute) {
   return std::max<unsigned long long>(n, 1);
 }
 
+void link_cell(SheetTable& table, std::uint64_t row, std::uint64_t column, const std::string& target) {
+  if (target.starts_with('#')) table.link_to_place(row, column, linked_sheet(text::percent_decoded(target.substr(1))));
+  else table.link(row, column, target);
+}
+
+// Each table a section; a link to a place in the workbook leads to the
+// section of its sheet.
 void spreadsheet(XmlStream& x, Budget& budget, BlockWriter& out) {
+  InternalLinks places;
+  BlockWriter sheets;
   int body = x.enter();
   while (x.next_within(body)) {
     if (x.node() != Node::Start || !x.is(Ns::Table, "table")) continue;
@@ -110,10 +151,12 @@ void spreadsheet(XmlStream& x, Budget& budget, BlockWriter& out) {
         if (x.node() != Node::Start) continue;
         if (!x.is(Ns::Table, "table-cell") && !x.is(Ns::Table, "covered-table-cell")) continue;
         std::uint64_t repeat = repeat_of(x, "number-columns-repeated");
-        std::string text = cell_value(x);
-        if (!text.empty()) {
-          for (std::uint64_t i = 0; i < repeat && column + i < SheetTable::kMaxColumns; ++i)
-            table.set(row, column + i, text);
+        CellValue value = cell_value(x);
+        if (!value.text.empty()) {
+          for (std::uint64_t i = 0; i < repeat && column + i < SheetTable::kMaxColumns; ++i) {
+            table.set(row, column + i, value.text);
+            if (!value.link.empty()) link_cell(table, row, column + i, value.link);
+          }
           filled = true;
         }
         column += std::min(repeat, SheetTable::kMaxColumns);
@@ -122,9 +165,14 @@ void spreadsheet(XmlStream& x, Budget& budget, BlockWriter& out) {
       row += std::min(rows, SheetTable::kMaxRows + 1);
     }
     if (table.empty()) continue;
-    out.heading(2, name);
-    out.block(table.render());
+    if (std::string anchor = heading_anchor(name.plain()); !anchor.empty()) {
+      places.targets().heading(std::move(anchor));
+      places.targets().in_heading(name.plain());
+    }
+    sheets.heading(2, name);
+    sheets.block(table.render(&places));
   }
+  out.block(places.resolve(sheets.finish()));
 }
 
 void text_document(XmlStream& x, const OdfStyles& styles, ZipArchive& zip, Pictures& pictures, BlockWriter& out) {
@@ -172,8 +220,11 @@ void presentation(XmlStream& x, const OdfStyles& styles, ZipArchive& zip, Pictur
       } else if (x.is(Ns::Draw, "frame") && (cls == "date-time" || cls == "footer" || cls == "page-number" ||
                                              cls == "header")) {
         x.skip();
+      } else if (x.is(Ns::Draw, "frame")) {
+        // Text frames, pictures, tables and charts in frames.
+        text.frame_block(body);
       } else if (x.ns() == Ns::Draw) {
-        // Text frames, shapes with text, groups of them, tables in frames.
+        // Shapes with text, groups of them and of frames.
         text.blocks(body);
       }
     }

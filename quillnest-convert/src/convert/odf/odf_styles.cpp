@@ -55,6 +55,11 @@ bool OdfStyles::read_declaration(XmlStream& x) {
     if (!style.empty()) s.props.italic = style == "italic" || style == "oblique";
     std::string strike = x.attribute(Ns::Style, "text-line-through-style");
     if (!strike.empty()) s.props.strike = strike != "none";
+    // "super 58%", "sub 58%", or a raise in percent ("33% 58%", "-33% 58%").
+    if (std::string position = x.attribute(Ns::Style, "text-position"); !position.empty()) {
+      double raise = position.starts_with("super") ? 1 : position.starts_with("sub") ? -1 : std::atof(position.c_str());
+      s.props.script = raise > 0 ? Script::Super : raise < 0 ? Script::Sub : Script::None;
+    }
     std::string font = x.attribute(Ns::Style, "font-name");
     if (!font.empty()) {
       auto it = fixed_fonts_.find(font);
@@ -80,6 +85,7 @@ OdfStyles::Props OdfStyles::resolved(const std::string& name) const {
     if (!out.italic) out.italic = s->props.italic;
     if (!out.strike) out.strike = s->props.strike;
     if (!out.code) out.code = s->props.code;
+    if (!out.script) out.script = s->props.script;
     if (!out.code && is_code_character_style(s->display_name)) out.code = true;
   }
   return out;
@@ -87,7 +93,8 @@ OdfStyles::Props OdfStyles::resolved(const std::string& name) const {
 
 TextStyle OdfStyles::text(const std::string& name) const {
   Props p = resolved(name);
-  return {p.bold.value_or(false), p.italic.value_or(false), p.strike.value_or(false), p.code.value_or(false)};
+  return {p.bold.value_or(false), p.italic.value_or(false), p.strike.value_or(false), p.code.value_or(false),
+          p.script.value_or(Script::None)};
 }
 
 bool OdfStyles::code_paragraph(const std::string& name) const {

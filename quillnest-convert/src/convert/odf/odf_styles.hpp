@@ -32,6 +32,7 @@ class OdfStyles {
  private:
   struct Props {
     std::optional<bool> bold, italic, strike, code;
+    std::optional<Script> script;
   };
   struct Style {
     std::string display_name;

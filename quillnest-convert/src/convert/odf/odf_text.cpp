@@ -6,6 +6,7 @@
 #include "convert/limits.hpp"
 #include "convert/markdown/markdown_text.hpp"
 #include "convert/math/formula_markdown.hpp"
+#include "convert/odf/odf_chart.hpp"
 #include "convert/odf/odf_formula.hpp"
 #include "convert/ooxml/package.hpp"
 #include "convert/xml/xml_stream.hpp"
@@ -19,7 +20,7 @@ using Node = XmlStream::Node;
 
 TextStyle merged(TextStyle outer, TextStyle inner) {
   return {outer.bold || inner.bold, outer.italic || inner.italic, outer.strike || inner.strike,
-          outer.code || inner.code};
+          outer.code || inner.code, inner.script != Script::None ? inner.script : outer.script};
 }
 
 // Elements whose content is not the document's text.
@@ -32,7 +33,7 @@ bool is_left_out(const XmlStream& x) {
              n == "variable-decls" || n == "user-field-decls" || n == "index-title-template" ||
              n == "table-of-content-source" || n == "alphabetical-index-source";
     case Ns::Table: return n == "named-expressions" || n == "table-columns" || n == "table-column";
-    case Ns::Draw: return n == "object" || n == "object-ole";
+    case Ns::Draw: return n == "object-ole";
     default: return false;
   }
 }
@@ -52,7 +53,7 @@ void OdfText::blocks(BlockWriter& out) {
     if (x_.node() != Node::Start) continue;
     if (x_.is(Ns::Draw, "object")) {
       // A formula frame of its own, as a slide has it.
-      if (std::optional<std::string> tex = read_formula_object(x_, zip_)) {
+      if (std::optional<std::string> tex = object(out)) {
         RichText formula;
         formula.add_markup(formula_markdown(*tex, true));
         out.paragraph(formula);
@@ -65,8 +66,25 @@ void OdfText::blocks(BlockWriter& out) {
       list(out, 0, x_.attribute(Ns::Text, "style-name"));
     } else if (x_.is(Ns::Table, "table")) {
       out.table(table());
+    } else if (x_.is(Ns::Draw, "frame")) {
+      frame_block(out);
     }
   }
+}
+
+void OdfText::frame_block(BlockWriter& out) {
+  RichText picture;
+  BlockWriter boxes;
+  frame(picture, boxes);
+  out.paragraph(picture);
+  out.append(std::move(boxes));
+}
+
+std::optional<std::string> OdfText::object(BlockWriter& out) {
+  std::string href = x_.attribute(Ns::XLink, "href");
+  if (std::optional<std::string> tex = read_formula_object(x_, zip_)) return tex;
+  if (!href.empty() && href.find(':') == std::string::npos) write_odf_chart_text(zip_, resolve_part("", href), out);
+  return std::nullopt;
 }
 
 void OdfText::paragraph(BlockWriter& out) {
@@ -117,8 +135,12 @@ void OdfText::place_bookmarks(size_t from, const RichText& text, std::string anc
   if (!heading && !text.empty()) targets.text();
 }
 
-void OdfText::add_link(RichText& into, const RichText& text, const std::string& target) {
-  if (internal_ && target.starts_with('#') && target.size() > 1)
+void OdfText::add_link(RichText& into, const RichText& text, const std::string& target, bool place) {
+  if (place && internal_)
+    internal_->add(into, text, target);
+  else if (place)
+    into.append(text);
+  else if (internal_ && target.starts_with('#') && target.size() > 1)
     internal_->add(into, text, text::percent_decoded(std::string_view(target).substr(1)));
   else
     into.add_link(text, target);
@@ -133,6 +155,7 @@ void OdfText::inlines(RichText& text, BlockWriter& boxes, TextStyle base) {
     int depth;
     std::string target;
     RichText text;
+    bool place = false;  // the target names a bookmark of the document
   };
   std::vector<Span> spans{{-1, base}};
   std::vector<Link> links;
@@ -148,7 +171,7 @@ void OdfText::inlines(RichText& text, BlockWriter& boxes, TextStyle base) {
       if (!links.empty() && links.back().depth == x_.depth()) {
         Link link = std::move(links.back());
         links.pop_back();
-        add_link(into(), link.text, link.target);
+        add_link(into(), link.text, link.target, link.place);
       }
       continue;
     }
@@ -166,8 +189,14 @@ void OdfText::inlines(RichText& text, BlockWriter& boxes, TextStyle base) {
     if (n == "span") {
       if (!x_.empty_element())
         spans.push_back({x_.depth(), merged(spans.back().style, styles_.text(x_.attribute(Ns::Text, "style-name")))});
-    } else if ((n == "bookmark" || n == "bookmark-start") && internal_) {
+    } else if ((n == "bookmark" || n == "bookmark-start" || n == "reference-mark" || n == "reference-mark-start") &&
+               internal_) {
       bookmarks_.push_back(x_.attribute(Ns::Text, "name"));
+    } else if (n == "sequence" && internal_) {
+      bookmarks_.push_back(x_.attribute(Ns::Text, "ref-name"));
+    } else if (n == "bookmark-ref" || n == "reference-ref" || n == "sequence-ref") {
+      // A cross-reference: its text leads where the bookmark stands.
+      if (!x_.empty_element()) links.push_back({x_.depth(), x_.attribute(Ns::Text, "ref-name"), {}, true});
     } else if (n == "a") {
       if (!x_.empty_element()) links.push_back({x_.depth(), x_.attribute(Ns::XLink, "href"), {}});
     } else if (n == "s") {
@@ -190,7 +219,7 @@ void OdfText::inlines(RichText& text, BlockWriter& boxes, TextStyle base) {
   while (!links.empty()) {
     Link link = std::move(links.back());
     links.pop_back();
-    add_link(into(), link.text, link.target);
+    add_link(into(), link.text, link.target, link.place);
   }
 }
 
@@ -203,7 +232,7 @@ void OdfText::frame(RichText& text, BlockWriter& boxes) {
   while (x_.next_within(depth)) {
     if (x_.node() != Node::Start) continue;
     if (x_.is(Ns::Draw, "object")) {
-      std::optional<std::string> tex = read_formula_object(x_, zip_);
+      std::optional<std::string> tex = object(boxes);
       if (!formula && tex && !tex->empty()) formula = std::move(tex);
     } else if (x_.is(Ns::Draw, "image")) {
       std::string href = x_.attribute(Ns::XLink, "href");
@@ -212,6 +241,8 @@ void OdfText::frame(RichText& text, BlockWriter& boxes) {
       x_.skip();
     } else if (x_.is(Ns::Draw, "text-box")) {
       blocks(boxes);
+    } else if (x_.is(Ns::Table, "table")) {
+      boxes.table(table());
     } else if (x_.ns() == Ns::Svg && (x_.name() == "title" || x_.name() == "desc")) {
       std::string t = x_.element_text();
       if (alt.empty()) alt = t;
@@ -231,7 +262,8 @@ void OdfText::frame(RichText& text, BlockWriter& boxes) {
   else text.add_markup(pictures_.add_part(zip_, part, alt));
 }
 
-void OdfText::list(BlockWriter& out, int level, std::string style) {
+template <class Item>
+void OdfText::list_items(Item item) {
   std::uint64_t number = 0;
   int depth = x_.enter();
   while (x_.next_within(depth)) {
@@ -240,9 +272,14 @@ void OdfText::list(BlockWriter& out, int level, std::string style) {
       x_.skip();
       continue;
     }
-    bool header = x_.name() == "list-header";
     std::string start = x_.attribute(Ns::Text, "start-value");
     if (!start.empty()) number = std::strtoull(start.c_str(), nullptr, 10) - 1;
+    item(x_.name() == "list-header", number);
+  }
+}
+
+void OdfText::list(BlockWriter& out, int level, std::string style) {
+  list_items([&](bool header, std::uint64_t& number) {
     RichText text;
     BlockWriter boxes;
     bool has_text = false;
@@ -276,7 +313,7 @@ void OdfText::list(BlockWriter& out, int level, std::string style) {
       else out.list_item(level, styles_.numbered(style, level), ++number, text);
     }
     if (!boxes.empty()) out.append(std::move(boxes));
-  }
+  });
 }
 
 std::string OdfText::cell_text() {
@@ -296,6 +333,8 @@ std::string OdfText::cell_text() {
       for (const auto& row : table().rows)
         for (const std::string& cell : row)
           if (!cell.empty()) piece += (piece.empty() ? "" : " ") + cell;
+    } else if (x_.is(Ns::Text, "list")) {
+      cell_list(piece, 0, x_.attribute(Ns::Text, "style-name"));
     } else if (is_left_out(x_)) {
       x_.skip();
     }
@@ -304,6 +343,41 @@ std::string OdfText::cell_text() {
     out += piece;
   }
   return escape_cell_pipes(out);
+}
+
+void OdfText::cell_list(std::string& out, int level, std::string style) {
+  auto add = [&](const std::string& piece) {
+    if (piece.empty()) return;
+    if (!out.empty()) out += ' ';
+    out += piece;
+  };
+  list_items([&](bool header, std::uint64_t& number) {
+    bool marked = !header;
+    int item = x_.enter();
+    while (x_.next_within(item)) {
+      if (x_.node() != Node::Start) continue;
+      if (x_.is(Ns::Text, "p") || x_.is(Ns::Text, "h")) {
+        if (style.empty()) style = styles_.list_style_of_paragraph(x_.attribute(Ns::Text, "style-name"));
+        RichText text;
+        BlockWriter unused;
+        size_t marks = bookmarks_.size();
+        inlines(text, unused);
+        place_bookmarks(marks, text);
+        std::string piece = text.render(true);
+        // The item's first paragraph carries its marker.
+        if (marked && !piece.empty()) {
+          piece = inline_list_item(styles_.numbered(style, level), ++number, piece);
+          marked = false;
+        }
+        add(piece);
+      } else if (x_.is(Ns::Text, "list")) {
+        std::string inner = x_.attribute(Ns::Text, "style-name");
+        cell_list(out, level + 1, inner.empty() ? style : inner);
+      } else if (is_left_out(x_)) {
+        x_.skip();
+      }
+    }
+  });
 }
 
 PipeTable OdfText::table() {

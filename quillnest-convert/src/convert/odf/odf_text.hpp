@@ -1,9 +1,9 @@
 // The text of OpenDocument files, shared by text documents and the text
 // boxes of presentations: headings by outline level, paragraphs, code and
 // quotes by style, nested lists numbered by their list style, tables,
-// spans, links, notes, frames and formula objects (the note's math, on
-// its own when alone in its paragraph). Tracked deletions, annotations
-// and ruby text leave nothing.
+// spans, links and cross-references, notes, frames, formula objects (the
+// note's math, on its own when alone in its paragraph) and the words of
+// charts. Tracked deletions, annotations and ruby text leave nothing.
 #pragma once
 
 #include <optional>
@@ -30,6 +30,9 @@ class OdfText {
 
   // The block content of the current element, to its end.
   void blocks(BlockWriter& out);
+  // A frame that stands among blocks (on a slide, anchored to the page):
+  // its picture a paragraph of its own, then its text boxes.
+  void frame_block(BlockWriter& out);
   // The inline content of the current element (a paragraph or heading),
   // to its end; the blocks of text boxes in it go to `boxes`.
   void inlines(RichText& text, BlockWriter& boxes, TextStyle base = {});
@@ -38,16 +41,26 @@ class OdfText {
 
  private:
   void paragraph(BlockWriter& out);
+  // Each item of the list at the stream's position: `item(header, number)`
+  // at its start, `number` the one before the item's own, to count on.
+  template <class Item>
+  void list_items(Item item);
   void list(BlockWriter& out, int level, std::string style);
   PipeTable table();
   // The text of a table cell's paragraphs, on one line.
   std::string cell_text();
+  // A list in a cell: its items on that line, each after its marker.
+  void cell_list(std::string& out, int level, std::string style);
   void frame(RichText& text, BlockWriter& boxes);
+  // An embedded object, read to its End: a formula object gives its TeX and
+  // writes nothing; any other writes the words of the chart it holds.
+  std::optional<std::string> object(BlockWriter& out);
   // The bookmarks met since the `from`th stand in the text just read: a
   // heading (its text `text`, anchor `anchor`) or, with no anchor, a
   // paragraph holding `text`.
-  // A link of `text` in `into`: to a place of the document or elsewhere.
-  void add_link(RichText& into, const RichText& text, const std::string& target);
+  // A link of `text` in `into`: to a place of the document ("#name", or
+  // the bookmark `target` names when `place`) or elsewhere.
+  void add_link(RichText& into, const RichText& text, const std::string& target, bool place = false);
   void place_bookmarks(size_t from, const RichText& text, std::string anchor = {});
 
   XmlStream& x_;

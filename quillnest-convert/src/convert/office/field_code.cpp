@@ -56,6 +56,14 @@ HyperlinkField hyperlink_field(std::string_view instr) {
 
 std::string hyperlink_field_target(std::string_view instr) { return hyperlink_field(instr).target; }
 
+std::string cross_reference_place(std::string_view instr) {
+  std::string_view rest = instr;
+  std::string kind = take_argument(rest);
+  if (kind != "REF" && kind != "PAGEREF" && kind != "NOTEREF") return {};
+  std::string name = take_argument(rest);
+  return name.starts_with('\\') ? std::string() : name;
+}
+
 bool is_field_hyperlink(std::string_view instr) {
   size_t i = instr.find_first_not_of(' ');
   return i != std::string_view::npos && instr.substr(i, 9) == "HYPERLINK";

@@ -23,4 +23,9 @@ HyperlinkField hyperlink_field(std::string_view instr);
 // none for a jump inside the document (\l).
 std::string hyperlink_field_target(std::string_view instr);
 
+// The bookmark a cross-reference field shows something of (its text, its
+// page, its note's number): REF, PAGEREF or NOTEREF and the bookmark's
+// name; none for any other field.
+std::string cross_reference_place(std::string_view instr);
+
 }  // namespace quillnest::convert

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/markdown/rich_text.hpp"
+#include "convert/office/chart_words.hpp"
 #include "convert/xml/xml_stream.hpp"
 
 namespace quillnest::convert {
@@ -35,52 +35,32 @@ std::vector<std::string> values_within(XmlStream& x) {
   return out;
 }
 
-void add_paragraph(BlockWriter& out, std::string_view text) {
-  if (text.empty()) return;
-  RichText r;
-  r.add_text(text);
-  out.paragraph(r);
-}
-
 }  // namespace
 
 void write_chart_text(Package& package, std::string_view part, BlockWriter& out) {
   if (!package.zip().contains(part)) return;
-  std::vector<std::string> titles, series, categories;
+  ChartWords words;
   ZipEntryStream entry = package.zip().open(part);
   XmlStream x(entry, package.budget());
   while (x.next()) {
     if (x.node() != Node::Start || x.ns() != Ns::Chart) continue;
     if (x.name() == "title") {
-      titles.push_back(words_within(x));
+      words.titles.push_back(words_within(x));
     } else if (x.name() == "ser") {
       int depth = x.enter();
       while (x.next_within(depth)) {
         if (x.node() != Node::Start || x.ns() != Ns::Chart) continue;
         if (x.name() == "tx") {
-          series.push_back(words_within(x));
-        } else if (x.name() == "cat" && categories.empty()) {
-          categories = values_within(x);
+          words.series.push_back(words_within(x));
+        } else if (x.name() == "cat" && words.categories.empty()) {
+          words.categories = values_within(x);
         } else if (x.name() == "val" || x.name() == "xVal" || x.name() == "yVal" || x.name() == "cat") {
           x.skip();
         }
       }
     }
   }
-  for (const std::string& t : titles) add_paragraph(out, t);
-  for (const std::string& s : series) {
-    if (s.empty()) continue;
-    RichText r;
-    r.add_text(s);
-    out.list_item(0, false, 1, r);
-  }
-  std::string joined;
-  for (const std::string& c : categories) {
-    if (c.empty()) continue;
-    if (!joined.empty()) joined += ", ";
-    joined += c;
-  }
-  add_paragraph(out, joined);
+  write_chart_words(words, out);
 }
 
 }  // namespace quillnest::convert

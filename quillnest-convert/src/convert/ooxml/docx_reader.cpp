@@ -2,17 +2,22 @@
 // paragraph. Headings come from outline levels and heading styles, lists
 // from the numbering part, code blocks and quotes from their styles; runs
 // keep bold, italic, strike-through and code; hyperlinks resolve through
-// the relationships, those to a bookmark (a table of contents) to the
-// heading it stands for once the body has been read; footnotes and
+// the relationships, those to a bookmark (a table of contents) and
+// cross-references to one to the heading it stands for once the body has
+// been read; footnotes and
 // endnotes become note definitions at the end, tables pipe tables.
 // Embedded pictures go with the Markdown (those of a type no note shows
-// leave their alternative text), linked ones become an image reference.
-// Deleted revisions, hidden text, field instructions and comments leave
-// nothing.
+// leave their alternative text), linked ones become an image reference;
+// so do those of the older drawing markup and the picture an embedded
+// object shows in its place.
+// The points of a diagram follow its paragraph as a list, the words of a
+// chart as in presentations. Deleted
+// revisions, hidden text, field instructions and comments leave nothing.
 #include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "convert/markdown/block_writer.hpp"
@@ -21,6 +26,8 @@
 #include "convert/math/formula_markdown.hpp"
 #include "convert/math/office_math.hpp"
 #include "convert/office/field_code.hpp"
+#include "convert/ooxml/chart_text.hpp"
+#include "convert/ooxml/diagram_text.hpp"
 #include "convert/ooxml/docx_styles.hpp"
 #include "convert/ooxml/ooxml_readers.hpp"
 #include "convert/xml/xml_stream.hpp"
@@ -37,7 +44,8 @@ struct Paragraph {
   std::string style;
   int outline = -1;
   std::optional<NumberingRef> numbering;
-  BlockWriter text_boxes;
+  bool drop_cap = false;  // the first letters of the paragraph after it
+  BlockWriter text_boxes;  // and diagrams and charts, after the paragraph
   std::vector<std::string> bookmarks;  // begun in it
 };
 
@@ -64,6 +72,8 @@ class DocxReader {
       while (x.next())
         if (x.node() == Node::Start && x.is(Ns::Word, "body")) blocks(x, out);
     }
+    // A drop cap that begins no paragraph.
+    out.paragraph(drop_cap_);
     budget().check_time();
     notes(rels, out);
     return internal_.resolve(out.finish());
@@ -97,12 +107,26 @@ class DocxReader {
     }
   }
 
-  void write(Paragraph& p, BlockWriter& out) {
-    budget().add_items(1);
-    ParagraphStyle style = styles_.paragraph(p.style);
-    int heading = p.outline >= 0 ? (p.outline < 9 ? p.outline + 1 : 0) : style.heading;
+  // The list a paragraph is an item of, by its own properties or its style's.
+  static std::optional<NumberingRef> numbering_of(const Paragraph& p, const ParagraphStyle& style) {
     std::optional<NumberingRef> numbering = p.numbering ? p.numbering : style.numbering;
     if (numbering && (numbering->num_id.empty() || numbering->num_id == "0")) numbering.reset();
+    return numbering;
+  }
+
+  void write(Paragraph& p, BlockWriter& out) {
+    budget().add_items(1);
+    if (p.drop_cap) {
+      drop_cap_.append(p.text);
+      return;
+    }
+    if (!drop_cap_.empty()) {
+      drop_cap_.append(p.text);
+      p.text = std::exchange(drop_cap_, {});
+    }
+    ParagraphStyle style = styles_.paragraph(p.style);
+    int heading = p.outline >= 0 ? (p.outline < 9 ? p.outline + 1 : 0) : style.heading;
+    std::optional<NumberingRef> numbering = numbering_of(p, style);
     std::string anchor = heading ? heading_anchor(p.text.plain()) : std::string();
     if (!anchor.empty()) {
       internal_.targets().heading(std::move(anchor));
@@ -209,6 +233,28 @@ class DocxReader {
         if (alt.empty()) alt = x.attribute("title");
         continue;
       }
+      // The older drawing markup: a shape's alternative text, its picture
+      // (also the one an embedded object shows in its place).
+      if (ns == Ns::Vml) {
+        if (alt.empty()) alt = x.attribute("alt");
+        if (n == "imagedata") {
+          if (alt.empty()) alt = x.attribute(Ns::VmlOffice, "title");
+          std::string id = x.attribute(Ns::OfficeRel, "id");
+          if (const Relationship* r = id.empty() ? nullptr : rels_->by_id(id))
+            (r->external ? image_target : image_part) = r->target;
+        }
+        continue;
+      }
+      if (ns == Ns::Diagram && n == "relIds") {
+        const Relationship* r = rels_->by_id(x.attribute(Ns::OfficeRel, "dm"));
+        if (r && !r->external) write_diagram_text(package_, r->target, p.text_boxes);
+        continue;
+      }
+      if (ns == Ns::Chart && n == "chart") {
+        const Relationship* r = rels_->by_id(x.attribute(Ns::OfficeRel, "id"));
+        if (r && !r->external) write_chart_text(package_, r->target, p.text_boxes);
+        continue;
+      }
       if (ns == Ns::Drawing && n == "blip") {
         std::string id = x.attribute(Ns::OfficeRel, "link");
         if (const Relationship* r = id.empty() ? nullptr : rels_->by_id(id); r && r->external) image_target = r->target;
@@ -252,6 +298,8 @@ class DocxReader {
         if (!x.empty_element() && is_field_hyperlink(instr)) {
           HyperlinkField field = hyperlink_field(instr);
           links.push_back({{}, std::move(field.target), x.depth(), std::move(field.place)});
+        } else if (std::string place = cross_reference_place(instr); !x.empty_element() && !place.empty()) {
+          links.push_back({{}, {}, x.depth(), std::move(place)});
         }
       } else if (n == "hyperlink") {
         if (x.empty_element()) continue;
@@ -261,7 +309,7 @@ class DocxReader {
         links.push_back({{}, target, x.depth(), x.attribute(Ns::Word, "anchor")});
       } else if (n == "bookmarkStart") {
         p.bookmarks.push_back(x.attribute(Ns::Word, "name"));
-      } else if (n == "drawing" || n == "pict") {
+      } else if (n == "drawing" || n == "pict" || n == "object") {
         if (x.empty_element()) continue;
         drawing_depth = x.depth();
         alt.clear();
@@ -272,8 +320,7 @@ class DocxReader {
         blocks(x, inner);
         p.text_boxes.append(std::move(inner));
       } else if (n == "del" || n == "moveFrom" || n == "delText" || n == "sdtPr" || n == "sdtEndPr" || n == "rt" ||
-                 n == "object" || n == "footnoteRef" || n == "endnoteRef" || n == "annotationRef" ||
-                 n == "commentReference") {
+                 n == "footnoteRef" || n == "endnoteRef" || n == "annotationRef" || n == "commentReference") {
         x.skip();
       }
     }
@@ -292,6 +339,10 @@ class DocxReader {
       } else if (n == "outlineLvl") {
         std::string v = x.attribute(Ns::Word, "val");
         p.outline = v.empty() ? -1 : std::clamp(std::atoi(v.c_str()), 0, 9);
+      } else if (n == "framePr") {
+        std::string drop = x.attribute(Ns::Word, "dropCap");
+        p.drop_cap = drop == "drop" || drop == "margin";
+        x.skip();
       } else if (n == "numPr") {
         NumberingRef ref;
         int num_depth = x.enter();
@@ -316,6 +367,9 @@ class DocxReader {
       if (is_field_hyperlink(f.instr)) {
         HyperlinkField field = hyperlink_field(f.instr);
         links.push_back({{}, std::move(field.target), -1, std::move(field.place)});
+        f.link = true;
+      } else if (std::string place = cross_reference_place(f.instr); !place.empty()) {
+        links.push_back({{}, {}, -1, std::move(place)});
         f.link = true;
       }
     } else if (type == "end" && !fields_.empty()) {
@@ -363,7 +417,11 @@ class DocxReader {
       } else if (n == "p") {
         Paragraph p = paragraph(x);
         mark_places(p);
-        cell.push_back(p.text.render(true));
+        std::string text = p.text.render(true);
+        std::optional<NumberingRef> numbering = numbering_of(p, styles_.paragraph(p.style));
+        if (numbering && numbering_.marker(*numbering).shown && !text.empty())
+          text = inline_list_item(numbering_.marker(*numbering).ordered, numbering_.next_number(*numbering), text);
+        cell.push_back(std::move(text));
       } else if (n == "tbl") {
         // A table in a cell: its cells' text, in order.
         for (const auto& r : table(x).rows)
@@ -425,6 +483,7 @@ class DocxReader {
   std::vector<Field> fields_;
   std::vector<Note> notes_;
   InternalLinks internal_;
+  RichText drop_cap_;  // waiting for the paragraph it begins
 };
 
 }  // namespace

@@ -55,10 +55,12 @@ void RunProperties::inherit(const RunProperties& beneath) {
   if (!strike) strike = beneath.strike;
   if (!code) code = beneath.code;
   if (!hidden) hidden = beneath.hidden;
+  if (!script) script = beneath.script;
 }
 
 TextStyle RunProperties::style() const {
-  return {bold.value_or(false), italic.value_or(false), strike.value_or(false), code.value_or(false)};
+  return {bold.value_or(false), italic.value_or(false), strike.value_or(false), code.value_or(false),
+          script.value_or(Script::None)};
 }
 
 RunProperties read_run_properties(XmlStream& x) {
@@ -70,6 +72,10 @@ RunProperties read_run_properties(XmlStream& x) {
     else if (n == "i") p.italic = toggle(x);
     else if (n == "strike" || n == "dstrike") p.strike = p.strike.value_or(false) || toggle(x);
     else if (n == "vanish" || n == "specVanish") p.hidden = toggle(x);
+    else if (n == "vertAlign") {
+      std::string v = x.attribute(Ns::Word, "val");
+      p.script = v == "superscript" ? Script::Super : v == "subscript" ? Script::Sub : Script::None;
+    }
     else if (n == "rFonts") {
       std::string font = x.attribute(Ns::Word, "ascii");
       if (font.empty()) font = x.attribute(Ns::Word, "hAnsi");

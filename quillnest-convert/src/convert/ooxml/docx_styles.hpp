@@ -21,6 +21,7 @@ class XmlStream;
 // them on, off or left to what lies beneath.
 struct RunProperties {
   std::optional<bool> bold, italic, strike, code, hidden;
+  std::optional<Script> script;
   std::string style_id;  // a run's character style (w:rStyle)
   // Fills what is unset here from `beneath`.
   void inherit(const RunProperties& beneath);

@@ -2,19 +2,22 @@
 // order the presentation lists them, separated by thematic breaks, so
 // that the note cuts into the same slides again. A slide's title is its
 // heading; the text of its content placeholders becomes lists by their
-// levels, other text boxes paragraphs, tables pipe tables, pictures go
-// with the Markdown, charts leave their words, and the speaker notes a
-// quote at the slide's end.
+// levels, other text boxes paragraphs, tables pipe tables, pictures (and
+// those embedded objects show in their place) go with the Markdown,
+// charts leave their words, diagrams their points as a list, and the
+// speaker notes a quote at the slide's end.
 // Dates, footers and slide numbers of the layout are left out.
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "convert/markdown/block_writer.hpp"
 #include "convert/markdown/markdown_text.hpp"
 #include "convert/office/style_names.hpp"
 #include "convert/ooxml/chart_text.hpp"
+#include "convert/ooxml/diagram_text.hpp"
 #include "convert/ooxml/ooxml_readers.hpp"
 #include "convert/xml/xml_stream.hpp"
 
@@ -53,16 +56,24 @@ class SlideReader {
     while (x_.next()) {
       if (x_.node() != Node::Start) continue;
       if (x_.ns() == Ns::Compat && x_.name() == "Fallback") {
-        x_.skip();
+        // The fallback of an object shown through the older drawing markup
+        // holds the one picture of it this reader can see.
+        if (!std::exchange(object_without_picture_, false)) x_.skip();
+      } else if (x_.is(Ns::Presentation, "oleObj")) {
+        object_without_picture_ = true;
       } else if (x_.is(Ns::Presentation, "sp")) {
         shape(title, body);
       } else if (x_.is(Ns::Drawing, "tbl")) {
         body.table(table());
       } else if (x_.is(Ns::Presentation, "pic")) {
+        object_without_picture_ = false;
         picture(body);
       } else if (x_.is(Ns::Chart, "chart")) {
         const Relationship* r = rels_.by_id(x_.attribute(Ns::OfficeRel, "id"));
         if (r && !r->external) write_chart_text(package_, r->target, body);
+      } else if (x_.is(Ns::Diagram, "relIds")) {
+        const Relationship* r = rels_.by_id(x_.attribute(Ns::OfficeRel, "dm"));
+        if (r && !r->external) write_diagram_text(package_, r->target, body);
       }
     }
   }
@@ -93,8 +104,15 @@ class SlideReader {
     std::vector<std::uint64_t> numbers;
     for (DrawingParagraph& p : paragraphs) {
       budget_.add_items(1);
-      bool bulleted = p.bullet == DrawingParagraph::Bullet::Char || p.bullet == DrawingParagraph::Bullet::Number ||
-                      (role == Role::Body && p.bullet == DrawingParagraph::Bullet::Inherited);
+      bool own_bullet = p.bullet == DrawingParagraph::Bullet::Char || p.bullet == DrawingParagraph::Bullet::Number;
+      // Code keeps its lines and indentation; only a bullet of its own
+      // makes it a list item.
+      if (!own_bullet && p.text.is_code()) {
+        numbers.clear();
+        body.code(p.text);
+        continue;
+      }
+      bool bulleted = own_bullet || (role == Role::Body && p.bullet == DrawingParagraph::Bullet::Inherited);
       if (!bulleted || p.text.empty()) {
         if (!p.text.empty()) numbers.clear();
         body.paragraph(p.text);
@@ -138,6 +156,8 @@ class SlideReader {
         style.italic = on(x_.attribute("i"));
         std::string strike = x_.attribute("strike");
         style.strike = !strike.empty() && strike != "noStrike";
+        int baseline = std::atoi(x_.attribute("baseline").c_str());  // in thousandths of a percent
+        style.script = baseline > 0 ? Script::Super : baseline < 0 ? Script::Sub : Script::None;
         run_properties(style, link);
       } else if (n == "t") {
         std::string t = x_.element_text();
@@ -240,6 +260,7 @@ class SlideReader {
   Budget& budget_;
   Pictures& pictures_;
   bool notes_;
+  bool object_without_picture_ = false;  // since the last object began
 };
 
 // The slide parts in the presentation's order.

@@ -1,5 +1,5 @@
 // PDF to Markdown: the text of every page in reading order, its paragraphs
-// kept. A page without text that shows something (a scan, a drawing) can
+// and list bullets kept. A page without text that shows something (a scan, a drawing) can
 // only be read by OCR, which the converter does not do: the note marks it
 // with a line of its own where it stood, and a document without any text
 // fails the conversion with the pages named. A page that shows nothing at
@@ -18,6 +18,7 @@
 
 #include "convert/convert_error.hpp"
 #include "convert/markdown/markdown_text.hpp"
+#include "convert/pdf/list_bullets.hpp"
 #include "convert/readers.hpp"
 
 namespace quillnest::convert {
@@ -82,6 +83,21 @@ bool shows_anything(const poppler::page& page) {
   return false;
 }
 
+// The page's text; bullets the reading order left on lines of their own
+// go back to their items, where the place of its words tells them.
+std::string page_text(const poppler::page& page) {
+  poppler::byte_array utf8 = page.text(poppler::rectf(), poppler::page::non_raw_non_physical_layout).to_utf8();
+  std::string text(utf8.data(), utf8.size());
+  if (!has_lone_bullet(text)) return text;
+  std::vector<PageWord> words;
+  for (const poppler::text_box& box : page.text_list()) {
+    poppler::byte_array word = box.text().to_utf8();
+    poppler::rectf at = box.bbox();
+    words.push_back({std::string(word.data(), word.size()), at.left(), at.top(), at.right(), at.bottom()});
+  }
+  return join_lone_bullets(text, words);
+}
+
 using Document = std::unique_ptr<poppler::document>;
 
 Document load(std::string_view bytes) {
@@ -101,9 +117,8 @@ std::vector<std::string> page_texts(std::string_view bytes, poppler::document& d
       budget.check_time();
       std::unique_ptr<poppler::page> page(d.create_page(n));
       if (!page) throw ConvertError::malformed("page " + std::to_string(n + 1), "the page cannot be read");
-      poppler::byte_array utf8 = page->text(poppler::rectf(), poppler::page::non_raw_non_physical_layout).to_utf8();
-      std::string_view text(utf8.data(), utf8.size());
-      if (!is_blank(text)) texts[static_cast<size_t>(n)].assign(text);
+      std::string text = page_text(*page);
+      if (!is_blank(text)) texts[static_cast<size_t>(n)] = std::move(text);
     }
   };
   unsigned threads = std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, kMaxThreads);

@@ -59,12 +59,15 @@ struct CharFormat {
   bool bold = false, italic = false, strike = false, hidden = false;
   bool monospace = false;   // of the font
   bool code_style = false;  // a character style of code
+  Script script = Script::None;
   int code_page = 0;        // of the font; 0: the document's
 
-  TextStyle style() const { return {bold, italic, strike, monospace || code_style}; }
+  TextStyle style() const { return {bold, italic, strike, monospace || code_style, script}; }
 };
 
-enum class OldList : std::uint8_t { None, Bullet, Numbered };
+// Word 6's numbering: a paragraph numbered or bulleted, or one that
+// belongs to the item before it without a number of its own.
+enum class OldList : std::uint8_t { None, Bullet, Numbered, Continued };
 
 struct ParaFormat {
   int style = 0;
@@ -72,8 +75,10 @@ struct ParaFormat {
   int list = 0;      // \ls; 0 for none
   int level = 0;     // \ilvl
   OldList old_list = OldList::None;
+  int old_level = 0;
   int old_start = 1;
-  bool in_table = false;
+  int table_level = 0;  // 1 in a table, 2 in a table in one of its cells, ...
+  bool drop_cap = false;  // the first letters of the paragraph after it
 };
 
 struct Group {
@@ -91,8 +96,8 @@ enum class W : std::uint8_t {
   Ansi, Mac, Pc, Pca, Ansicpg, Deff, Uc, U,
   Par, Sect, Page, Line, Tab, Cell, Row, Nestcell, Nestrow,
   Emdash, Endash, Emspace, Enspace, Qmspace, Bullet, Lquote, Rquote, Ldblquote, Rdblquote,
-  Plain, B, I, Strike, Striked, V, F, Cs,
-  Pard, S, Outlinelevel, Ls, Ilvl, Intbl, Itap, Pnlvlblt, Pnlvlbody, Pnlvl, Pnstart,
+  Plain, B, I, Strike, Striked, V, F, Cs, Super, Sub, Nosupersub,
+  Pard, S, Outlinelevel, Ls, Ilvl, Intbl, Itap, Pnlvlblt, Pnlvlbody, Pnlvl, Pnlvlcont, Pnstart, Dropcapt,
   Fcharset, Cpg, Sbasedon, List, Listlevel, Levelnfc, Levelstartat, Listid, Listoverride,
 };
 
@@ -103,6 +108,7 @@ const std::unordered_map<std::string_view, W>& words() {
         {"listoverridetable", W::Listoverridetable}, {"field", W::Field}, {"fldinst", W::Fldinst},
         {"fldrslt", W::Fldrslt}, {"footnote", W::Footnote}, {"pict", W::Pict}, {"sn", W::Sn}, {"sv", W::Sv},
         {"pn", W::Pn}, {"upr", W::Upr}, {"ud", W::Read}, {"shppict", W::Read}, {"picprop", W::Read},
+        {"nesttableprops", W::Read},
         {"ansi", W::Ansi}, {"mac", W::Mac}, {"pc", W::Pc}, {"pca", W::Pca}, {"ansicpg", W::Ansicpg},
         {"deff", W::Deff}, {"uc", W::Uc}, {"u", W::U},
         {"par", W::Par}, {"sect", W::Sect}, {"page", W::Page}, {"line", W::Line}, {"lbr", W::Line},
@@ -111,17 +117,18 @@ const std::unordered_map<std::string_view, W>& words() {
         {"qmspace", W::Qmspace}, {"bullet", W::Bullet}, {"lquote", W::Lquote}, {"rquote", W::Rquote},
         {"ldblquote", W::Ldblquote}, {"rdblquote", W::Rdblquote},
         {"plain", W::Plain}, {"b", W::B}, {"i", W::I}, {"strike", W::Strike}, {"striked", W::Striked},
-        {"v", W::V}, {"deleted", W::V}, {"f", W::F}, {"cs", W::Cs},
+        {"v", W::V}, {"deleted", W::V}, {"f", W::F}, {"cs", W::Cs}, {"super", W::Super}, {"sub", W::Sub},
+        {"nosupersub", W::Nosupersub},
         {"pard", W::Pard}, {"s", W::S}, {"outlinelevel", W::Outlinelevel}, {"ls", W::Ls}, {"ilvl", W::Ilvl},
         {"intbl", W::Intbl}, {"itap", W::Itap}, {"pnlvlblt", W::Pnlvlblt}, {"pnlvlbody", W::Pnlvlbody},
-        {"pnlvl", W::Pnlvl}, {"pnstart", W::Pnstart},
+        {"pnlvl", W::Pnlvl}, {"pnlvlcont", W::Pnlvlcont}, {"pnstart", W::Pnstart}, {"dropcapt", W::Dropcapt},
         {"fcharset", W::Fcharset}, {"cpg", W::Cpg}, {"sbasedon", W::Sbasedon}, {"list", W::List},
         {"listlevel", W::Listlevel}, {"levelnfc", W::Levelnfc}, {"levelnfcn", W::Levelnfc},
         {"levelstartat", W::Levelstartat}, {"listid", W::Listid}, {"listoverride", W::Listoverride},
     };
-    // Page furniture, document properties, the fallbacks of lists, shapes
-    // and objects for older readers, and the parts of tables read here
-    // that hold text of their own.
+    // Page furniture, document properties, the fallbacks of lists, shapes,
+    // objects and nested tables for older readers, and the parts of tables
+    // read here that hold text of their own.
     for (std::string_view skipped :
          {"info", "colortbl", "header", "headerl", "headerr", "headerf", "footer", "footerl", "footerr", "footerf",
           "pntext", "pntxta", "pntxtb", "listtext", "nonshppict", "shprslt", "shpinst", "author", "operator",
@@ -131,7 +138,7 @@ const std::unordered_map<std::string_view, W>& words() {
           "bkmkstart", "bkmkend", "annotation", "atnid", "atnauthor", "atndate", "atntime", "atnref", "atnicn",
           "fldtype", "datafield", "template", "do", "background", "themedata", "colorschememapping",
           "latentstyles", "datastore", "xmlnstbl", "rsidtbl", "generator", "mmathPr", "pgdsctbl", "listpicture",
-          "pnseclvl", "falt", "panose", "fname", "private"})
+          "pnseclvl", "falt", "panose", "fname", "private", "nonesttables"})
       t.emplace(skipped, W::Skip);
     return t;
   }();
@@ -153,20 +160,31 @@ struct Link {
   size_t group;  // the depth of the group that ends it
 };
 
-// The body or one note: its blocks, the paragraph being read and the
-// table being built.
-struct Story {
-  BlockWriter out;
-  RichText para;
-  std::vector<Link> links;
+// A table being read: its rows, the row and the cell being filled.
+struct TableBuild {
   PipeTable table;
   std::vector<std::string> row;
   std::string cell;  // the cell's paragraphs so far, on one line
   bool has_cell = false;
+};
+
+// The body or one note: its blocks, the paragraph being read and the
+// tables being built.
+struct Story {
+  BlockWriter out;
+  RichText para;
+  std::vector<Link> links;
+  // [0] the table, [n] the one nested n deep in a cell of [n - 1].
+  std::vector<TableBuild> tables = std::vector<TableBuild>(1);
+  // The nested tables in the order they began, written after the table
+  // they stood in; `slots[n - 1]` is where tables[n] goes.
+  std::vector<PipeTable> nested;
+  std::vector<size_t> slots;
   size_t group = 0;  // a note's group depth; 0 for the body
   size_t note = 0;   // its index among the notes
   ListNumbers old_numbers;
   bool after_old_item = false;
+  RichText drop_cap;  // waiting for the paragraph it begins
 };
 
 struct Field {
@@ -281,6 +299,7 @@ class RtfReader {
       end_picture();
     } else if (closing.dest == Dest::Numbering) {
       top().para.old_list = closing.para.old_list;
+      top().para.old_level = closing.para.old_level;
       top().para.old_start = closing.para.old_start;
     }
     return false;
@@ -500,12 +519,11 @@ class RtfReader {
         if (dest == Dest::Body && !g.chr.hidden) target().add_break();
         break;
       case W::Tab: if (takes_text(dest)) deliver("\t"); break;
-      case W::Cell: if (dest == Dest::Body) end_cell(story()); break;
-      case W::Row: if (dest == Dest::Body) end_row(story()); break;
-      case W::Nestcell: case W::Nestrow:
-        // A table in a cell: its cells' text, in order, in the outer cell.
-        if (dest == Dest::Body) add_to_cell(story());
-        break;
+      case W::Cell: if (dest == Dest::Body) end_cell(story(), 1, &g.para); break;
+      case W::Row: if (dest == Dest::Body) end_row(story(), 1); break;
+      case W::Nestcell: if (dest == Dest::Body) end_cell(story(), std::max(g.para.table_level, 2), &g.para); break;
+      // In the group of the nested row's properties, which ends the row.
+      case W::Nestrow: if (dest == Dest::Body) end_row(story(), std::max(g.para.table_level, 2)); break;
       case W::Emdash: character(0x2014); break;
       case W::Endash: character(0x2013); break;
       case W::Emspace: character(0x2003); break;
@@ -526,6 +544,9 @@ class RtfReader {
       case W::Strike: g.chr.strike = toggle(t); break;
       case W::Striked: g.chr.strike = t.has_param && param != 0; break;
       case W::V: g.chr.hidden = toggle(t); break;
+      case W::Super: g.chr.script = Script::Super; break;
+      case W::Sub: g.chr.script = Script::Sub; break;
+      case W::Nosupersub: g.chr.script = Script::None; break;
       case W::F:
         if (dest == Dest::FontTable) fonts_.begin(param);
         else if (dest == Dest::StyleSheet) styles_.monospace(fonts_.font(param).monospace);
@@ -550,12 +571,15 @@ class RtfReader {
         else g.para.list = param;
         break;
       case W::Ilvl: g.para.level = std::clamp(param, 0, 8); break;
-      case W::Intbl: g.para.in_table = true; break;
-      case W::Itap: g.para.in_table = param > 0; break;
-      case W::Pnlvlblt: g.para.old_list = OldList::Bullet; break;
-      case W::Pnlvlbody: g.para.old_list = OldList::Numbered; break;
-      case W::Pnlvl: g.para.old_list = OldList::None; break;  // outline numbering, of headings
+      case W::Intbl: g.para.table_level = std::max(g.para.table_level, 1); break;
+      case W::Itap: g.para.table_level = std::clamp(param, 0, 64); break;
+      case W::Pnlvlblt: old_list(g.para, OldList::Bullet, 1); break;
+      case W::Pnlvlbody: old_list(g.para, OldList::Numbered, 1); break;
+      // A level of a multilevel list, or of numbered headings (which stay headings).
+      case W::Pnlvl: old_list(g.para, OldList::Numbered, t.has_param ? param : 1); break;
+      case W::Pnlvlcont: old_list(g.para, OldList::Continued, 1); break;
       case W::Pnstart: g.para.old_start = std::max(param, 0); break;
+      case W::Dropcapt: g.para.drop_cap = param > 0; break;
 
       case W::Fcharset: if (dest == Dest::FontTable) fonts_.charset(param); break;
       case W::Cpg: if (dest == Dest::FontTable) fonts_.code_page(param); break;
@@ -570,6 +594,11 @@ class RtfReader {
         break;
       case W::Listoverride: if (dest == Dest::ListOverrides) lists_.begin_override(); break;
     }
+  }
+
+  static void old_list(ParaFormat& p, OldList kind, int level) {
+    p.old_list = kind;
+    p.old_level = std::clamp(level - 1, 0, 8);
   }
 
   void character(char32_t cp) {
@@ -654,75 +683,123 @@ class RtfReader {
     Story& s = story();
     while (!s.links.empty()) close_link(s);
     const ParaFormat& p = top().para;
-    if (p.in_table) {
-      add_to_cell(s);
+    if (p.table_level > 0) {
+      add_to_cell(s, table_at(s, p.table_level), &p);
       return;
     }
     flush_table(s);
     write(s, p);
   }
 
-  void add_to_cell(Story& s) {
+  // The table `level` deep (from 1), begun when it is new; the tables
+  // nested deeper have ended.
+  TableBuild& table_at(Story& s, int level) {
+    auto want = static_cast<size_t>(level);
+    while (s.tables.size() > want) {
+      TableBuild& inner = s.tables.back();
+      if (inner.has_cell) close_cell(inner);
+      close_row(inner);
+      s.nested[s.slots.back()] = std::move(inner.table);
+      s.tables.pop_back();
+      s.slots.pop_back();
+    }
+    while (s.tables.size() < want) {
+      s.tables.emplace_back();
+      s.slots.push_back(s.nested.size());
+      s.nested.emplace_back();
+    }
+    return s.tables.back();
+  }
+
+  // The paragraph into the cell; an item of a list (`p` its formatting)
+  // after its marker, as a cell has but one line.
+  void add_to_cell(Story& s, TableBuild& t, const ParaFormat* p = nullptr) {
     while (!s.links.empty()) close_link(s);
     std::string text = s.para.render(true);
     s.para = RichText{};
-    s.has_cell = true;
+    if (p && p->list > 0 && !text.empty() && lists_.marker(p->list, p->level).shown)
+      text = inline_list_item(lists_.marker(p->list, p->level).ordered, lists_.next_number(p->list, p->level), text);
+    t.has_cell = true;
     if (text.empty()) return;
-    if (!s.cell.empty()) s.cell += ' ';
-    s.cell += text;
+    if (!t.cell.empty()) t.cell += ' ';
+    t.cell += text;
   }
 
-  void end_cell(Story& s) {
-    add_to_cell(s);
-    s.row.push_back(escape_cell_pipes(s.cell));
-    s.cell.clear();
-    s.has_cell = false;
+  void close_cell(TableBuild& t) {
+    t.row.push_back(escape_cell_pipes(t.cell));
+    t.cell.clear();
+    t.has_cell = false;
     budget_.add_items(1);
   }
 
-  void end_row(Story& s) {
-    if (!s.para.empty() || s.has_cell) end_cell(s);
-    if (!s.row.empty()) s.table.rows.push_back(std::move(s.row));
-    s.row.clear();
+  static void close_row(TableBuild& t) {
+    if (!t.row.empty()) t.table.rows.push_back(std::move(t.row));
+    t.row.clear();
   }
 
+  void end_cell(Story& s, int level, const ParaFormat* p = nullptr) {
+    TableBuild& t = table_at(s, level);
+    add_to_cell(s, t, p);
+    close_cell(t);
+  }
+
+  void end_row(Story& s, int level) {
+    TableBuild& t = table_at(s, level);
+    if (!s.para.empty() || t.has_cell) end_cell(s, level);
+    close_row(t);
+  }
+
+  // The table ends: it, then the tables that were nested in it.
   void flush_table(Story& s) {
+    TableBuild& t = table_at(s, 1);
     // An empty paragraph of a table after its last row is no row.
-    if (s.has_cell && (!s.cell.empty() || !s.row.empty())) end_cell(s);
-    s.has_cell = false;
-    if (!s.row.empty()) end_row(s);
-    if (s.table.rows.empty()) return;
-    s.out.table(s.table);
-    s.table.rows.clear();
+    if (t.has_cell && (!t.cell.empty() || !t.row.empty())) end_cell(s, 1);
+    t.has_cell = false;
+    close_row(t);
+    if (!t.table.rows.empty()) s.out.table(t.table);
+    t.table.rows.clear();
+    for (const PipeTable& nested : s.nested) s.out.table(nested);
+    s.nested.clear();
   }
 
   void finish_story(Story& s, const ParaFormat& p) {
     while (!s.links.empty()) close_link(s);
     if (!s.para.empty()) {
-      if (p.in_table) add_to_cell(s);
-      else {
+      if (p.table_level > 0) {
+        add_to_cell(s, table_at(s, p.table_level));
+      } else {
         flush_table(s);
         write(s, p);
       }
     }
     flush_table(s);
+    s.out.paragraph(s.drop_cap);
   }
 
   void write(Story& s, const ParaFormat& p) {
     budget_.add_items(1);
     RichText text = std::exchange(s.para, RichText{});
+    if (p.drop_cap) {
+      s.drop_cap.append(text);
+      return;
+    }
+    if (!s.drop_cap.empty()) {
+      s.drop_cap.append(text);
+      text = std::exchange(s.drop_cap, {});
+    }
     RtfStyles::Paragraph style = styles_.paragraph(p.style);
     int heading = p.outline >= 0 ? (p.outline < 9 ? p.outline + 1 : 0) : style.heading;
-    bool old_item = false;
+    // An empty item, or a paragraph that continues one, keeps the count.
+    bool old_item = s.after_old_item && p.old_list != OldList::None && (text.empty() || p.old_list == OldList::Continued);
     if (heading) {
       s.out.heading(heading, text);
     } else if (p.list > 0 && lists_.marker(p.list, p.level).shown && !text.empty()) {
       RtfLists::Marker marker = lists_.marker(p.list, p.level);
       s.out.list_item(p.level, marker.ordered, lists_.next_number(p.list, p.level), text);
-    } else if (p.old_list != OldList::None && !text.empty()) {
+    } else if ((p.old_list == OldList::Numbered || p.old_list == OldList::Bullet) && !text.empty()) {
       if (!s.after_old_item) s.old_numbers = ListNumbers{};
-      s.out.list_item(0, p.old_list == OldList::Numbered, s.old_numbers.next(0, static_cast<std::uint64_t>(p.old_start)),
-                      text);
+      s.out.list_item(p.old_level, p.old_list == OldList::Numbered,
+                      s.old_numbers.next(p.old_level, static_cast<std::uint64_t>(p.old_start)), text);
       old_item = true;
     } else if (style.code || text.is_code()) {
       s.out.code(text);

@@ -38,10 +38,16 @@ void SheetTable::repeat_last_row(std::uint64_t count) {
 void SheetTable::link(std::uint64_t row, std::uint64_t column, std::string target) {
   if (row == 0 || row > kMaxRows || column >= kMaxColumns || !is_safe_target(target, false)) return;
   budget_.add_items(1);
-  links_[{row, static_cast<std::uint32_t>(column)}] = std::move(target);
+  links_[{row, static_cast<std::uint32_t>(column)}] = {std::move(target), false};
 }
 
-std::string SheetTable::render() const {
+void SheetTable::link_to_place(std::uint64_t row, std::uint64_t column, std::string name) {
+  if (row == 0 || row > kMaxRows || column >= kMaxColumns) return;
+  budget_.add_items(1);
+  links_[{row, static_cast<std::uint32_t>(column)}] = {std::move(name), true};
+}
+
+std::string SheetTable::render(InternalLinks* places) const {
   if (rows_.empty()) return {};
   std::vector<const Row*> order;
   for (const Row& r : rows_) order.push_back(&r);
@@ -65,8 +71,9 @@ std::string SheetTable::render() const {
         append_escaped(cell, one_line(text), false);
         if (links_.empty()) continue;
         auto link = links_.find({index, col});
-        if (link != links_.end() && !cell.empty())
-          cell = escape_cell_pipes("[" + cell + "](" + link_destination(link->second) + ")");
+        if (link == links_.end() || cell.empty()) continue;
+        if (!link->second.place) cell = escape_cell_pipes("[" + cell + "](" + link_destination(link->second.target) + ")");
+        else if (places) cell = escape_cell_pipes(places->mark(cell, link->second.target));
       }
       if (i + 1 >= order.size() || order[i + 1]->index != index) break;
     }

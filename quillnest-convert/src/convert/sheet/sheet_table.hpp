@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "convert/limits.hpp"
+#include "convert/markdown/internal_links.hpp"
 
 namespace quillnest::convert {
 
@@ -31,10 +32,13 @@ class SheetTable {
   // The cell's text becomes a link to `target` (a URL, or "#anchor" of a
   // heading in the note); a target that would run script is not kept.
   void link(std::uint64_t row, std::uint64_t column, std::string target);
+  // The cell's text becomes a link to the place `name` of the document,
+  // which the `places` given to render() resolve once it has been read.
+  void link_to_place(std::uint64_t row, std::uint64_t column, std::string name);
 
   bool empty() const { return rows_.empty(); }
   // The pipe table, ending in a line break.
-  std::string render() const;
+  std::string render(InternalLinks* places = nullptr) const;
 
  private:
   struct Row {
@@ -46,7 +50,11 @@ class SheetTable {
   std::uint32_t first_column_ = UINT32_MAX;
   std::uint32_t last_column_ = 0;
   std::uint64_t stored_ = 0;  // cells set or repeated, counted as they came
-  std::map<std::pair<std::uint64_t, std::uint32_t>, std::string> links_;
+  struct Link {
+    std::string target;
+    bool place;
+  };
+  std::map<std::pair<std::uint64_t, std::uint32_t>, Link> links_;
 };
 
 }  // namespace quillnest::convert

@@ -20,7 +20,7 @@ struct KnownNamespace {
   Ns ns;
 };
 
-constexpr std::array<KnownNamespace, 35> kNamespaces{{
+constexpr std::array<KnownNamespace, 40> kNamespaces{{
     {"http://schemas.openxmlformats.org/wordprocessingml/2006/main", Ns::Word},
     {"http://purl.oclc.org/ooxml/wordprocessingml/main", Ns::Word},
     {"http://schemas.openxmlformats.org/drawingml/2006/main", Ns::Drawing},
@@ -39,11 +39,16 @@ constexpr std::array<KnownNamespace, 35> kNamespaces{{
     {"http://schemas.openxmlformats.org/package/2006/relationships", Ns::PackageRel},
     {"http://schemas.openxmlformats.org/drawingml/2006/chart", Ns::Chart},
     {"http://purl.oclc.org/ooxml/drawingml/chart", Ns::Chart},
+    {"http://schemas.openxmlformats.org/drawingml/2006/diagram", Ns::Diagram},
+    {"http://purl.oclc.org/ooxml/drawingml/diagram", Ns::Diagram},
+    {"urn:schemas-microsoft-com:vml", Ns::Vml},
+    {"urn:schemas-microsoft-com:office:office", Ns::VmlOffice},
     {"urn:oasis:names:tc:opendocument:xmlns:office:1.0", Ns::Office},
     {"urn:oasis:names:tc:opendocument:xmlns:text:1.0", Ns::Text},
     {"urn:oasis:names:tc:opendocument:xmlns:table:1.0", Ns::Table},
     {"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0", Ns::Draw},
     {"urn:oasis:names:tc:opendocument:xmlns:presentation:1.0", Ns::PresentationOdf},
+    {"urn:oasis:names:tc:opendocument:xmlns:chart:1.0", Ns::ChartOdf},
     {"urn:oasis:names:tc:opendocument:xmlns:style:1.0", Ns::Style},
     {"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0", Ns::Fo},
     {"http://www.w3.org/1999/xlink", Ns::XLink},

@@ -25,9 +25,11 @@ class ZipEntryStream;
 enum class Ns : std::uint8_t {
   Other,
   // OOXML
-  Word, Drawing, Presentation, Sheet, OfficeRel, WordDrawing, Compat, Math, PackageRel, Chart,
+  Word, Drawing, Presentation, Sheet, OfficeRel, WordDrawing, Compat, Math, PackageRel, Chart, Diagram,
+  // the older drawing markup (VML) kept in OOXML
+  Vml, VmlOffice,
   // OpenDocument
-  Office, Text, Table, Draw, PresentationOdf, Style, Fo, XLink, Svg, Manifest,
+  Office, Text, Table, Draw, PresentationOdf, ChartOdf, Style, Fo, XLink, Svg, Manifest,
   // EPUB
   Container, Opf, XmlEnc,
   // Formulas

@@ -6,6 +6,7 @@
 
 #include "convert/convert_error.hpp"
 #include "convert/legacy/compound_file.hpp"
+#include "convert/zip/zip_directory.hpp"
 #include "text/ascii.hpp"
 
 namespace quillnest::convert {
@@ -18,6 +19,20 @@ std::string error_text(zip_error_t* error) {
   std::string text = zip_error_strerror(error);
   zip_error_fini(error);
   return text;
+}
+
+// Whether libzip lists the entries of the directory that was checked, so
+// that what is read is what agreed with its local headers.
+bool lists(zip_t* archive, const std::vector<ZipDirectoryEntry>& entries) {
+  if (zip_get_num_entries(archive, 0) != static_cast<zip_int64_t>(entries.size())) return false;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive, i, ZIP_FL_ENC_RAW, &stat) != 0 || !stat.name || stat.name != entries[i].name ||
+        stat.comp_size != entries[i].compressed || stat.size != entries[i].size)
+      return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -54,7 +69,9 @@ ZipArchive::ZipArchive(std::string_view bytes, Budget& budget) : budget_(budget)
   zip_error_init(&error);
   zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
   if (!source) throw ConvertError::malformed(kArchive, text::lower_ascii(error_text(&error)));
-  archive_ = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+  // libzip's own check would also refuse headers that differ only in what
+  // reading never uses; the directory is checked below instead.
+  archive_ = zip_open_from_source(source, ZIP_RDONLY, &error);
   if (!archive_) {
     zip_source_free(source);
     throw ConvertError::malformed(kArchive, text::lower_ascii(error_text(&error)));
@@ -63,6 +80,8 @@ ZipArchive::ZipArchive(std::string_view bytes, Budget& budget) : budget_(budget)
   zip_int64_t entries = zip_get_num_entries(archive_, 0);
   try {
     budget_.add_archive_entries(static_cast<std::uint64_t>(std::max<zip_int64_t>(entries, 0)));
+    std::optional<std::vector<ZipDirectoryEntry>> directory = consistent_zip_directory(bytes);
+    if (!directory || !lists(archive_, *directory)) throw ConvertError::malformed(kArchive, "zip archive inconsistent");
   } catch (...) {
     zip_discard(archive_);
     throw;
