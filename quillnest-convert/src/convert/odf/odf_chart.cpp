@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "convert/convert_error.hpp"
 #include "convert/office/chart_words.hpp"
 #include "convert/xml/xml_stream.hpp"
 
@@ -129,14 +130,19 @@ class Chart {
 void write_odf_chart_text(ZipArchive& zip, std::string_view object, BlockWriter& out) {
   std::string part = std::string(object) + "/content.xml";
   if (!zip.contains(part)) return;
-  ZipEntryStream entry = zip.open(part);
-  XmlStream x(entry, zip.budget());
-  // Only a chart's body is read: other objects (formulas, drawings) hold no chart.
-  while (x.next()) {
-    if (x.node() != Node::Start || !x.is(Ns::Office, "chart")) continue;
-    Chart chart(x, zip.budget());
-    write_chart_words(chart.words(), out);
-    return;
+  try {
+    ZipEntryStream entry = zip.open(part);
+    XmlStream x(entry, zip.budget());
+    // Only a chart's body is read: other objects (formulas, drawings) hold no chart.
+    while (x.next()) {
+      if (x.node() != Node::Start || !x.is(Ns::Office, "chart")) continue;
+      Chart chart(x, zip.budget());
+      write_chart_words(chart.words(), out);
+      return;
+    }
+  } catch (const ConvertError& e) {
+    // A broken object leaves its stand-in picture; the document is fine.
+    if (e.kind() != ConvertErrorKind::Malformed) throw;
   }
 }
 

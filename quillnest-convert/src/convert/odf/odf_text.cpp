@@ -75,9 +75,19 @@ void OdfText::blocks(BlockWriter& out) {
 void OdfText::frame_block(BlockWriter& out) {
   RichText picture;
   BlockWriter boxes;
+  size_t formulas = formula_count_;
   frame(picture, boxes);
+  set_lone_formula_apart(picture, formulas);
   out.paragraph(picture);
   out.append(std::move(boxes));
+}
+
+// A text that is just the one formula read since `formulas_before` is set on
+// its own, as display math.
+void OdfText::set_lone_formula_apart(RichText& text, size_t formulas_before) {
+  if (formula_count_ != formulas_before + 1 || text.render() != formula_markdown(last_formula_, false)) return;
+  text = {};
+  text.add_markup(formula_markdown(last_formula_, true));
 }
 
 std::optional<std::string> OdfText::object(BlockWriter& out) {
@@ -100,11 +110,7 @@ void OdfText::paragraph(BlockWriter& out) {
   size_t marks = bookmarks_.size();
   size_t formulas = formula_count_;
   inlines(text, boxes, base);
-  // A formula alone in its paragraph is set on its own.
-  if (!heading && formula_count_ == formulas + 1 && text.render() == formula_markdown(last_formula_, false)) {
-    text = {};
-    text.add_markup(formula_markdown(last_formula_, true));
-  }
+  if (!heading) set_lone_formula_apart(text, formulas);
   place_bookmarks(marks, text, heading ? heading_anchor(text.plain()) : std::string());
   if (heading) {
     out.heading(level, text);

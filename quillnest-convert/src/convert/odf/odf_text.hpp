@@ -55,6 +55,7 @@ class OdfText {
   // An embedded object, read to its End: a formula object gives its TeX and
   // writes nothing; any other writes the words of the chart it holds.
   std::optional<std::string> object(BlockWriter& out);
+  void set_lone_formula_apart(RichText& text, size_t formulas_before);
   // The bookmarks met since the `from`th stand in the text just read: a
   // heading (its text `text`, anchor `anchor`) or, with no anchor, a
   // paragraph holding `text`.
