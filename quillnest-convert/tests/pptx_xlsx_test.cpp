@@ -86,6 +86,22 @@ TEST(Pptx, CodeBlocksAndLineBreaks) {
             "---\n\nFirst line\\\nsecond line\\\nthird line\n\n- Point\\\n  its second line\n");
 }
 
+// A slide's formula is written for newer readers inside a choice, with its
+// text run together as the fallback; it becomes the note's math, once.
+TEST(Pptx, FormulasBecomeTheNotesMath) {
+  const auto formula = [](const std::string& math, const std::string& fallback) {
+    return "<mc:AlternateContent xmlns:a14=\"http://schemas.microsoft.com/office/drawing/2010/main\" "
+           "xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\"><mc:Choice Requires=\"a14\">"
+           "<a14:m>" + math + "</a14:m></mc:Choice><mc:Fallback>" + ar(fallback) + "</mc:Fallback></mc:AlternateContent>";
+  };
+  const std::string energy = "<m:oMath><m:r><m:t>E=m</m:t></m:r><m:sSup><m:e><m:r><m:t>c</m:t></m:r></m:e>"
+                             "<m:sup><m:r><m:t>2</m:t></m:r></m:sup></m:sSup></m:oMath>";
+  const std::string force = "<m:oMathPara><m:oMath><m:r><m:t>F=ma</m:t></m:r></m:oMath></m:oMathPara>";
+  std::vector<Slide> slides = {
+      {shape("", ap(ar("Energy: ") + formula(energy, "E=mc2") + ar(" holds.")) + ap(formula(force, "F=ma"))), "", ""}};
+  EXPECT_EQ(convert_document(testing::pptx(slides), Format::Pptx), "Energy: $E=mc^{2}$ holds.\n\n$$F=ma$$\n");
+}
+
 TEST(Pptx, DiagramsKeepTheirPointsAsAList) {
   std::string diagram = graphic_frame("diagram", "dgm:relIds r:dm=\"rIdDm\" r:lo=\"rIdLo\" r:qs=\"rIdQs\" r:cs=\"rIdCs\"");
   std::vector<Slide> slides = {

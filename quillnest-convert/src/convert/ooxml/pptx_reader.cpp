@@ -15,6 +15,8 @@
 
 #include "convert/markdown/block_writer.hpp"
 #include "convert/markdown/markdown_text.hpp"
+#include "convert/math/formula_markdown.hpp"
+#include "convert/math/office_math.hpp"
 #include "convert/office/style_names.hpp"
 #include "convert/ooxml/chart_text.hpp"
 #include "convert/ooxml/diagram_text.hpp"
@@ -141,7 +143,19 @@ class SlideReader {
         }
         continue;
       }
-      if (x_.node() != Node::Start || x_.ns() != Ns::Drawing) continue;
+      if (x_.node() != Node::Start) continue;
+      if (!out.empty() && x_.ns() == Ns::Math && (x_.name() == "oMath" || x_.name() == "oMathPara")) {
+        Formula formula = read_office_math(x_);
+        out.back().text.add_markup(formula_markdown(formula.tex, formula.display));
+        formula_read_ = true;
+        continue;
+      }
+      // The formula's text run together, for readers without it.
+      if (x_.ns() == Ns::Compat && x_.name() == "Fallback" && std::exchange(formula_read_, false)) {
+        x_.skip();
+        continue;
+      }
+      if (x_.ns() != Ns::Drawing) continue;
       std::string_view n = x_.name();
       if (n == "p") {
         out.emplace_back();
@@ -261,6 +275,7 @@ class SlideReader {
   Pictures& pictures_;
   bool notes_;
   bool object_without_picture_ = false;  // since the last object began
+  bool formula_read_ = false;            // in the choice before a fallback
 };
 
 // The slide parts in the presentation's order.
