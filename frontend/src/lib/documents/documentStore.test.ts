@@ -55,7 +55,7 @@ describe('edit pipeline', () => {
     h.editor.type('xy');
     await h.wait(1);
     expect(h.mock.callsOf('doc_edit')).toHaveLength(2);
-    const saved = h.docs.flushSave();
+    const saved = h.docs.saves.flushSave();
     h.editor.type('z');
     await h.wait(1);
     expect(h.mock.callsOf('doc_edit')).toHaveLength(2);
@@ -206,7 +206,7 @@ describe('saving', () => {
     h.mock.failNext('doc_save', '文件写入失败: disk full');
     await h.wait(1000);
     expect([h.docs.saveState, h.frame.errorBanner]).toEqual(['typing', '文件写入失败: disk full']);
-    await h.until(h.docs.flushSave());
+    await h.until(h.docs.saves.flushSave());
     expect(h.docs.saveState).toBe('saved');
   });
 });
@@ -322,7 +322,7 @@ describe('the title auto-rename against what the user does', () => {
     await h.until(h.docs.openDocument(untitled));
     h.editor.type('# Alpha');
     await h.wait(700 - settle);
-    void h.docs.renameNote(untitled, 'Mine');
+    void h.docs.renames.renameNote(untitled, 'Mine');
     await h.wait(3000);
     expect(h.docs.path).toBe(`${ROOT}/Mine.md`);
     expect(h.docs.tabs.map((t) => t.name)).toEqual(['Mine.md']);
@@ -335,11 +335,11 @@ describe('the title auto-rename against what the user does', () => {
     h = harness({ files: { [untitled]: '' }, delay: { min: 5, max: 10 }, seed: 8 });
     await h.until(h.docs.openDocument(untitled));
     h.editor.type('# Alpha');
-    h.docs.startInlineRename();
+    h.docs.renames.startInlineRename();
     await h.wait(1500);
     expect(h.mock.callsOf('note_rename')).toEqual([]);
-    h.docs.renameField = 'Mine';
-    h.docs.commitInlineRename();
+    h.docs.renames.field = 'Mine';
+    h.docs.renames.commitInlineRename();
     await h.wait(2000);
     expect(h.docs.path).toBe(`${ROOT}/Mine.md`);
     expect(fileText(h, `${ROOT}/Mine.md`)).toBe('# Alpha');
@@ -373,16 +373,16 @@ describe('a file changed by another program', () => {
   it('is not written over: the save asks what to keep', async () => {
     await outside();
     expect(fileText(h, B)).toBe('theirs');
-    expect(h.docs.outsideChange).toEqual({ path: B, name: 'b.md', busy: false });
+    expect(h.docs.saves.outsideChange).toEqual({ path: B, name: 'b.md', busy: false });
     expect(h.docs.saveState).toBe('typing');
     expect(h.frame.errorBanner).toBeNull();
   });
 
   it('loads the outside version into the editor, the unsaved edits dropped', async () => {
     await outside();
-    await h.until(h.docs.loadOutsideVersion());
+    await h.until(h.docs.saves.loadOutsideVersion());
     expect(h.frame.toast).toBe('已载入外部版本');
-    expect(h.docs.outsideChange).toBeNull();
+    expect(h.docs.saves.outsideChange).toBeNull();
     expect(h.editor.doc).toBe('theirs');
     expect(h.docs.saveState).toBe('saved');
     expect(h.docs.tabs.find((t) => t.path === B)!.dirty).toBe(false);
@@ -393,10 +393,10 @@ describe('a file changed by another program', () => {
 
   it('keeps the page\'s text in a file beside it, and the tab follows that file', async () => {
     await outside();
-    await h.until(h.docs.keepOwnVersion());
+    await h.until(h.docs.saves.keepOwnVersion());
     const copy = `${ROOT}/b（我的版本）.md`;
     expect(h.frame.toast).toBe('已另存为「b（我的版本）.md」');
-    expect(h.docs.outsideChange).toBeNull();
+    expect(h.docs.saves.outsideChange).toBeNull();
     expect(fileText(h, copy)).toBe('beta mine');
     expect(fileText(h, B)).toBe('theirs');
     expect(h.docs.path).toBe(copy);
@@ -414,7 +414,7 @@ describe('renames and closing', () => {
     h = harness({ files, delay: { min: 0, max: 40 }, seed: 9 });
     await h.until(h.docs.openDocument(A));
     h.editor.type('x');
-    const renamed = h.docs.renameNote(A, '新名字');
+    const renamed = h.docs.renames.renameNote(A, '新名字');
     h.editor.type('y');
     await h.until(renamed);
     await h.wait(2000);

@@ -75,7 +75,7 @@ export class FakeEditor implements EditorLink, EditorCommands {
     this.doc = this.doc.slice(0, at) + s + this.doc.slice(at);
     this.cursor = at + s.length;
     this.docs.edited([{ start: at, end: at, insert: s }]);
-    this.docs.titleLine(this.doc.split('\n', 1)[0]!);
+    this.docs.renames.titleLine(this.doc.split('\n', 1)[0]!);
   }
 
   /** One batch per character, at the cursor. */
@@ -90,7 +90,7 @@ export class FakeEditor implements EditorLink, EditorCommands {
     this.doc = this.doc.slice(0, start) + insert + this.doc.slice(end);
     this.cursor = start + insert.length;
     this.docs.edited(edits);
-    this.docs.titleLine(this.doc.split('\n', 1)[0]!);
+    this.docs.renames.titleLine(this.doc.split('\n', 1)[0]!);
   }
 }
 

@@ -121,7 +121,7 @@ export class SidebarStore {
   commitRename(): void {
     const r = this.renaming;
     this.renaming = null;
-    if (r && r.text.trim() !== '') void this.docs.renameNote(r.path, r.text);
+    if (r && r.text.trim() !== '') void this.docs.renames.renameNote(r.path, r.text);
   }
 
   cancelRename(): void {

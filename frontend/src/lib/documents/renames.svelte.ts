@@ -1,0 +1,188 @@
+// The names of the open notes: the untitled note that typing into an empty
+// window creates, the rename that follows a note's level-one heading while
+// its name is still a default one, and the renames the user asks for (the
+// status bar's field, the tree). Each rename runs in the note's turn
+// through the documents store, so edits and saves queued before it reach
+// the old file first.
+
+import type { Edit } from '../ipc/commands.ts';
+import { isArchived } from '../frame/frame.ts';
+import type { Timers } from '../frame/frameStore.svelte.ts';
+import { levelOneTitle } from './documentText.ts';
+import { noteName } from './paths.ts';
+
+export const AUTO_RENAME_DELAY_MS = 800;
+export const UNTITLED_RETRY_MS = 5000;
+
+export interface RenameNative {
+  noteCreate(name: string | null): Promise<string>;
+  noteRename(path: string, name: string): Promise<string>;
+}
+
+export interface RenameHost {
+  showError(reason: unknown): void;
+  refreshVault(): void;
+}
+
+/** What the renames need of the open documents. */
+export interface RenamedDocuments {
+  readonly path: string | null;
+  readonly root: string;
+  readonly archived: boolean;
+  hasTab(path: string): boolean;
+  /** With `keepTyped` the editor's text stays and becomes the document's. */
+  openDocument(path: string, options: { keepTyped: true }): Promise<'opened' | 'superseded' | 'failed'>;
+  currentText(): string;
+  currentLines(): Iterable<string>;
+  /** The page's text of `path` is `text`. */
+  keepText(path: string, text: string): void;
+  /** Sends one edit batch of `path` in its turn. */
+  send(path: string, edits: Edit[]): void;
+  /** Runs a rename in the note's turn; tabs, caches and the current path follow the answer. */
+  relocate(path: string, folder: boolean, move: (path: string) => Promise<string>): Promise<{ from: string; to: string }>;
+}
+
+export interface RenamesOptions {
+  docs: RenamedDocuments;
+  native: RenameNative;
+  host: RenameHost;
+  timers: Timers;
+  now: () => number;
+}
+
+export class Renames {
+  /** The status bar's rename field: its text while it is open. */
+  field = $state<string | null>(null);
+
+  private creatingUntitled = false;
+  private lastUntitledFailure = -Infinity;
+  private autoRenameTimer: number | null = null;
+  private autoRenaming = false;
+  private lastAutoRename: { path: string; name: string } | null = null;
+
+  private readonly docs: RenamedDocuments;
+  private readonly native: RenameNative;
+  private readonly host: RenameHost;
+  private readonly timers: Timers;
+  private readonly now: () => number;
+
+  constructor(options: RenamesOptions) {
+    this.docs = options.docs;
+    this.native = options.native;
+    this.host = options.host;
+    this.timers = options.timers;
+    this.now = options.now;
+  }
+
+  /** True while typing into an empty window is becoming a note: its batches are held back. */
+  get creating(): boolean {
+    return this.creatingUntitled;
+  }
+
+  // ---- the untitled note ----
+
+  async startUntitledNote(): Promise<void> {
+    if (this.docs.path !== null || this.creatingUntitled) return;
+    if (this.now() - this.lastUntitledFailure < UNTITLED_RETRY_MS) return;
+    this.creatingUntitled = true;
+    try {
+      const created = await this.native.noteCreate(null);
+      // The editor goes on holding what was typed, keys pressed meanwhile
+      // included, with its cursor and history: the new note takes that text.
+      const outcome = await this.docs.openDocument(created, { keepTyped: true });
+      if (outcome === 'failed') {
+        this.lastUntitledFailure = this.now();
+        return;
+      }
+      if (outcome === 'superseded' || this.docs.path === null) return;
+      const path = this.docs.path;
+      // Batches made since the note was shown were held back: this one edit holds them.
+      const typed = this.docs.currentText();
+      this.docs.keepText(path, typed);
+      if (typed !== '') this.docs.send(path, [{ start: 0, end: 0, insert: typed }]);
+      this.host.refreshVault();
+      const [line1] = this.docs.currentLines();
+      if (line1 !== undefined) this.titleLine(line1);
+    } catch (e) {
+      this.host.showError(e);
+      this.lastUntitledFailure = this.now();
+    } finally {
+      this.creatingUntitled = false;
+    }
+  }
+
+  // ---- the title ----
+
+  /** The editor reports line 1 after every batch. */
+  titleLine(line1: string): void {
+    const path = this.docs.path;
+    if (path === null || this.docs.archived) return;
+    const title = levelOneTitle(line1);
+    if (title === null) return;
+    if (this.autoRenameTimer !== null) this.timers.clearTimeout(this.autoRenameTimer);
+    this.autoRenameTimer = this.timers.setTimeout(() => {
+      this.autoRenameTimer = null;
+      void this.autoRenameFromTitle(path, title);
+    }, AUTO_RENAME_DELAY_MS);
+  }
+
+  async autoRenameFromTitle(path: string, title: string): Promise<void> {
+    if (this.autoRenaming || title === '') return;
+    this.autoRenaming = true;
+    let follows = false;
+    try {
+      // Decided in the note's turn: a hand rename or a delete sent before it
+      // wins, and so does one the user is still typing.
+      const { from, to } = await this.docs.relocate(path, false, async (p) => {
+        const name = noteName(p);
+        const last = this.lastAutoRename;
+        follows =
+          this.docs.hasTab(p) &&
+          !(this.field !== null && this.docs.path === p) &&
+          (name.startsWith('未命名') || (last !== null && last.path === p && last.name === name));
+        return follows && name !== title ? this.native.noteRename(p, title) : p;
+      });
+      if (!follows) return;
+      this.lastAutoRename = { path: to, name: title };
+      if (to !== from) this.host.refreshVault();
+    } catch (e) {
+      this.host.showError(e);
+    } finally {
+      this.autoRenaming = false;
+    }
+  }
+
+  // ---- renames the user asks for ----
+
+  async renameNote(path: string, name: string): Promise<void> {
+    const trimmed = name.trim();
+    if (trimmed === '' || isArchived(path, this.docs.root) || trimmed === noteName(path)) return;
+    this.lastAutoRename = null;
+    try {
+      const { from, to } = await this.docs.relocate(path, false, (p) => this.native.noteRename(p, trimmed));
+      if (to !== from) this.host.refreshVault();
+    } catch (e) {
+      this.host.showError(e);
+    }
+  }
+
+  startInlineRename(): void {
+    if (this.docs.path !== null) this.field = noteName(this.docs.path);
+  }
+
+  commitInlineRename(): void {
+    const text = this.field;
+    const path = this.docs.path;
+    this.field = null;
+    if (text !== null && path !== null) void this.renameNote(path, text);
+  }
+
+  cancelInlineRename(): void {
+    this.field = null;
+  }
+
+  dispose(): void {
+    if (this.autoRenameTimer !== null) this.timers.clearTimeout(this.autoRenameTimer);
+    this.autoRenameTimer = null;
+  }
+}
