@@ -199,6 +199,10 @@ class DesktopBuiltins : public ipc::BuiltinCommands {
     } else if (c == "plugin:event|unlisten") {
       if (string_arg(request, "event") == "window://close-requested" && d.close_listeners > 0) --d.close_listeners;
       request.responder.resolve("null");
+    } else if (c == "plugin:event|emit" && string_arg(request, "event") == kInputSeenEvent) {
+      // Ours to hear, not the pages': the work held behind the page's keys may go.
+      input_seen();
+      request.responder.resolve("null");
     } else if (c == "plugin:event|emit") {
       std::string payload = "null";
       if (const json::Value* p = request.args ? request.args->find("payload") : nullptr) payload = json::to_string(*p);
