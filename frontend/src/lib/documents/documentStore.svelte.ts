@@ -289,6 +289,16 @@ export class DocumentStore<B> implements DocumentStatus, SavedDocuments, Renamed
     if (tab && tab.dirty !== dirty) tab.dirty = dirty;
   }
 
+  /**
+   * Before the window goes: every note typed into has its file and the name
+   * its heading gives it, and what was typed is written (the current
+   * document flushed, every other one with unsaved edits saved).
+   */
+  async beforeWindowGoes(): Promise<void> {
+    await this.renames.settleNames();
+    await this.saves.flushAll();
+  }
+
   /** The other program's text of a document replaces the page's. */
   takeOutsideText(answer: OpenPayload): void {
     const key = answer.path;

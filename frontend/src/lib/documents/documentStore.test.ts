@@ -476,6 +476,20 @@ describe('renames and closing', () => {
     expect([fileText(h, A), fileText(h, B)]).toEqual(['1# A\n\nalpha', '2beta']);
   });
 
+  it.each([
+    ['into an untitled note', true],
+    ['into a window with no note, while the note is made', false],
+  ])('names a note after the heading typed %s right before the window goes', async (_what, opened) => {
+    const untitled = `${ROOT}/未命名.md`;
+    h = harness({ files: opened ? { [untitled]: '' } : {}, delay: { min: 5, max: 20 }, seed: 12 });
+    if (opened) await h.until(h.docs.openDocument(untitled));
+    h.editor.type('# Field notes');
+    await h.until(h.workspace.closeRequested());
+    expect(h.mock.destroyed).toBe(true);
+    expect(h.mock.vault.exists(untitled)).toBe(false);
+    expect(fileText(h, `${ROOT}/Field notes.md`)).toBe('# Field notes');
+  });
+
   it('destroys the window even when the save fails', async () => {
     h = harness({ files });
     await h.until(h.docs.openDocument(A));

@@ -55,9 +55,13 @@ export class Renames {
   field = $state<string | null>(null);
 
   private creatingUntitled = false;
+  private creation: Promise<void> = Promise.resolve();
   private lastUntitledFailure = -Infinity;
   private autoRenameTimer: number | null = null;
+  /** The title the timer will rename its note after. */
+  private pendingTitle: { path: string; title: string } | null = null;
   private autoRenaming = false;
+  private autoRename: Promise<void> = Promise.resolve();
   private lastAutoRename: { path: string; name: string } | null = null;
 
   private readonly docs: RenamedDocuments;
@@ -81,10 +85,15 @@ export class Renames {
 
   // ---- the untitled note ----
 
-  async startUntitledNote(): Promise<void> {
-    if (this.docs.path !== null || this.creatingUntitled) return;
-    if (this.now() - this.lastUntitledFailure < UNTITLED_RETRY_MS) return;
+  startUntitledNote(): Promise<void> {
+    if (this.docs.path !== null || this.creatingUntitled) return this.creation;
+    if (this.now() - this.lastUntitledFailure < UNTITLED_RETRY_MS) return this.creation;
     this.creatingUntitled = true;
+    this.creation = this.createUntitled();
+    return this.creation;
+  }
+
+  private async createUntitled(): Promise<void> {
     try {
       const created = await this.native.noteCreate(null);
       // The editor goes on holding what was typed, keys pressed meanwhile
@@ -119,11 +128,38 @@ export class Renames {
     if (path === null || this.docs.archived) return;
     const title = levelOneTitle(line1);
     if (title === null) return;
-    if (this.autoRenameTimer !== null) this.timers.clearTimeout(this.autoRenameTimer);
+    this.cancelTitleTimer();
+    this.pendingTitle = { path, title };
     this.autoRenameTimer = this.timers.setTimeout(() => {
       this.autoRenameTimer = null;
-      void this.autoRenameFromTitle(path, title);
+      this.pendingTitle = null;
+      this.autoRename = this.autoRenameFromTitle(path, title);
     }, AUTO_RENAME_DELAY_MS);
+  }
+
+  private cancelTitleTimer(): void {
+    if (this.autoRenameTimer !== null) this.timers.clearTimeout(this.autoRenameTimer);
+    this.autoRenameTimer = null;
+    this.pendingTitle = null;
+  }
+
+  /**
+   * Before the window goes: the untitled note being made is made, and a
+   * heading typed in the last moments names its note now instead of after
+   * its pause. Ends when every rename has been answered.
+   */
+  async settleNames(): Promise<void> {
+    // The keys typed last may start the untitled note while this waits.
+    for (let made = this.creation; ; made = this.creation) {
+      await made;
+      if (made === this.creation) break;
+    }
+    await this.autoRename;
+    const pending = this.pendingTitle;
+    if (pending === null) return;
+    this.cancelTitleTimer();
+    this.autoRename = this.autoRenameFromTitle(pending.path, pending.title);
+    await this.autoRename;
   }
 
   async autoRenameFromTitle(path: string, title: string): Promise<void> {
@@ -182,7 +218,6 @@ export class Renames {
   }
 
   dispose(): void {
-    if (this.autoRenameTimer !== null) this.timers.clearTimeout(this.autoRenameTimer);
-    this.autoRenameTimer = null;
+    this.cancelTitleTimer();
   }
 }

@@ -350,12 +350,12 @@ export class WorkspaceStore {
 
   /**
    * The window's close request: everything typed is written (the current
-   * document and every other one), then the window goes, whether the saves
-   * succeeded or not.
+   * document and every other one) and named, then the window goes, whether
+   * the saves succeeded or not.
    */
   closeRequested(): Promise<void> {
-    this.closing ??= this.docs.saves
-      .flushAll()
+    this.closing ??= this.docs
+      .beforeWindowGoes()
       .catch(() => {})
       .then(() => this.platform.destroyWindow())
       .then(
@@ -366,7 +366,7 @@ export class WorkspaceStore {
   }
 
   async quitApp(): Promise<void> {
-    await this.docs.saves.flushAll().catch(() => {});
+    await this.docs.beforeWindowGoes().catch(() => {});
     await this.platform.closeWindow().catch(() => {});
   }
 
