@@ -207,17 +207,17 @@ describe('native events and the menu', () => {
     expect(h.editor.doc).toBe('');
     h.mock.emit('quillnest://drop-image', ['images/p.png', 'images/q.png']);
     await h.wait(1000);
-    expect(h.mock.vault.read(N('未命名.md'))).toBe('![图片](images/p.png)![图片](images/q.png)');
+    expect(h.mock.vault.read(N('未命名.md'))).toBe('![图片](images/p.png)\n\n![图片](images/q.png)');
   });
 
-  it('links images dropped with a note into that note once it is open', async () => {
-    h = harness({ files: { [N('a.md')]: 'a', [N('b.md')]: 'b' } });
+  it('links images dropped with a note into that note once it is open, below its text', async () => {
+    h = harness({ files: { [N('a.md')]: 'a', [N('b.md')]: '# 第一小时的笔记\n\n正文' } });
     await h.until(h.docs.openDocument(N('a.md')));
     h.mock.emit('quillnest://drop-open', [N('b.md')]);
     h.mock.emit('quillnest://drop-image', ['images/p.png']);
     await h.wait(1000);
     expect(h.docs.path).toBe(N('b.md'));
-    expect(h.mock.vault.read(N('b.md'))).toBe('![图片](images/p.png)b');
+    expect(h.mock.vault.read(N('b.md'))).toBe('# 第一小时的笔记\n\n正文\n\n![图片](images/p.png)');
     expect(h.mock.vault.read(N('a.md'))).toBe('a');
   });
 
@@ -229,7 +229,7 @@ describe('native events and the menu', () => {
     h.mock.emit('quillnest://import-done', { opened: [N('c.md')], archived: [], failed: [] });
     await h.wait(1000);
     expect(h.docs.path).toBe(N('c.md'));
-    expect(h.mock.vault.read(N('c.md'))).toBe('![图片](images/p.png)c');
+    expect(h.mock.vault.read(N('c.md'))).toBe('c\n\n![图片](images/p.png)');
     expect([h.mock.vault.read(N('a.md')), h.mock.vault.read(N('b.md'))]).toEqual(['a', 'b']);
   });
 
