@@ -63,11 +63,13 @@ std::shared_ptr<OpenDocument> read_open_document(const std::string& path, const 
   return document;
 }
 
-void write_open_document(OpenDocument& document, const std::string& path) {
+void write_open_document(OpenDocument& document, const std::string& path, const std::function<bool()>& still_ours) {
   const std::string bytes = with_line_ends(document.doc.text, document.line_ends);
   struct stat written;
-  if (int e = vault::atomic_write(path, bytes, std::nullopt, vault::LinkAtTarget::WriteThrough, &written))
-    throw DocError::io(e);
+  int e = vault::atomic_write(path, bytes, std::nullopt, vault::LinkAtTarget::WriteThrough, &written, still_ours);
+  if (e == vault::kWriteCalledOff) throw DocError::changed_outside();
+  if (e) throw DocError::io(e);
+  // Our own file as it was put in place: a write after the rename differs from it.
   document.on_disk = stamp_file(written, bytes, std::time(nullptr));
 }
 
@@ -90,8 +92,11 @@ std::string save_beside(OpenDocument& document) {
 
 void save_open_document(OpenDocument& document) {
   if (!document.path) return;
-  if (document.on_disk && !unchanged_since(*document.on_disk, *document.path)) throw DocError::changed_outside();
-  write_open_document(document, *document.path);
+  const auto unchanged = [&document] { return !document.on_disk || unchanged_since(*document.on_disk, *document.path); };
+  // Once before the work of writing and flushing, and again right before
+  // the rename: another program may write the file while this one flushes.
+  if (!unchanged()) throw DocError::changed_outside();
+  write_open_document(document, *document.path, unchanged);
 }
 
 }  // namespace quillnest::documents

@@ -25,8 +25,11 @@ std::shared_ptr<OpenDocument> read_open_document(const std::string& path, const 
 void save_open_document(OpenDocument& document);
 
 // Writes the document's text to `path` and stamps it as the file the
-// document now stands for. Throws DocError.
-void write_open_document(OpenDocument& document, const std::string& path);
+// document now stands for. `still_ours`, when given, is asked right before
+// the file is put in place; false leaves the file as it is
+// (DocError "文件已在外部修改"). Throws DocError.
+void write_open_document(OpenDocument& document, const std::string& path,
+                         const std::function<bool()>& still_ours = {});
 
 // What a copy of the page's text is named beside a file changed outside:
 // "{title}（我的版本）.md", then "{title}（我的版本） 2.md", ...; a title that
