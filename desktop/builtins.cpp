@@ -128,7 +128,9 @@ void show_file_chooser(ipc::Request& request, bool save) {
     bool multiple;
   };
   auto* pending = new Pending{request.responder, multiple && !save};
+  ++desktop().open_file_dialogs;
   g_signal_connect(chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dlg, int response, gpointer data) {
+                     --desktop().open_file_dialogs;
                      auto* p = static_cast<Pending*>(data);
                      GtkFileChooser* fc = GTK_FILE_CHOOSER(dlg);
                      if (response != GTK_RESPONSE_ACCEPT) {

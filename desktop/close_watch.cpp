@@ -1,8 +1,9 @@
 // A close that the page was asked to finish ends even when the page never
 // does: a few seconds after the request the window goes anyway (later only
-// while the request still waits behind keys a live page is handling), and a
-// page whose web process died is not asked at all. Whatever the page typed
-// and the native documents hold unsaved is written as the window goes.
+// while the request still waits behind keys a live page is handling, or a
+// file dialog is open), and a page whose web process died is not asked at
+// all. Whatever the page typed and the native documents hold unsaved is
+// written as the window goes.
 #include <algorithm>
 #include <string>
 
@@ -29,8 +30,9 @@ void destroy_main_window() {
 gboolean on_close_overdue(gpointer) {
   const gint64 now = g_get_monotonic_time();
   if (now < close_deadline_us) return G_SOURCE_CONTINUE;
-  // The request still waits behind keys a live page is working through.
-  if (!close_delivered && page_responsive()) return G_SOURCE_CONTINUE;
+  // The request still waits behind keys a live page is working through, or
+  // the page asks the user where a note goes.
+  if ((!close_delivered && page_responsive()) || desktop().open_file_dialogs > 0) return G_SOURCE_CONTINUE;
   overdue_timer = 0;
   log::warn(log::kAppTarget, "页面在 " + std::to_string(kCloseGraceSeconds) + " 秒内没有关闭窗口，直接关闭");
   destroy_main_window();

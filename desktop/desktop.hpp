@@ -29,6 +29,9 @@ struct Desktop {
   // Page listeners of the window's close request; while there are any, a
   // close asks the page first.
   int close_listeners = 0;
+  // File dialogs showing: a close the page was asked for waits for them
+  // (the page may be asking where to save a note).
+  int open_file_dialogs = 0;
   // Runs when the main window is gone, just before the program ends.
   std::function<void()> on_main_destroyed;
 };

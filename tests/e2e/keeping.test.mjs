@@ -2,11 +2,11 @@
 // with no note, renames racing the title, files changed by other programs.
 // Real keys through the X server, files checked on disk.
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
-import { launch, sandboxHome, screenshotDir, typeText } from './harness.mjs';
+import { invoke, launch, sandboxHome, screenshotDir, typeText } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -177,5 +177,20 @@ describe('what the user typed and stored, in the real window', () => {
     await until(b, (s) => s.saved && s.editor === 'changed outside again +', 'typing goes on in it');
     assert.equal(read('plan（我的版本）.md'), 'changed outside again +');
     assert.equal((await look(b)).banner, null);
+  });
+
+  it('writes a note whose folder another program removed into that folder made again', async () => {
+    const b = app.browser;
+    mkdirSync(file('journal/2024'), { recursive: true });
+    writeFileSync(file('journal/2024/day.md'), 'day one');
+    await invoke(b, 'plugin:event|emit', { event: 'quillnest://drop-open', payload: [file('journal/2024/day.md')] });
+    await until(b, (s) => s.file === 'day.md' && s.editor === 'day one', 'the note is open');
+    rmSync(file('journal'), { recursive: true });
+    await focusEditorEnd(b);
+    await typeText(app.display, ', kept', 30);
+    const s = await until(b, (s) => s.saved && s.toast !== null, 'saved, and the user told');
+    assert.equal(s.toast, '已重新创建文件夹「journal」并保存');
+    assert.equal(s.banner, null);
+    assert.equal(read('journal/2024/day.md'), 'day one, kept');
   });
 });

@@ -157,7 +157,7 @@ TEST_F(OutsideChanges, ThePagesTextGoesBesideTheChangedFile) {
   const ipc::Answer beside = invoke("doc_save_beside", path_args(note));
   ASSERT_TRUE(beside.ok) << beside.body;
   const std::string copy = path("周报（我的版本）.md");
-  EXPECT_EQ(beside.body, json::quote(copy));
+  EXPECT_EQ(beside.body, "{\"path\":" + json::quote(copy) + ",\"remade\":null}") << "the note's folder was there";
   EXPECT_EQ(read(copy), "mine and more\r\n") << "with the file's own line ends";
   EXPECT_EQ(read(note), "theirs\n");
   // The document goes on as the copy.
@@ -169,7 +169,8 @@ TEST_F(OutsideChanges, ThePagesTextGoesBesideTheChangedFile) {
   // A second time the name is taken: the next free one.
   write("周报（我的版本）.md", "changed again");
   ASSERT_EQ(invoke("doc_save", path_args(copy)).body, "文件已在外部修改");
-  EXPECT_EQ(invoke("doc_save_beside", path_args(copy)).body, json::quote(path("周报（我的版本） 2.md")));
+  EXPECT_EQ(invoke("doc_save_beside", path_args(copy)).body,
+            "{\"path\":" + json::quote(path("周报（我的版本） 2.md")) + ",\"remade\":null}");
   EXPECT_EQ(read(path("周报（我的版本） 2.md")), "+mine and more\r\n");
 
   EXPECT_EQ(invoke("doc_save_beside", path_args(path("none.md"))).body, "文档不在打开列表中");

@@ -60,6 +60,8 @@ export interface DocumentsHost {
   /** A new note, opened: what takes the place of the last tab. */
   createNote(): Promise<void>;
   toast(text: string): void;
+  /** Asks the user where to write a note whose folder is gone: a file path, or null. */
+  pickSaveLocation(name: string): Promise<string | null>;
   /** The current text changed: another document is shown, or an edit batch went out. */
   textChanged(how: 'shown' | 'edited'): void;
 }

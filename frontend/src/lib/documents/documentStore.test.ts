@@ -409,6 +409,73 @@ describe('a file changed by another program', () => {
   });
 });
 
+describe('a note whose folder another program renamed or removed', () => {
+  const inside = `${ROOT}/读书笔记/深入/三体.md`;
+  const outside = '/elsewhere/notes/plan.md';
+  const chosen = '/home/writer/plan.md';
+
+  const typeAfterTheFolderWent = async (path: string, answers: (string | null)[] = []) => {
+    h = harness({ files: { [inside]: '# 三体', [outside]: 'plan', '/elsewhere/kept.md': '' }, delay: { min: 5, max: 20 }, seed: 13 });
+    h.mock.dialogAnswers.push(...answers);
+    await h.until(h.docs.openDocument(path));
+    h.editor.cursor = h.editor.doc.length;
+    h.editor.type('!');
+    if (path === inside) h.mock.vault.remove(`${ROOT}/读书笔记`, true);
+    else h.mock.vault.files.delete(outside);
+  };
+
+  it('is written into its folder made again inside the workspace, and the user is told', async () => {
+    await typeAfterTheFolderWent(inside);
+    await h.wait(2000);
+    expect(fileText(h, inside)).toBe('# 三体!');
+    expect([h.frame.toast, h.frame.errorBanner, h.docs.saveState]).toEqual(['已重新创建文件夹「读书笔记」并保存', null, 'saved']);
+    expect(h.mock.dialogRequests).toEqual([]);
+  });
+
+  it('outside the workspace, goes where the user chooses, and the tab follows it', async () => {
+    await typeAfterTheFolderWent(outside, [chosen]);
+    await h.wait(2000);
+    expect(h.mock.dialogRequests.map((r) => r.defaultPath)).toEqual(['plan.md']);
+    expect(fileText(h, chosen)).toBe('plan!');
+    expect([h.docs.path, h.docs.tabs.map((t) => [t.path, t.dirty])]).toEqual([chosen, [[chosen, false]]]);
+    expect([h.frame.toast, h.frame.errorBanner, h.docs.saveState]).toEqual(['已保存到「plan.md」', null, 'saved']);
+    h.editor.type('?');
+    await h.wait(2000);
+    expect(fileText(h, chosen)).toBe('plan!?');
+  });
+
+  it('outside the workspace, stays unsaved when the choice is cancelled, and the next save asks again', async () => {
+    await typeAfterTheFolderWent(outside, [null, chosen]);
+    await h.wait(2000);
+    expect(h.frame.errorBanner).toBe('文件夹已不存在: /elsewhere/notes');
+    expect([h.docs.saveState, h.docs.tabs[0]!.dirty]).toEqual(['typing', true]);
+    h.editor.type('?');
+    await h.wait(2000);
+    expect(h.mock.dialogRequests).toHaveLength(2);
+    expect(fileText(h, chosen)).toBe('plan!?');
+  });
+
+  it('is written where the user chooses before the window goes', async () => {
+    await typeAfterTheFolderWent(outside, [chosen]);
+    await h.until(h.workspace.closeRequested());
+    expect(h.mock.destroyed).toBe(true);
+    expect(fileText(h, chosen)).toBe('plan!');
+  });
+
+  it('keeps the page\'s own version in the folder made again', async () => {
+    await typeAfterTheFolderWent(inside);
+    h.mock.vault.write(inside, 'theirs');
+    await h.wait(2000);
+    expect(h.docs.saves.outsideChange?.path).toBe(inside);
+    h.mock.vault.remove(`${ROOT}/读书笔记`, true);
+    await h.until(h.docs.saves.keepOwnVersion());
+    const copy = `${ROOT}/读书笔记/深入/三体（我的版本）.md`;
+    expect(fileText(h, copy)).toBe('# 三体!');
+    expect(h.frame.toast).toBe('已重新创建文件夹「读书笔记」，已另存为「三体（我的版本）.md」');
+    expect(h.docs.path).toBe(copy);
+  });
+});
+
 describe('renames and closing', () => {
   it('keeps the texts equal when a rename follows a keystroke at once', async () => {
     h = harness({ files, delay: { min: 0, max: 40 }, seed: 9 });

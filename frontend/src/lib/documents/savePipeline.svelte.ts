@@ -1,20 +1,22 @@
 // The save pipeline of the open documents: the save 800 ms after the last
 // edit, the flush before anything leaves a document, the save state the
 // status bar shows, which documents hold edits not yet on disk, and what
-// happens when a save finds its file changed by another program. Every
-// write runs in its document's turn (documentQueues.ts).
+// happens when a save finds its file changed by another program or its
+// folder gone. Every write runs in its document's turn (documentQueues.ts).
 
-import type { OpenPayload } from '../ipc/commands.ts';
+import type { OpenPayload, SavedBeside } from '../ipc/commands.ts';
 import type { SaveState } from '../frame/frame.ts';
 import type { Timers } from '../frame/frameStore.svelte.ts';
 import type { DocumentQueues } from './documentQueues.ts';
 import { clockTime } from './documentText.ts';
-import { fileNameOf } from './paths.ts';
+import { fileNameOf, isUnder } from './paths.ts';
 
 export const SAVE_DELAY_MS = 800;
 
 /** The native save's text when another program changed the file since it was read or written. */
 export const CHANGED_OUTSIDE = '文件已在外部修改';
+/** How the native save's text begins when the note's folder is gone and may not be made again (outside the workspace). */
+export const FOLDER_GONE = '文件夹已不存在';
 
 /** A document whose save found its file changed outside: it waits for the user's choice. */
 export interface OutsideChange {
@@ -25,24 +27,31 @@ export interface OutsideChange {
 }
 
 export interface SaveNative {
-  docSave(path: string): Promise<unknown>;
+  /** Answers the note's folder made again, when another program had removed it. */
+  docSave(path: string): Promise<string | null>;
   docClose(path: string): Promise<unknown>;
   /** A request of its own: the native text as it stands now. */
   docText(path: string): Promise<OpenPayload>;
-  /** The page's text of a document whose file changed outside, written beside it; answers the copy's path. */
-  docSaveBeside(path: string): Promise<string>;
+  /** The page's text of a document whose file changed outside, written beside it. */
+  docSaveBeside(path: string): Promise<SavedBeside>;
+  /** The page's text written to `dest`; answers the file the document now stands for. */
+  docSaveTo(path: string, dest: string): Promise<string>;
 }
 
 export interface SaveHost {
   showError(reason: unknown): void;
   toast(text: string): void;
   refreshVault(): void;
+  /** Asks the user where to write a note whose folder is gone: a file path, or null. */
+  pickSaveLocation(name: string): Promise<string | null>;
 }
 
 /** What the pipeline needs of the documents it saves. */
 export interface SavedDocuments {
   /** The current document. */
   readonly path: string | null;
+  /** The workspace root, or empty. */
+  readonly root: string;
   readonly queues: DocumentQueues;
   /** Paths of the documents with a tab. */
   tabPaths(): string[];
@@ -74,6 +83,8 @@ export class SavePipeline {
   private readonly savedCount = new Map<string, number>();
   private editSeq = 0;
   private saveTimer: number | null = null;
+  /** The user is being asked where a note whose folder is gone goes. */
+  private placing: Promise<void> | null = null;
 
   private readonly docs: SavedDocuments;
   private readonly native: SaveNative;
@@ -147,13 +158,39 @@ export class SavePipeline {
     }
   }
 
-  /** A failed save: an outside change waits for the user's choice, anything else is shown. */
+  /**
+   * A failed save: an outside change waits for the user's choice, a note
+   * whose folder is gone asks where it goes, anything else is shown.
+   */
   saveFailed(path: string, reason: unknown): void {
-    if (String(reason) !== CHANGED_OUTSIDE) {
+    const text = String(reason);
+    if (text === CHANGED_OUTSIDE) {
+      this.outsideChange ??= { path, name: fileNameOf(path), busy: false };
+    } else if (text.startsWith(FOLDER_GONE)) {
+      this.placing ??= this.saveElsewhere(path, text).finally(() => (this.placing = null));
+    } else {
       this.host.showError(reason);
-    } else if (this.outsideChange === null) {
-      this.outsideChange = { path, name: fileNameOf(path), busy: false };
     }
+  }
+
+  /** The note's folder is gone and may not be made again: its text goes where the user says. */
+  private async saveElsewhere(path: string, reason: string): Promise<void> {
+    try {
+      const dest = await this.host.pickSaveLocation(fileNameOf(path));
+      // Not chosen: the text waits in the tab, which stays unsaved, and the next save asks again.
+      if (dest === null) return this.host.showError(reason);
+      const to = await this.moveTextTo(path, (from) => this.native.docSaveTo(from, dest));
+      this.host.toast(`已保存到「${fileNameOf(to)}」`);
+    } catch (e) {
+      this.host.showError(e);
+    }
+  }
+
+  /** How the status bar names a folder made again: within the workspace, from its root. */
+  private remadeToast(folder: string, then: string): void {
+    const root = this.docs.root;
+    const name = root !== '' && isUnder(folder, root) ? folder.slice(root.length + 1) : folder;
+    this.host.toast(`已重新创建文件夹「${name}」${then}`);
   }
 
   /** Writes a document that is being left with its save still waiting for its time. */
@@ -173,7 +210,8 @@ export class SavePipeline {
   /** The save itself, for a step that already holds the document's turn. */
   async writeInTurn(path: string): Promise<void> {
     const held = this.editCount.get(path) ?? 0;
-    await this.native.docSave(path);
+    const remade = await this.native.docSave(path);
+    if (remade !== null) this.remadeToast(remade, '并保存');
     this.savedCount.set(path, Math.max(held, this.savedCount.get(path) ?? 0));
     if (!this.isDirty(path)) this.docs.setDirty(path, false);
   }
@@ -192,6 +230,8 @@ export class SavePipeline {
     const others = this.docs.tabPaths().filter((p) => this.isDirty(p));
     await Promise.all(others.map((p) => this.saveDocument(p).catch((e: unknown) => this.saveFailed(p, e))));
     await this.docs.queues.settled();
+    // A note whose folder is gone waits for the user to say where it goes.
+    await this.placing;
   }
 
   // ---- a file changed by another program ----
@@ -225,32 +265,49 @@ export class SavePipeline {
     if (change === null || change.busy) return;
     change.busy = true;
     try {
-      const { to, held } = await this.docs.queues.run(
-        change.path,
-        async (from) => {
-          const held = this.editCount.get(from) ?? 0;
-          const to = await this.native.docSaveBeside(from);
-          this.docs.queues.rekey(from, to, false);
-          this.docs.rekeyTabs(from, to, false);
-          return { to, held };
-        },
-        { syncFirst: true },
-      );
-      this.savedCount.set(to, Math.max(held, this.savedCount.get(to) ?? 0));
-      if (!this.isDirty(to)) this.docs.setDirty(to, false);
-      if (to === this.docs.path && !this.isDirty(to)) {
-        this.cancelPendingSave();
-        this.editSeq++;
-        this.savedAt = clockTime(new Date(this.now()));
-        this.state = 'saved';
-      }
-      this.host.refreshVault();
-      this.host.toast(`已另存为「${fileNameOf(to)}」`);
+      let remade: string | null = null;
+      const to = await this.moveTextTo(change.path, async (from) => {
+        const saved = await this.native.docSaveBeside(from);
+        remade = saved.remade;
+        return saved.path;
+      });
+      const kept = `已另存为「${fileNameOf(to)}」`;
+      if (remade !== null) this.remadeToast(remade, `，${kept}`);
+      else this.host.toast(kept);
     } catch (e) {
       this.host.showError(e);
     } finally {
       this.outsideChange = null;
     }
+  }
+
+  /**
+   * Writes the page's text of a document to another file with `write`, in
+   * the document's turn; the document, its tab and its caches follow that
+   * file, which holds every batch sent before.
+   */
+  private async moveTextTo(path: string, write: (from: string) => Promise<string>): Promise<string> {
+    const { to, held } = await this.docs.queues.run(
+      path,
+      async (from) => {
+        const held = this.editCount.get(from) ?? 0;
+        const to = await write(from);
+        this.docs.queues.rekey(from, to, false);
+        this.docs.rekeyTabs(from, to, false);
+        return { to, held };
+      },
+      { syncFirst: true },
+    );
+    this.savedCount.set(to, Math.max(held, this.savedCount.get(to) ?? 0));
+    if (!this.isDirty(to)) this.docs.setDirty(to, false);
+    if (to === this.docs.path && !this.isDirty(to)) {
+      this.cancelPendingSave();
+      this.editSeq++;
+      this.savedAt = clockTime(new Date(this.now()));
+      this.state = 'saved';
+    }
+    this.host.refreshVault();
+    return to;
   }
 
   // ---- following the documents ----

@@ -55,6 +55,25 @@ export class MockVault {
     }
   }
 
+  /** A folder holds something, or is the root or one listed. */
+  private folderExists(dir: string): boolean {
+    return dir === this.root || this.dirs.has(dir) || [...this.files.keys()].some((p) => p.startsWith(dir + '/'));
+  }
+
+  /**
+   * The folder of a note another program removed, made again inside the
+   * workspace: answers the outermost folder made, or null when nothing was
+   * missing; outside the workspace it fails as the native save does.
+   */
+  remakeFolderOf(path: string): string | null {
+    let missing = parentOf(path);
+    if (this.folderExists(missing)) return null;
+    while (!this.folderExists(parentOf(missing)) && parentOf(missing) !== '') missing = parentOf(missing);
+    if (!this.inside(path)) throw new VaultFailure(`文件夹已不存在: ${missing}`);
+    for (let dir = parentOf(path); dir.length > this.root.length; dir = parentOf(dir)) this.dirs.add(dir);
+    return missing;
+  }
+
   /** A free "{title}（我的版本）.md" beside `path`, written with `text`. */
   writeBeside(path: string, text: string): string {
     const copy = this.unique(parentOf(path), `${noteTitle(baseName(path))}（我的版本）`, '.md');
