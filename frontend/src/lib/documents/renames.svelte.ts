@@ -63,6 +63,9 @@ export class Renames {
   private autoRenaming = false;
   private autoRename: Promise<void> = Promise.resolve();
   private lastAutoRename: { path: string; name: string } | null = null;
+  /** A note whose title rename waits (its row in the tree asks whether to delete it), and the title it waits with. */
+  private held: string | null = null;
+  private heldTitle: string | null = null;
 
   private readonly docs: RenamedDocuments;
   private readonly native: RenameNative;
@@ -176,6 +179,11 @@ export class Renames {
           this.docs.hasTab(p) &&
           !(this.field !== null && this.docs.path === p) &&
           (name.startsWith('未命名') || (last !== null && last.path === p && last.name === name));
+        if (follows && p === this.held) {
+          // Renamed now, the row would move from under the pointer.
+          this.heldTitle = title;
+          follows = false;
+        }
         return follows && name !== title ? this.native.noteRename(p, title) : p;
       });
       if (!follows) return;
@@ -186,6 +194,19 @@ export class Renames {
     } finally {
       this.autoRenaming = false;
     }
+  }
+
+  /**
+   * While the tree asks whether to delete `path`, its title rename waits;
+   * once the question is gone (null) a rename that waited follows. A note
+   * deleted meanwhile is not renamed (the rename finds no tab for it).
+   */
+  holdTitleRename(path: string | null): void {
+    const { held, heldTitle } = this;
+    if (path === held) return;
+    this.held = path;
+    this.heldTitle = null;
+    if (held !== null && heldTitle !== null) this.autoRename = this.autoRenameFromTitle(held, heldTitle);
   }
 
   // ---- renames the user asks for ----

@@ -257,3 +257,40 @@ describe('native events and the menu', () => {
     expect(h.mock.vault.read(N('a.md'))).toBe('!a');
   });
 });
+
+describe('the tree\'s delete confirmation while a heading renames the note', () => {
+  const untitled = N('未命名.md');
+  const confirmedRow = (s: SidebarStore) =>
+    s.rows.flatMap((r) => (r.type === 'file' && r.file.path === s.confirming ? [r.file.name] : []));
+
+  it.each([
+    ['cancelled: the rename follows', false],
+    ['confirmed: the note goes, unrenamed', true],
+  ])('stays on the note it was asked for, %s', async (_what, confirmed) => {
+    h = harness({ files: { [untitled]: '', [N('b.md')]: 'b' }, delay: { min: 5, max: 20 }, seed: 21 });
+    const s = sidebar(h);
+    await h.until(h.workspace.refreshVault());
+    await h.until(h.docs.openDocument(N('b.md')));
+    await h.until(h.docs.openDocument(untitled));
+    h.editor.type('# Beta');
+    s.openContextMenu('file', untitled, '', { x: 0, y: 0 });
+    s.menuDelete();
+    await h.wait(2000);
+    flushSync();
+    expect(confirmedRow(s)).toEqual(['未命名']);
+    expect(s.confirming).toBe(h.docs.path);
+    if (confirmed) {
+      s.confirmDelete(s.confirming!);
+      await h.wait(2000);
+      expect([h.mock.vault.exists(untitled), h.mock.vault.exists(N('Beta.md'))]).toEqual([false, false]);
+      expect([h.docs.path, h.docs.tabs.map((t) => t.name)]).toEqual([N('b.md'), ['b.md']]);
+      expect(h.mock.callsOf('note_rename')).toEqual([]);
+    } else {
+      s.confirming = null;
+      await h.wait(2000);
+      expect(h.docs.path).toBe(N('Beta.md'));
+      expect(h.mock.vault.read(N('Beta.md'))).toBe('# Beta');
+    }
+    expect(h.frame.errorBanner).toBeNull();
+  });
+});
