@@ -177,6 +177,26 @@ function paintWhileShooting(browser) {
   }
 }
 
+// Waits until `test` holds for what `read` answers; fails with the last
+// answer, so a failure shows what the window showed. Resolves to it.
+export async function untilShown(b, read, test, what, timeout = 10000) {
+  let last;
+  try {
+    await b.waitUntil(async () => test((last = await read())), { timeout, interval: 100 });
+  } catch {
+    throw new Error(`${what}: ${JSON.stringify(last)}`);
+  }
+  return last;
+}
+
+// The cursor at the end of the editor's text, the keyboard in the editor.
+export const focusEditorEnd = (b) =>
+  b.execute(() => {
+    const view = document.querySelector('.editor-pane .cm-content').cmTile.root.view;
+    view.dispatch({ selection: { anchor: view.state.doc.length } });
+    view.focus();
+  });
+
 // Calls a command through the page's bridge: { ok, value } or { ok: false, text }.
 // (A WebDriver result must not carry an "error" key: clients read it as a failure.)
 export function invoke(browser, cmd, args = {}) {

@@ -10,7 +10,7 @@ import path from 'node:path';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 
 import { busyCores, loadMachine, raceRounds } from './busy.mjs';
-import { launch, requestClose, sandboxHome, typeThenPress } from './harness.mjs';
+import { focusEditorEnd, launch, requestClose, sandboxHome, typeThenPress, untilShown } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const ROUNDS = raceRounds(2, 4);
@@ -27,15 +27,7 @@ const look = (b) =>
     editor: document.querySelector('.editor-pane .cm-content')?.cmTile?.root?.view?.state.doc.toString() ?? null,
   }));
 
-async function until(b, test, what, timeout = 20000) {
-  let last;
-  try {
-    await b.waitUntil(async () => test((last = await look(b))), { timeout, interval: 100 });
-  } catch {
-    assert.fail(`${what}: ${JSON.stringify(last)}`);
-  }
-  return last;
-}
+const until = (b, test, what, timeout = 20000) => untilShown(b, () => look(b), test, what, timeout);
 
 // What a file holds once it stops changing (the save is 800 ms after the last key).
 async function settled(file, want, timeout = 20000) {
@@ -50,13 +42,6 @@ async function exited(app, timeout = 20000) {
     await sleep(50);
   }
 }
-
-const focusEditorEnd = (b) =>
-  b.execute(() => {
-    const view = document.querySelector('.editor-pane .cm-content').cmTile.root.view;
-    view.dispatch({ selection: { anchor: view.state.doc.length } });
-    view.focus();
-  });
 
 function workspaceHome(files) {
   const home = sandboxHome();
