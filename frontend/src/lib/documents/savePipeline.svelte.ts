@@ -191,6 +191,7 @@ export class SavePipeline {
     const root = this.docs.root;
     const name = root !== '' && isUnder(folder, root) ? folder.slice(root.length + 1) : folder;
     this.host.toast(`已重新创建文件夹「${name}」${then}`);
+    this.host.refreshVault();
   }
 
   /** Writes a document that is being left with its save still waiting for its time. */
