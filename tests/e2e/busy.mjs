@@ -15,8 +15,8 @@ export const busyCores = cores || undefined;
 /** How many rounds a test of races runs: more under load, where they show. */
 export const raceRounds = (quiet, busy) => Number(process.env.QUILLNEST_E2E_ROUNDS || (cores ? busy : quiet));
 
-function coreList(spec) {
-  return spec.split(',').flatMap((part) => {
+function coreList(list) {
+  return list.split(',').flatMap((part) => {
     const [a, b = a] = part.split('-').map(Number);
     return Array.from({ length: b - a + 1 }, (_, i) => String(a + i));
   });
