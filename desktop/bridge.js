@@ -163,6 +163,23 @@
     return listen('window://close-requested', (e) => callback(e));
   }
 
+  // The native side's marker behind the key events still on their way to
+  // the page (F24 with Ctrl, Shift and Alt, which no keyboard sends): every
+  // key typed before it has been handled once it arrives here, first of all
+  // listeners. The work held behind those keys (a menu click, the window's
+  // close) may then go.
+  window.addEventListener(
+    'keydown',
+    (e) => {
+      // The web view names no key for it: its key code is F24's.
+      if (e.keyCode !== 135 || !e.ctrlKey || !e.shiftKey || !e.altKey) return;
+      e.preventDefault();
+      e.stopImmediatePropagation();
+      invoke('plugin:event|emit', { event: 'window://input-seen', payload: null }).catch(() => {});
+    },
+    true,
+  );
+
   // The built-in commands the front-end uses, by name.
   const app = Object.freeze({ getVersion: () => invoke('plugin:app|version') });
   const dialog = Object.freeze({

@@ -173,7 +173,9 @@ void show_file_chooser(ipc::Request& request, bool save) {
     bool folder;
   };
   auto* pending = new Pending{request.responder, multiple && !save, directory && !multiple && !save};
+  ++desktop().open_file_dialogs;
   g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* dlg, int response, gpointer data) {
+                     --desktop().open_file_dialogs;
                      auto* p = static_cast<Pending*>(data);
                      GtkFileChooser* fc = GTK_FILE_CHOOSER(dlg);
                      std::string typed;
@@ -246,6 +248,10 @@ class DesktopBuiltins : public ipc::BuiltinCommands {
       request.responder.resolve(handler ? json::to_string(*handler) : "null");
     } else if (c == "plugin:event|unlisten") {
       if (string_arg(request, "event") == "window://close-requested" && d.close_listeners > 0) --d.close_listeners;
+      request.responder.resolve("null");
+    } else if (c == "plugin:event|emit" && string_arg(request, "event") == kInputSeenEvent) {
+      // Ours to hear, not the pages': the work held behind the page's keys may go.
+      input_seen();
       request.responder.resolve("null");
     } else if (c == "plugin:event|emit") {
       std::string payload = "null";

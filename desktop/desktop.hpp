@@ -29,6 +29,9 @@ struct Desktop {
   // Page listeners of the window's close request; while there are any, a
   // close asks the page first.
   int close_listeners = 0;
+  // File dialogs showing: a close the page was asked for waits for them
+  // (the page may be asking where to save a note).
+  int open_file_dialogs = 0;
   // Runs when the main window is gone, just before the program ends.
   std::function<void()> on_main_destroyed;
 };
@@ -63,13 +66,28 @@ ipc::BuiltinCommands& desktop_builtins();
 std::string setup_app(Desktop& d);
 // Hands files dropped onto `view` from outside to `listener`, never to WebKit.
 void attach_file_drop(WebKitWebView* view, std::unique_ptr<import::FileDropListener> listener);
-// The window's close when the page was asked first: it goes at the latest
-// kCloseGraceSeconds after the request, or at once when the page's web
-// process dies; either way the unsaved documents are written first.
+// The window's close when the page was asked first: it goes
+// kCloseGraceSeconds after the request (and no sooner than a couple of
+// seconds after the page got it), or at once when the page's web process
+// dies; either way the unsaved documents are written first. While the page
+// is still working through the keys typed before the close, it waits.
 inline constexpr unsigned kCloseGraceSeconds = 5;
 void watch_page_process(WebKitWebView* view);
 void close_handed_to_page();
+// The close request has reached the page, behind its keys.
+void close_request_delivered();
 void save_before_exit(Desktop& d);
+// Runs `then` once the main view's page has handled every key event sent
+// to it before this call: at once when no page of ours is there to answer,
+// a few seconds on when its web process stopped answering.
+void after_pending_input(std::function<void()> then);
+// Whether the main view's web process answers WebKit in time.
+bool page_responsive();
+// What the page emits when it has seen the marker behind those keys.
+inline constexpr std::string_view kInputSeenEvent = "window://input-seen";
+void input_seen();
+// A page that goes (a new load, its web process gone) answers no marker.
+void watch_input_fences(WebKitWebView* view);
 // Builds the native menu into the window's menu area.
 void install_menu(Desktop& d);
 

@@ -64,12 +64,21 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, Web
 }
 
 // A close asks the page first when it listens for the request; the page then
-// finishes its save and destroys the window itself.
+// finishes its save and destroys the window itself. The request reaches it
+// behind the keys typed before the close, so that it saves them too.
 gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer) {
   Desktop& d = desktop();
   if (d.close_listeners > 0 && d.main_view) {
-    d.outbox->emit("window://close-requested", "null");
     close_handed_to_page();
+    after_pending_input([] {
+      Desktop& d = desktop();
+      if (d.close_listeners > 0 && d.main_view) {
+        d.outbox->emit("window://close-requested", "null");
+        close_request_delivered();
+      } else if (d.main_window) {
+        gtk_widget_destroy(GTK_WIDGET(d.main_window));
+      }
+    });
     return TRUE;
   }
   return FALSE;
@@ -136,6 +145,7 @@ GtkWindow* create_main_window(const config::WindowConfig& wc, const config::AppC
 
   connect_bridge(view);
   watch_page_process(view);
+  watch_input_fences(view);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
   // The first frame counts once the front-end has mounted into #app; the

@@ -20,12 +20,13 @@ std::string mnemonic_label(std::string_view label) {
   return out;
 }
 
+// After the keys typed before the click: an item that leaves the note (new,
+// close-tab, quit) must find them in it.
 void on_own_item(GtkMenuItem*, gpointer id) {
-  shell::forward_menu_event(*desktop().outbox, static_cast<const char*>(id));
+  after_pending_input([id] { shell::forward_menu_event(*desktop().outbox, static_cast<const char*>(id)); });
 }
 
-// The predefined edit items act on the focused field of the page; their keys
-// are labels only, so the keys themselves still reach the editor.
+// The predefined edit items act on the focused field of the page.
 void on_edit_item(GtkMenuItem*, gpointer command) {
   if (WebKitWebView* view = desktop().main_view)
     webkit_web_view_execute_editing_command(view, static_cast<const char*>(command));
@@ -41,29 +42,26 @@ const char* editing_command_for(shell::PredefinedItem item) {
   }
 }
 
-void show_accelerator(GtkWidget* item, std::string_view text, GtkAccelGroup* group, bool install) {
+// Every accelerator is a label only: the keys go to the page in the order
+// typed, and the page raises the item's action itself. An accelerator
+// installed here would act before the keys typed ahead of it reach the page.
+void show_accelerator(GtkWidget* item, std::string_view text) {
   if (text.empty()) return;
   auto accel = shell::parse_accelerator(text);
   if (!accel) throw std::runtime_error("invalid accelerator: " + std::string(text));
   guint key = gdk_unicode_to_keyval(static_cast<guint32>(accel->key));
   auto mods = static_cast<GdkModifierType>(GDK_CONTROL_MASK | (accel->shift ? GDK_SHIFT_MASK : 0));
-  if (install) {
-    gtk_widget_add_accelerator(item, "activate", group, key, mods, GTK_ACCEL_VISIBLE);
-  } else if (GtkWidget* label = gtk_bin_get_child(GTK_BIN(item)); GTK_IS_ACCEL_LABEL(label)) {
+  if (GtkWidget* label = gtk_bin_get_child(GTK_BIN(item)); GTK_IS_ACCEL_LABEL(label))
     gtk_accel_label_set_accel(GTK_ACCEL_LABEL(label), key, mods);
-  }
 }
 
 }  // namespace
 
 void install_menu(Desktop& d) {
-  GtkAccelGroup* group = gtk_accel_group_new();
-  gtk_window_add_accel_group(d.main_window, group);
   GtkWidget* bar = gtk_menu_bar_new();
   for (const shell::Submenu& submenu : shell::menu_bar()) {
     GtkWidget* top = gtk_menu_item_new_with_label(std::string(submenu.title).c_str());
     GtkWidget* menu = gtk_menu_new();
-    gtk_menu_set_accel_group(GTK_MENU(menu), group);
     for (const shell::MenuEntry& entry : submenu.entries) {
       GtkWidget* item = nullptr;
       switch (entry.kind) {
@@ -72,14 +70,14 @@ void install_menu(Desktop& d) {
           break;
         case shell::MenuEntryKind::Own:
           item = gtk_menu_item_new_with_label(std::string(entry.label).c_str());
-          show_accelerator(item, entry.accelerator, group, true);
+          show_accelerator(item, entry.accelerator);
           // Ids are string views into constant data that lives for the run.
           g_signal_connect(item, "activate", G_CALLBACK(on_own_item),
                            const_cast<char*>(g_intern_string(std::string(entry.id).c_str())));
           break;
         case shell::MenuEntryKind::Predefined:
           item = gtk_menu_item_new_with_mnemonic(mnemonic_label(entry.label).c_str());
-          show_accelerator(item, entry.accelerator, group, false);
+          show_accelerator(item, entry.accelerator);
           if (const char* command = editing_command_for(entry.predefined))
             g_signal_connect(item, "activate", G_CALLBACK(on_edit_item), const_cast<char*>(command));
           // About carries no application details: it shows nothing.

@@ -236,7 +236,8 @@ TEST(Dispatcher, CommandTableMatchesTheCommandKinds) {
   using K = ipc::CommandKind;
   const std::map<std::string_view, K> expected = {
       {"doc_open", K::Documents},        {"doc_edit", K::Documents},       {"doc_save", K::Documents},
-      {"doc_close", K::Documents},       {"doc_save_beside", K::Documents}, {"vault_list", K::Blocking},      {"workspace_get", K::Synchronous},
+      {"doc_close", K::Documents},       {"doc_save_beside", K::Documents}, {"doc_save_to", K::Documents},
+      {"vault_list", K::Blocking},      {"workspace_get", K::Synchronous},
       {"workspace_set", K::Synchronous}, {"workspace_reveal", K::Inline},  {"note_create", K::Inline},
       {"folder_create", K::Inline},      {"note_delete", K::Synchronous},  {"folder_delete", K::Synchronous},
       {"note_adopt", K::Synchronous},    {"note_rename", K::Synchronous},  {"note_move", K::Synchronous},

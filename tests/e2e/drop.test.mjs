@@ -136,6 +136,8 @@ describe('files dropped onto the real window', () => {
     assert.equal(links.length, 1, JSON.stringify(links));
     const [[note, link]] = links;
     assert.notEqual(path.basename(note), before, 'the image went into the note the drop replaced');
+    // Just opened, the note takes the link below its text, as a block of its own.
+    assert.match(readFileSync(note, 'utf8'), /^(?:[^]*\S\n\n)?!\[图片\]\([^)\n]*\)$/, `${note} keeps its text whole`);
     const target = note.startsWith(workspace + path.sep) ? path.join(workspace, decodeURIComponent(link)) : path.resolve(path.dirname(note), decodeURIComponent(link));
     assert.equal(target, path.join(workspace, 'images', image), `${note}: ${link}`);
     await invoke(b, 'plugin:event|emit', { event: 'quillnest://drop-open', payload: [note] });

@@ -52,10 +52,12 @@ export function sandboxHome() {
 // the driver, the port is an ephemeral one that any connection on a busy
 // machine can take before the program binds it; the program then runs
 // without the server and the driver waits for a session that never comes.)
-async function startProgram(args, env, logFd) {
+async function startProgram(args, env, logFd, cpus) {
   for (let attempt = 1; ; attempt++) {
     const port = inspectorPort();
-    const proc = spawn(binary, args, {
+    // taskset runs the program in its own place: the process is the program's.
+    const [file, argv] = cpus ? ['taskset', ['-c', cpus, binary, ...args]] : [binary, args];
+    const proc = spawn(file, argv, {
       env: { ...env, WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${port}` },
       stdio: ['ignore', logFd, logFd],
     });
@@ -75,8 +77,9 @@ async function startProgram(args, env, logFd) {
 // A home passed in is the caller's to remove; one made here goes with the stop.
 // `onBus(env)` may start services on the launch's session bus before the
 // program starts (env carries the bus address); the processes it resolves
-// to are stopped with the program.
-export async function launch({ args = [], env = {}, home, onBus } = {}) {
+// to are stopped with the program. `cpus` pins the program (and its web
+// process) to a list of cores, as taskset reads it.
+export async function launch({ args = [], env = {}, home, onBus, cpus } = {}) {
   const ownHome = !home;
   home ??= sandboxHome();
   if (!binary) throw new Error('QUILLNEST_BINARY is not set');
@@ -113,7 +116,7 @@ export async function launch({ args = [], env = {}, home, onBus } = {}) {
       NO_AT_BRIDGE: '1',
     };
     if (onBus) started.push(...(await onBus(childEnv)));
-    const program = await startProgram(args, childEnv, logs.program);
+    const program = await startProgram(args, childEnv, logs.program, cpus);
     started.push(program.proc);
     // The driver takes a port of its own choosing and drives the program
     // already running; its port is read from the kernel, not guessed.
@@ -173,6 +176,26 @@ function paintWhileShooting(browser) {
     );
   }
 }
+
+// Waits until `test` holds for what `read` answers; fails with the last
+// answer, so a failure shows what the window showed. Resolves to it.
+export async function untilShown(b, read, test, what, timeout = 10000) {
+  let last;
+  try {
+    await b.waitUntil(async () => test((last = await read())), { timeout, interval: 100 });
+  } catch {
+    throw new Error(`${what}: ${JSON.stringify(last)}`);
+  }
+  return last;
+}
+
+// The cursor at the end of the editor's text, the keyboard in the editor.
+export const focusEditorEnd = (b) =>
+  b.execute(() => {
+    const view = document.querySelector('.editor-pane .cm-content').cmTile.root.view;
+    view.dispatch({ selection: { anchor: view.state.doc.length } });
+    view.focus();
+  });
 
 // Calls a command through the page's bridge: { ok, value } or { ok: false, text }.
 // (A WebDriver result must not carry an "error" key: clients read it as a failure.)
@@ -246,6 +269,32 @@ export async function typeText(display, text, delayMs = 30) {
     if (line) await xdotool(display, ['type', '--delay', String(delayMs), '--', line]);
     if (i < lines.length - 1) await xdotool(display, ['key', '--delay', String(delayMs), 'Return']);
   }
+}
+
+const keysyms = { ' ': 'space', '.': 'period', ',': 'comma', '-': 'minus', '#': 'numbersign' };
+
+// Text typed at `delayMs` a key and then, at the same pace, the key
+// combinations `keys`: one run of xdotool, so nothing waits between the last
+// character and the first combination. The text is letters, digits and " .,-#".
+export async function typeThenPress(display, text, delayMs, ...keys) {
+  const typed = [...text].map((c) => {
+    if (/^[A-Za-z0-9]$/.test(c)) return c;
+    if (keysyms[c]) return keysyms[c];
+    throw new Error(`typeThenPress cannot type ${JSON.stringify(c)}`);
+  });
+  const [main] = await programWindows(display);
+  await xdotool(display, ['windowfocus', '--sync', main, 'key', '--delay', String(delayMs), ...typed, ...keys]);
+}
+
+// The program's window asked to close, as a window manager does when its
+// close button is clicked (tests/close_request).
+export async function requestClose(display) {
+  const [main] = await programWindows(display);
+  await new Promise((resolve, reject) => {
+    const proc = spawn(process.env.QUILLNEST_CLOSE_REQUEST, [main], { env: { ...process.env, DISPLAY: display }, stdio: 'ignore' });
+    proc.on('error', reject);
+    proc.on('exit', (code) => (code === 0 ? resolve() : reject(new Error(`close_request exited with ${code}`))));
+  });
 }
 
 // Puts data on the display's clipboard (xclip stays to serve it and hands

@@ -2,11 +2,11 @@
 // with no note, renames racing the title, files changed by other programs.
 // Real keys through the X server, files checked on disk.
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
-import { launch, sandboxHome, screenshotDir, typeText } from './harness.mjs';
+import { invoke, launch, sandboxHome, screenshotDir, typeText } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -140,6 +140,28 @@ describe('what the user typed and stored, in the real window', () => {
     assert.equal(existsSync(file('Beta.md')), false);
   });
 
+  it('keeps a delete question on its row while the heading typed meanwhile waits to rename the note', async () => {
+    const b = app.browser;
+    await b.$('button[title="新增文档"]').click();
+    const { file: created } = await until(b, (s) => s.file?.startsWith('未命名'), 'a new note is current');
+    const row = await b.$('.tree-body .row.current');
+    await row.moveTo();
+    await row.$('button.more').click();
+    await b.$('//div[contains(@class,"context-menu")]/button[text()="删除"]').click();
+    await b.$('.tree-body .row.current .confirm').waitForExist({ timeout: 3000 });
+    await focusEditorEnd(b);
+    await typeText(app.display, '# Gamma', 20);
+    await until(b, (s) => s.editor === '# Gamma' && s.saved, 'the heading is typed and saved');
+    await sleep(1500);
+    const asking = () => b.execute(() => document.querySelector('.tree-body .row.confirming .name')?.textContent ?? null);
+    assert.equal(await asking(), created.replace(/\.md$/, ''), 'the question stays on the row asked for');
+    assert.equal(existsSync(file(created)), true);
+    await b.$('.tree-body .row.confirming .confirm button:not(.danger)').click();
+    await until(b, (s) => s.file === 'Gamma.md', 'the rename follows once answered');
+    assert.equal(read('Gamma.md'), '# Gamma');
+    assert.equal(await asking(), null);
+  });
+
   it('never writes over a change another program made, and offers both versions', async () => {
     const b = app.browser;
     await b.$('//div[contains(concat(" ", @class, " "), " row ")][.//span[text()="plan"]]').click();
@@ -177,5 +199,21 @@ describe('what the user typed and stored, in the real window', () => {
     await until(b, (s) => s.saved && s.editor === 'changed outside again +', 'typing goes on in it');
     assert.equal(read('plan（我的版本）.md'), 'changed outside again +');
     assert.equal((await look(b)).banner, null);
+  });
+
+  it('writes a note whose folder another program removed into that folder made again', async () => {
+    const b = app.browser;
+    mkdirSync(file('journal/2024'), { recursive: true });
+    writeFileSync(file('journal/2024/day.md'), 'day one');
+    await invoke(b, 'plugin:event|emit', { event: 'quillnest://drop-open', payload: [file('journal/2024/day.md')] });
+    await until(b, (s) => s.file === 'day.md' && s.editor === 'day one', 'the note is open');
+    rmSync(file('journal'), { recursive: true });
+    await focusEditorEnd(b);
+    await typeText(app.display, ', kept', 30);
+    const s = await until(b, (s) => s.saved && s.toast !== null, 'saved, and the user told');
+    await shot(b, 'keeping-folder-made-again.png');
+    assert.equal(s.toast, '已重新创建文件夹「journal」并保存');
+    assert.equal(s.banner, null);
+    assert.equal(read('journal/2024/day.md'), 'day one, kept');
   });
 });

@@ -22,12 +22,34 @@ describe('the native menu', () => {
 
   const actions = () => app.browser.execute(() => window.__menuActions.slice());
 
-  // Quitting is the page's decision (it saves first and then closes the
-  // window): the workspace test quits with Ctrl+Q.
-  it('forwards its accelerators to the page without acting itself', async () => {
-    await pressKeys(app.display, 'ctrl+backslash', 'ctrl+shift+z');
-    await app.browser.waitUntil(async () => (await actions()).length >= 2, { timeout: 5000 });
-    assert.deepEqual(await actions(), ['cycle-view', 'redo']);
+  // The accelerators are labels only: the keys reach the page behind the
+  // keys typed before them, and the page raises the action itself; the
+  // native side sends no menu action for them. Quitting is the page's
+  // decision too (it saves first and then closes the window): the keys test
+  // quits with Ctrl+Q.
+  it('leaves its accelerators to the page, which acts on them itself', async () => {
+    const b = app.browser;
+    await b.$('.editor-pane .cm-content').waitForExist({ timeout: 20000 });
+    const mode = () => b.execute(() => document.querySelector('.main').className);
+    assert.doesNotMatch(await mode(), /mode-editor/);
+    await pressKeys(app.display, 'ctrl+backslash');
+    await b.waitUntil(async () => /mode-editor/.test(await mode()), { timeout: 5000 });
+    await pressKeys(app.display, 'ctrl+shift+f');
+    await b.waitUntil(() => b.execute(() => document.querySelector('.app').classList.contains('zen')), { timeout: 5000 });
+    await pressKeys(app.display, 'Escape', 'ctrl+backslash', 'ctrl+backslash');
+    await b.waitUntil(async () => !/mode-(editor|preview)/.test(await mode()), { timeout: 5000 });
+    await sleep(200);
+    assert.deepEqual(await actions(), []);
+  });
+
+  it('forwards an item chosen in the menu bar to the page', async () => {
+    // F10 opens the menu bar; the fourth menu's first item is "搜索笔记".
+    await pressKeys(app.display, 'F10', 'Right', 'Right', 'Right', 'Down', 'Return');
+    await app.browser.waitUntil(async () => (await actions()).length >= 1, { timeout: 5000 });
+    assert.deepEqual(await actions(), ['search']);
+    await app.browser.waitUntil(() => app.browser.execute(() => !!document.querySelector('div.search input')), { timeout: 5000 });
+    await pressKeys(app.display, 'Escape');
+    await app.browser.execute(() => (window.__menuActions.length = 0));
   });
 
   it('leaves copy and paste to the focused field', async () => {

@@ -22,6 +22,15 @@ constexpr std::string_view kTempMarker = ".quillnest-tmp-";
 
 std::atomic<std::uint64_t> g_temp_counter{0};
 
+std::function<void(WriteStep, const std::string&)>& step_observer() {
+  static auto* observer = new std::function<void(WriteStep, const std::string&)>();
+  return *observer;
+}
+
+void step_done(WriteStep step, const std::string& name) {
+  if (const auto& observer = step_observer()) observer(step, name);
+}
+
 std::string temp_suffix() {
   std::uint64_t n = g_temp_counter.fetch_add(1);
   return std::string(kTempMarker) + std::to_string(::getpid()) + "-" + std::to_string(n);
@@ -84,20 +93,24 @@ class TempSibling {
     }
     created_ = true;
     if (bits && ::fchmod(fd_, *bits) != 0) return errno;
+    step_done(WriteStep::TempCreated, name_);
     return 0;
   }
 
   int fd() const { return fd_; }
 
-  int commit(struct stat* written = nullptr) {
+  int commit(struct stat* written = nullptr, const std::function<bool()>& still_wanted = {}) {
     if (int e = sync_to_device(fd_)) return e;
+    step_done(WriteStep::TempSynced, name_);
     if (written && ::fstat(fd_, written) != 0) return errno;
     int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) return errno;
+    if (still_wanted && !still_wanted()) return kWriteCalledOff;
     if (::renameat(folder_.fd(), temp_.c_str(), folder_.fd(), name_.c_str()) != 0) return errno;
     created_ = false;
     folder_.sync();
+    step_done(WriteStep::Renamed, name_);
     return 0;
   }
 
@@ -137,20 +150,25 @@ std::optional<pid_t> temp_sibling_owner(std::string_view name) {
   return pid;
 }
 
+void set_write_step_observer(std::function<void(WriteStep, const std::string& name)> observer) {
+  step_observer() = std::move(observer);
+}
+
 int atomic_write_at(const Folder& folder, const std::string& name, std::string_view contents,
-                    std::optional<mode_t> mode, struct stat* written) {
+                    std::optional<mode_t> mode, struct stat* written, const std::function<bool()>& still_wanted) {
   TempSibling temp(folder);
   if (int e = temp.create(name, mode)) return e;
   if (int e = write_all(temp.fd(), contents)) return e;
-  return temp.commit(written);
+  step_done(WriteStep::TempWritten, name);
+  return temp.commit(written, still_wanted);
 }
 
 int atomic_write(const std::string& target, std::string_view contents, std::optional<mode_t> mode,
-                 LinkAtTarget link, struct stat* written) {
+                 LinkAtTarget link, struct stat* written, const std::function<bool()>& still_wanted) {
   Folder folder;
   std::string name;
   if (int e = open_target(target, link, folder, name)) return e;
-  return atomic_write_at(folder, name, contents, mode, written);
+  return atomic_write_at(folder, name, contents, mode, written, still_wanted);
 }
 
 int atomic_copy_from_at(int source_fd, const Folder& folder, const std::string& name) {

@@ -261,12 +261,13 @@ TEST_F(DocumentsTest, ArrayFormEditAndEmptyBatchAreAccepted) {
   EXPECT_EQ(open_text(note), "abcd");
 }
 
-TEST_F(DocumentsTest, SaveFailureReportsTheSystemErrorAndKeepsTheDocument) {
+// The note lies outside the workspace, where its folder is not made again.
+TEST_F(DocumentsTest, SaveFailureIsReportedAndKeepsTheDocument) {
   const std::string note = write("sub/note.md", "text");
   open(note);
   ASSERT_TRUE(invoke("doc_edit", edit_args(note, {{4, 4, "!"}})).ok);
   std::filesystem::remove_all(path("sub"));
-  EXPECT_EQ(invoke("doc_save", path_args(note)).body, "文件读取失败: No such file or directory (os error 2)");
+  EXPECT_EQ(invoke("doc_save", path_args(note)).body, "文件夹已不存在: " + path("sub"));
   std::filesystem::create_directory(path("sub"));
   EXPECT_EQ(invoke("doc_save", path_args(note)).body, "null");
   EXPECT_EQ(read(note), "text!");

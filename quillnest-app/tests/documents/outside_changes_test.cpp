@@ -5,9 +5,11 @@
 
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 
 #include "documents/documents_fixture.hpp"
+#include "vault/atomic_write.hpp"
 
 namespace quillnest::documents::testing {
 namespace {
@@ -79,6 +81,61 @@ TEST_F(OutsideChanges, ASaveLeavesAChangedFileAsTheOtherProgramLeftIt) {
   }
 }
 
+// Another program writes the note while this one is saving it, at each step
+// of the save: before the rename the save is called off and the other
+// program's text stays; after it, the next save finds the change.
+TEST_F(OutsideChanges, AWriteDuringTheSaveIsKept) {
+  using vault::WriteStep;
+  const struct {
+    WriteStep step;
+    bool by_rename;  // as editors and sync tools write: a new file put in place
+    bool same_size_same_second;  // only the contents tell (whole-second times)
+  } cases[] = {
+      {WriteStep::TempCreated, false, false}, {WriteStep::TempWritten, false, false},
+      {WriteStep::TempSynced, false, false},  {WriteStep::TempSynced, true, false},
+      {WriteStep::TempSynced, false, true},   {WriteStep::Renamed, false, false},
+      {WriteStep::Renamed, true, false},
+  };
+  const char* names[] = {"temp created", "temp written", "temp synced", "renamed"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(names[static_cast<int>(c.step)]) + (c.by_rename ? ", by rename" : ", in place") +
+                 (c.same_size_same_second ? ", same size and second" : ""));
+    const std::string note = write("n.md", "abcde");
+    const std::time_t now = std::time(nullptr);
+    if (c.same_size_same_second) set_whole_second_time(note, now);
+    open(note);
+    ASSERT_TRUE(invoke("doc_edit", edit_args(note, {{5, 5, "!"}})).ok);
+    const std::string theirs = c.same_size_same_second ? "ABCDEF" : "the other program's text";
+    bool written = false;
+    vault::set_write_step_observer([&](WriteStep step, const std::string& name) {
+      if (step != c.step || name != "n.md" || written) return;
+      written = true;
+      if (c.by_rename) {
+        write("theirs.tmp", theirs);
+        std::rename(path("theirs.tmp").c_str(), note.c_str());
+      } else {
+        write("n.md", theirs);
+      }
+      if (c.same_size_same_second) set_whole_second_time(note, now);
+    });
+    const ipc::Answer saved = invoke("doc_save", path_args(note));
+    vault::set_write_step_observer(nullptr);
+    ASSERT_TRUE(written);
+    if (c.step != WriteStep::Renamed) {
+      EXPECT_EQ(saved.body, "文件已在外部修改");
+      EXPECT_EQ(read(note), theirs) << "the other program's text stays";
+    } else {
+      EXPECT_EQ(saved.body, "null") << "written before the other program wrote";
+      EXPECT_EQ(invoke("doc_save", path_args(note)).body, "文件已在外部修改");
+      EXPECT_EQ(read(note), theirs);
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(path("")))
+      EXPECT_EQ(entry.path().filename().string().find(".quillnest-tmp-"), std::string::npos) << "no temporary file is left";
+    invoke("doc_close", path_args(note));
+    std::remove(note.c_str());
+  }
+}
+
 TEST_F(OutsideChanges, ItsOwnSavesAndRenamesAreNoChange) {
   const std::string note = write("n.md", "abc");
   set_whole_second_time(note, std::time(nullptr));  // every check then compares contents
@@ -100,7 +157,7 @@ TEST_F(OutsideChanges, ThePagesTextGoesBesideTheChangedFile) {
   const ipc::Answer beside = invoke("doc_save_beside", path_args(note));
   ASSERT_TRUE(beside.ok) << beside.body;
   const std::string copy = path("周报（我的版本）.md");
-  EXPECT_EQ(beside.body, json::quote(copy));
+  EXPECT_EQ(beside.body, "{\"path\":" + json::quote(copy) + ",\"remade\":null}") << "the note's folder was there";
   EXPECT_EQ(read(copy), "mine and more\r\n") << "with the file's own line ends";
   EXPECT_EQ(read(note), "theirs\n");
   // The document goes on as the copy.
@@ -112,7 +169,8 @@ TEST_F(OutsideChanges, ThePagesTextGoesBesideTheChangedFile) {
   // A second time the name is taken: the next free one.
   write("周报（我的版本）.md", "changed again");
   ASSERT_EQ(invoke("doc_save", path_args(copy)).body, "文件已在外部修改");
-  EXPECT_EQ(invoke("doc_save_beside", path_args(copy)).body, json::quote(path("周报（我的版本） 2.md")));
+  EXPECT_EQ(invoke("doc_save_beside", path_args(copy)).body,
+            "{\"path\":" + json::quote(path("周报（我的版本） 2.md")) + ",\"remade\":null}");
   EXPECT_EQ(read(path("周报（我的版本） 2.md")), "+mine and more\r\n");
 
   EXPECT_EQ(invoke("doc_save_beside", path_args(path("none.md"))).body, "文档不在打开列表中");

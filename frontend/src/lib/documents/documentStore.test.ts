@@ -55,7 +55,7 @@ describe('edit pipeline', () => {
     h.editor.type('xy');
     await h.wait(1);
     expect(h.mock.callsOf('doc_edit')).toHaveLength(2);
-    const saved = h.docs.flushSave();
+    const saved = h.docs.saves.flushSave();
     h.editor.type('z');
     await h.wait(1);
     expect(h.mock.callsOf('doc_edit')).toHaveLength(2);
@@ -206,7 +206,7 @@ describe('saving', () => {
     h.mock.failNext('doc_save', '文件写入失败: disk full');
     await h.wait(1000);
     expect([h.docs.saveState, h.frame.errorBanner]).toEqual(['typing', '文件写入失败: disk full']);
-    await h.until(h.docs.flushSave());
+    await h.until(h.docs.saves.flushSave());
     expect(h.docs.saveState).toBe('saved');
   });
 });
@@ -322,7 +322,7 @@ describe('the title auto-rename against what the user does', () => {
     await h.until(h.docs.openDocument(untitled));
     h.editor.type('# Alpha');
     await h.wait(700 - settle);
-    void h.docs.renameNote(untitled, 'Mine');
+    void h.docs.renames.renameNote(untitled, 'Mine');
     await h.wait(3000);
     expect(h.docs.path).toBe(`${ROOT}/Mine.md`);
     expect(h.docs.tabs.map((t) => t.name)).toEqual(['Mine.md']);
@@ -335,11 +335,11 @@ describe('the title auto-rename against what the user does', () => {
     h = harness({ files: { [untitled]: '' }, delay: { min: 5, max: 10 }, seed: 8 });
     await h.until(h.docs.openDocument(untitled));
     h.editor.type('# Alpha');
-    h.docs.startInlineRename();
+    h.docs.renames.startInlineRename();
     await h.wait(1500);
     expect(h.mock.callsOf('note_rename')).toEqual([]);
-    h.docs.renameField = 'Mine';
-    h.docs.commitInlineRename();
+    h.docs.renames.field = 'Mine';
+    h.docs.renames.commitInlineRename();
     await h.wait(2000);
     expect(h.docs.path).toBe(`${ROOT}/Mine.md`);
     expect(fileText(h, `${ROOT}/Mine.md`)).toBe('# Alpha');
@@ -373,16 +373,16 @@ describe('a file changed by another program', () => {
   it('is not written over: the save asks what to keep', async () => {
     await outside();
     expect(fileText(h, B)).toBe('theirs');
-    expect(h.docs.outsideChange).toEqual({ path: B, name: 'b.md', busy: false });
+    expect(h.docs.saves.outsideChange).toEqual({ path: B, name: 'b.md', busy: false });
     expect(h.docs.saveState).toBe('typing');
     expect(h.frame.errorBanner).toBeNull();
   });
 
   it('loads the outside version into the editor, the unsaved edits dropped', async () => {
     await outside();
-    await h.until(h.docs.loadOutsideVersion());
+    await h.until(h.docs.saves.loadOutsideVersion());
     expect(h.frame.toast).toBe('已载入外部版本');
-    expect(h.docs.outsideChange).toBeNull();
+    expect(h.docs.saves.outsideChange).toBeNull();
     expect(h.editor.doc).toBe('theirs');
     expect(h.docs.saveState).toBe('saved');
     expect(h.docs.tabs.find((t) => t.path === B)!.dirty).toBe(false);
@@ -393,10 +393,10 @@ describe('a file changed by another program', () => {
 
   it('keeps the page\'s text in a file beside it, and the tab follows that file', async () => {
     await outside();
-    await h.until(h.docs.keepOwnVersion());
+    await h.until(h.docs.saves.keepOwnVersion());
     const copy = `${ROOT}/b（我的版本）.md`;
     expect(h.frame.toast).toBe('已另存为「b（我的版本）.md」');
-    expect(h.docs.outsideChange).toBeNull();
+    expect(h.docs.saves.outsideChange).toBeNull();
     expect(fileText(h, copy)).toBe('beta mine');
     expect(fileText(h, B)).toBe('theirs');
     expect(h.docs.path).toBe(copy);
@@ -406,6 +406,74 @@ describe('a file changed by another program', () => {
     await h.wait(2000);
     expect(fileText(h, copy)).toBe('beta mine!');
     expect(fileText(h, B)).toBe('theirs');
+  });
+});
+
+describe('a note whose folder another program renamed or removed', () => {
+  const inside = `${ROOT}/读书笔记/深入/三体.md`;
+  const outside = '/elsewhere/notes/plan.md';
+  const chosen = '/home/writer/plan.md';
+
+  const typeAfterTheFolderWent = async (path: string, answers: (string | null)[] = []) => {
+    h = harness({ files: { [inside]: '# 三体', [outside]: 'plan', '/elsewhere/kept.md': '' }, delay: { min: 5, max: 20 }, seed: 13 });
+    h.mock.dialogAnswers.push(...answers);
+    await h.until(h.docs.openDocument(path));
+    h.editor.cursor = h.editor.doc.length;
+    h.editor.type('!');
+    if (path === inside) h.mock.vault.remove(`${ROOT}/读书笔记`, true);
+    else h.mock.vault.files.delete(outside);
+  };
+
+  it('is written into its folder made again inside the workspace, and the user is told', async () => {
+    await typeAfterTheFolderWent(inside);
+    await h.wait(2000);
+    expect(fileText(h, inside)).toBe('# 三体!');
+    expect([h.frame.toast, h.frame.errorBanner, h.docs.saveState]).toEqual(['已重新创建文件夹「读书笔记」并保存', null, 'saved']);
+    expect(h.mock.dialogRequests).toEqual([]);
+    expect(h.workspace.entries.map((e) => e.rel)).toEqual(['读书笔记', '读书笔记/深入', '读书笔记/深入/三体.md']);
+  });
+
+  it('outside the workspace, goes where the user chooses, and the tab follows it', async () => {
+    await typeAfterTheFolderWent(outside, [chosen]);
+    await h.wait(2000);
+    expect(h.mock.dialogRequests.map((r) => r.defaultPath)).toEqual(['plan.md']);
+    expect(fileText(h, chosen)).toBe('plan!');
+    expect([h.docs.path, h.docs.tabs.map((t) => [t.path, t.dirty])]).toEqual([chosen, [[chosen, false]]]);
+    expect([h.frame.toast, h.frame.errorBanner, h.docs.saveState]).toEqual(['已保存到「plan.md」', null, 'saved']);
+    h.editor.type('?');
+    await h.wait(2000);
+    expect(fileText(h, chosen)).toBe('plan!?');
+  });
+
+  it('outside the workspace, stays unsaved when the choice is cancelled, and the next save asks again', async () => {
+    await typeAfterTheFolderWent(outside, [null, chosen]);
+    await h.wait(2000);
+    expect(h.frame.errorBanner).toBe('文件夹已不存在: /elsewhere/notes');
+    expect([h.docs.saveState, h.docs.tabs[0]!.dirty]).toEqual(['typing', true]);
+    h.editor.type('?');
+    await h.wait(2000);
+    expect(h.mock.dialogRequests).toHaveLength(2);
+    expect(fileText(h, chosen)).toBe('plan!?');
+  });
+
+  it('is written where the user chooses before the window goes', async () => {
+    await typeAfterTheFolderWent(outside, [chosen]);
+    await h.until(h.workspace.closeRequested());
+    expect(h.mock.destroyed).toBe(true);
+    expect(fileText(h, chosen)).toBe('plan!');
+  });
+
+  it('keeps the page\'s own version in the folder made again', async () => {
+    await typeAfterTheFolderWent(inside);
+    h.mock.vault.write(inside, 'theirs');
+    await h.wait(2000);
+    expect(h.docs.saves.outsideChange?.path).toBe(inside);
+    h.mock.vault.remove(`${ROOT}/读书笔记`, true);
+    await h.until(h.docs.saves.keepOwnVersion());
+    const copy = `${ROOT}/读书笔记/深入/三体（我的版本）.md`;
+    expect(fileText(h, copy)).toBe('# 三体!');
+    expect(h.frame.toast).toBe('已重新创建文件夹「读书笔记」，已另存为「三体（我的版本）.md」');
+    expect(h.docs.path).toBe(copy);
   });
 });
 
@@ -426,7 +494,7 @@ describe('renames and closing', () => {
     h = harness({ files, delay: { min: 0, max: 40 }, seed: 9 });
     await h.until(h.docs.openDocument(A));
     h.editor.type('x');
-    const renamed = h.docs.renameNote(A, '新名字');
+    const renamed = h.docs.renames.renameNote(A, '新名字');
     h.editor.type('y');
     await h.until(renamed);
     await h.wait(2000);
@@ -486,6 +554,20 @@ describe('renames and closing', () => {
     await h.wait(3000);
     expect(h.mock.destroyed).toBe(true);
     expect([fileText(h, A), fileText(h, B)]).toEqual(['1# A\n\nalpha', '2beta']);
+  });
+
+  it.each([
+    ['into an untitled note', true],
+    ['into a window with no note, while the note is made', false],
+  ])('names a note after the heading typed %s right before the window goes', async (_what, opened) => {
+    const untitled = `${ROOT}/未命名.md`;
+    h = harness({ files: opened ? { [untitled]: '' } : {}, delay: { min: 5, max: 20 }, seed: 12 });
+    if (opened) await h.until(h.docs.openDocument(untitled));
+    h.editor.type('# Field notes');
+    await h.until(h.workspace.closeRequested());
+    expect(h.mock.destroyed).toBe(true);
+    expect(h.mock.vault.exists(untitled)).toBe(false);
+    expect(fileText(h, `${ROOT}/Field notes.md`)).toBe('# Field notes');
   });
 
   it('destroys the window even when the save fails', async () => {

@@ -2,6 +2,7 @@
 // with an editor stand-in that follows the store's shown document the way
 // the real editor pane does and types one character per batch.
 
+import { Text } from '@codemirror/state';
 import { flushSync, untrack } from 'svelte';
 import { vi } from 'vitest';
 
@@ -14,6 +15,7 @@ import { SETTING_DEFAULTS, type Settings } from '../prefs/settings.svelte.ts';
 import { createSession } from '../workspace/session.ts';
 import type { OutlineStore } from '../workspace/outline.svelte.ts';
 import type { EditorCommands, WorkspaceStore } from '../workspace/workspaceStore.svelte.ts';
+import { imageBlockInsert } from '../editor/imageBlock.ts';
 import { DocumentStore, type EditorLink } from './documentStore.svelte.ts';
 import { countCodePoints } from './documentText.ts';
 import { rawBlocks } from './rawBlocks.ts';
@@ -23,7 +25,9 @@ export const ROOT = '/home/writer/Documents/quillnest';
 /** One editor view over several documents, as the editor pane keeps them. */
 export class FakeEditor implements EditorLink, EditorCommands {
   doc = '';
-  cursor = 0;
+  private at = 0;
+  /** The cursor was placed or the text changed since the last load. */
+  private placed = false;
   private shownPath: string | null | undefined = undefined;
   private shownText = '';
   private readonly kept = new Map<string, string>();
@@ -40,14 +44,24 @@ export class FakeEditor implements EditorLink, EditorCommands {
   codePoints(): number {
     return countCodePoints(this.doc);
   }
+  get cursor(): number {
+    return this.at;
+  }
+  set cursor(at: number) {
+    this.at = at;
+    this.placed = true;
+  }
   load(text: string): void {
     this.doc = text;
-    this.cursor = 0;
+    this.at = 0;
+    this.placed = false;
   }
   undo(): void {}
   redo(): void {}
   insertImageLink(rel: string): void {
-    this.insert(`![图片](${rel})`);
+    const { from, to, insert, cursor } = imageBlockInsert(Text.of(this.doc.split('\n')), this.at, `![图片](${rel})`, !this.placed);
+    this.replace(from, to, insert);
+    this.cursor = cursor;
   }
 
   /** What the editor pane does when the shown path or text changes. */
@@ -75,7 +89,7 @@ export class FakeEditor implements EditorLink, EditorCommands {
     this.doc = this.doc.slice(0, at) + s + this.doc.slice(at);
     this.cursor = at + s.length;
     this.docs.edited([{ start: at, end: at, insert: s }]);
-    this.docs.titleLine(this.doc.split('\n', 1)[0]!);
+    this.docs.renames.titleLine(this.doc.split('\n', 1)[0]!);
   }
 
   /** One batch per character, at the cursor. */
@@ -90,7 +104,7 @@ export class FakeEditor implements EditorLink, EditorCommands {
     this.doc = this.doc.slice(0, start) + insert + this.doc.slice(end);
     this.cursor = start + insert.length;
     this.docs.edited(edits);
-    this.docs.titleLine(this.doc.split('\n', 1)[0]!);
+    this.docs.renames.titleLine(this.doc.split('\n', 1)[0]!);
   }
 }
 
@@ -127,6 +141,7 @@ export function harness(options: MockOptions & { settings?: Partial<Settings>; s
     platform: {
       pickDocument: () => mock.dialog.open({}).then((a) => (typeof a === 'string' ? a : null)),
       pickFolder: () => mock.dialog.open({ directory: true }).then((a) => (typeof a === 'string' ? a : null)),
+      pickSaveLocation: (name) => mock.dialog.save({ defaultPath: name }).then((a) => (typeof a === 'string' ? a : null)),
       closeWindow: () => mock.window.close(),
       destroyWindow: () => mock.window.destroy(),
     },

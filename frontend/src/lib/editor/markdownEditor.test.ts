@@ -4,7 +4,7 @@ import { forceParsing } from '@codemirror/language';
 import { describe, expect, it } from 'vitest';
 import { loadDocText } from './documentLoad.ts';
 import { toggleBold } from './formatCommands.ts';
-import { jumpToLine, insertImageLink } from './navigation.ts';
+import { jumpToLine } from './navigation.ts';
 import { setFocusDimming, setLineWrap, setReadOnly, setSyntaxDim } from './switches.ts';
 import { paste, pressKey, select, testEditor, type } from './testEditor.ts';
 
@@ -144,14 +144,6 @@ describe('navigation', () => {
     const t = testEditor('a\nb\nc');
     jumpToLine(t.view, line);
     expect(t.view.state.selection.main.head).toBe(offset);
-  });
-
-  it('inserts an image link over the selection as one batch', () => {
-    const t = testEditor('see here');
-    select(t.view, 4, 8);
-    insertImageLink(t.view, 'images/a.png');
-    expect(t.view.state.doc.toString()).toBe('see ![图片](images/a.png)');
-    expect(t.batches).toEqual([[{ start: 4, end: 8, insert: '![图片](images/a.png)' }]]);
   });
 });
 

@@ -17,6 +17,7 @@ import { registerStateFactory } from './documentLoad.ts';
 import type { Edit } from '../ipc/commands.ts';
 import { ipcClient } from '../ipc/client.ts';
 import { codePointCount } from './codePointCount.ts';
+import { cursorPlaced } from './imageBlock.ts';
 import { editsFromChanges } from './editBatch.ts';
 import { formatKeymap } from './formatCommands.ts';
 import { editorHighlightStyle } from './highlightStyle.ts';
@@ -119,6 +120,7 @@ function extensionBuilder(
     keymap.of(formatKeymap),
     keymap.of([...defaultKeymap, ...historyKeymap, indentWithTab]),
     codePointCount,
+    cursorPlaced,
     listener,
   ];
   return (content) => {

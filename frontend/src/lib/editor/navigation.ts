@@ -1,5 +1,5 @@
 import { EditorView } from '@codemirror/view';
-import { replaceMainSelection } from './replaceSelection.ts';
+import { cursorPlaced, imageBlockInsert } from './imageBlock.ts';
 
 function clampLine(view: EditorView, line: number): number {
   const n = Number.isFinite(line) ? Math.trunc(line) : 1;
@@ -32,10 +32,15 @@ export function scrollEditorToLine(view: EditorView, line: number): void {
   view.dispatch({ effects: EditorView.scrollIntoView(pos, { y: 'start', yMargin: view.scrollDOM.clientHeight / 3 }) });
 }
 
-/** Replaces the main selection by a link to a stored image (dropped images). */
+/**
+ * A link to a stored image (dropped images) as a block of its own at the
+ * cursor, or at the end of a note just opened; nothing selected is replaced.
+ */
 export function insertImageLink(view: EditorView, rel: string): void {
   view.focus();
-  replaceMainSelection(view, `![图片](${rel})`, 'input');
+  const { state } = view;
+  const { from, to, insert, cursor } = imageBlockInsert(state.doc, state.selection.main.head, `![图片](${rel})`, !state.field(cursorPlaced, false));
+  view.dispatch({ changes: { from, to, insert }, selection: { anchor: cursor }, userEvent: 'input', scrollIntoView: true });
 }
 
 const typewriterKey = {};

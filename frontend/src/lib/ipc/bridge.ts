@@ -34,7 +34,7 @@ export interface NativeBridge {
   app: { getVersion(): Promise<unknown> };
   /** The clipboard's image as base64 PNG, or null. */
   clipboard: { readImage(): Promise<unknown> };
-  dialog: { open(options?: OpenDialogOptions): Promise<unknown> };
+  dialog: { open(options?: OpenDialogOptions): Promise<unknown>; save(options?: OpenDialogOptions): Promise<unknown> };
   window: {
     close(): Promise<unknown>;
     destroy(): Promise<unknown>;
@@ -62,7 +62,7 @@ const absentBridge: NativeBridge = {
   listen: missing,
   app: { getVersion: missing },
   clipboard: { readImage: missing },
-  dialog: { open: missing },
+  dialog: { open: missing, save: missing },
   window: {
     close: missing,
     destroy: missing,

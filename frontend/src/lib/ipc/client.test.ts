@@ -74,6 +74,7 @@ const everyWrapper: Record<CommandName, (c: IpcClient) => Promise<unknown>> = {
   doc_save: (c) => c.docSave('/w/a.md'),
   doc_close: (c) => c.docClose('/w/a.md'),
   doc_save_beside: (c) => c.docSaveBeside('/w/a.md'),
+  doc_save_to: (c) => c.docSaveTo('/x/a.md', '/w/a.md'),
   vault_list: (c) => c.vaultList(),
   welcome_seed: (c) => c.welcomeSeed(),
   note_create: (c) => c.noteCreate(),
@@ -122,8 +123,8 @@ describe('ipcClient against the native command table', () => {
   const native = nativeCommandTable();
   const names = Object.keys(everyWrapper) as CommandName[];
 
-  it('names all 36 commands, each native one or listed as not yet native', () => {
-    expect(names).toHaveLength(36);
+  it('names all 37 commands, each native one or listed as not yet native', () => {
+    expect(names).toHaveLength(37);
     for (const name of names) {
       if (!NOT_YET_NATIVE.has(name)) expect(native.has(name), `${name} is not in the native table`).toBe(true);
     }

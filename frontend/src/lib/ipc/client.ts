@@ -94,6 +94,7 @@ export function createIpcClient(bridge: BridgeSource = pageBridge) {
     docSave: (path: string) => call('doc_save', { path }),
     docClose: (path: string) => call('doc_close', { path }),
     docSaveBeside: (path: string) => call('doc_save_beside', { path }),
+    docSaveTo: (path: string, dest: string) => call('doc_save_to', { path, dest }),
 
     vaultList: () => call('vault_list', {}),
     welcomeSeed: () => call('welcome_seed', {}),

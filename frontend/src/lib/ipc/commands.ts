@@ -100,15 +100,24 @@ export interface AiRequestArgs {
   custom: string;
 }
 
+/** The answer of `doc_save_beside`: the copy, and the folder made again for it or null. */
+export interface SavedBeside {
+  path: string;
+  remade: string | null;
+}
+
 type None = Record<string, never>;
 
 /** Command name → its argument object (optional keys present as null) and its answer. */
 export interface Commands {
   doc_open: { args: { path: string }; answer: OpenPayload };
   doc_edit: { args: { path: string; edits: Edit[] }; answer: EditAnswer };
-  doc_save: { args: { path: string }; answer: null };
+  /** The outermost folder of the note made again, when another program had removed it; else null. */
+  doc_save: { args: { path: string }; answer: string | null };
   doc_close: { args: { path: string }; answer: null };
-  doc_save_beside: { args: { path: string }; answer: string };
+  doc_save_beside: { args: { path: string }; answer: SavedBeside };
+  /** Answers the file written, which the document now stands for. */
+  doc_save_to: { args: { path: string; dest: string }; answer: string };
   vault_list: { args: None; answer: VaultEntry[] };
   welcome_seed: { args: None; answer: string | null };
   note_create: { args: { name: string | null }; answer: string };

@@ -29,6 +29,16 @@ export function createPlatform(bridge: BridgeSource = pageBridge) {
         }),
       ),
 
+    /** Where to write a note whose own folder is gone: a file path, or null. */
+    pickSaveLocation: async (name: string): Promise<string | null> =>
+      pathOrNull(
+        await bridge().dialog.save({
+          title: '笔记所在的文件夹已不存在，选择保存位置',
+          defaultPath: name,
+          filters: [{ name: 'Markdown', extensions: ['md', 'markdown'] }],
+        }),
+      ),
+
     /** A folder, or null; the dialog starts beside `start` (in its parent, with it selected). */
     pickFolder: async (start = ''): Promise<string | null> =>
       pathOrNull(await bridge().dialog.open({ directory: true, multiple: false, ...(start ? { defaultPath: start } : {}) })),

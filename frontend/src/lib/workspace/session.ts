@@ -2,7 +2,7 @@
 // other, to the frame and to the native side once for the page (and once
 // per test, against the mock native).
 
-import type { BlockOps } from '../documents/documentStore.svelte.ts';
+import type { BlockOps, DocumentsHost } from '../documents/documentStore.svelte.ts';
 import { DocumentStore } from '../documents/documentStore.svelte.ts';
 import type { FrameStore, Timers } from '../frame/frameStore.svelte.ts';
 import type { IpcClient } from '../ipc/client.ts';
@@ -20,7 +20,7 @@ import {
 
 export interface SessionOptions<B> {
   client: IpcClient;
-  platform: WorkspacePlatform;
+  platform: WorkspacePlatform & Pick<DocumentsHost, 'pickSaveLocation'>;
   frame: FrameStore;
   settings: Settings;
   storage: LastDocumentStorage & { writeText(key: string, value: string): void };
@@ -47,6 +47,7 @@ export function createSession<B>(o: SessionOptions<B>) {
       refreshVault: () => void workspace.refreshVault(),
       createNote: () => workspace.createNote(),
       toast: (text) => frame.showToast(text),
+      pickSaveLocation: (name) => o.platform.pickSaveLocation(name),
       // A document just shown is in the store's text; the editor still holds the one before.
       textChanged: (how) => (how === 'shown' ? outline.refresh(() => docs.editorText.split('\n')) : outline.edited()),
     },

@@ -46,8 +46,7 @@ export class SidebarStore {
   workspaceMenuOpen = $state(false);
   closed = $state.raw<ReadonlySet<string>>(new Set());
   contextMenu = $state<ContextMenuState | null>(null);
-  /** The file row that shows "删除" and "取消". */
-  confirming = $state<string | null>(null);
+  private confirmingPath = $state<string | null>(null);
   renaming = $state<{ path: string; text: string } | null>(null);
   folderDialog = $state<FolderDialog | null>(null);
   /** Raised to scroll the tree to a folder. */
@@ -67,6 +66,15 @@ export class SidebarStore {
     this.workspace = workspace;
     this.docs = docs;
     this.settings = settings;
+  }
+
+  /** The file row that shows "删除" and "取消". While it shows, that note keeps its name. */
+  get confirming(): string | null {
+    return this.confirmingPath;
+  }
+  set confirming(path: string | null) {
+    this.confirmingPath = path;
+    this.docs.renames.holdTitleRename(path);
   }
 
   get rootPath(): string {
@@ -121,7 +129,7 @@ export class SidebarStore {
   commitRename(): void {
     const r = this.renaming;
     this.renaming = null;
-    if (r && r.text.trim() !== '') void this.docs.renameNote(r.path, r.text);
+    if (r && r.text.trim() !== '') void this.docs.renames.renameNote(r.path, r.text);
   }
 
   cancelRename(): void {
@@ -129,8 +137,9 @@ export class SidebarStore {
   }
 
   confirmDelete(path: string): void {
-    this.confirming = null;
+    // The deletion takes the note's turn first: the title rename that waited then finds it gone.
     void this.workspace.deleteNote(path);
+    this.confirming = null;
   }
 
   // ---- context menu ----

@@ -173,7 +173,7 @@ export class WorkspaceStore {
     this.frame.popovers.settings = false;
     this.frame.popovers.adopt = false;
     // The copy is made from the file: what was typed goes there first.
-    await this.docs.flushSave();
+    await this.docs.saves.flushSave();
     const copy = await this.attempt(() => this.native.noteAdopt(path));
     if (copy === undefined) return;
     const style = this.docs.styleChoice[path];
@@ -253,7 +253,7 @@ export class WorkspaceStore {
   async deleteNote(path: string): Promise<void> {
     const wasCurrent = path === this.docs.path;
     // A save still waiting would only write the file back.
-    if (wasCurrent) this.docs.cancelPendingSave();
+    if (wasCurrent) this.docs.saves.cancelPendingSave();
     let deleted: string;
     try {
       deleted = await this.docs.queues.run(path, async (p) => {
@@ -273,7 +273,7 @@ export class WorkspaceStore {
 
   async deleteFolder(path: string): Promise<void> {
     const hadCurrent = this.docs.path !== null && isUnder(this.docs.path, path);
-    if (hadCurrent) this.docs.cancelPendingSave();
+    if (hadCurrent) this.docs.saves.cancelPendingSave();
     try {
       await this.docs.queues.run(path, (p) => this.native.folderDelete(p), { folder: true });
     } catch (e) {
@@ -355,12 +355,12 @@ export class WorkspaceStore {
 
   /**
    * The window's close request: everything typed is written (the current
-   * document and every other one), then the window goes, whether the saves
-   * succeeded or not.
+   * document and every other one) and named, then the window goes, whether
+   * the saves succeeded or not.
    */
   closeRequested(): Promise<void> {
     this.closing ??= this.docs
-      .flushAll()
+      .beforeWindowGoes()
       .catch(() => {})
       .then(() => this.platform.destroyWindow())
       .then(
@@ -371,7 +371,7 @@ export class WorkspaceStore {
   }
 
   async quitApp(): Promise<void> {
-    await this.docs.flushAll().catch(() => {});
+    await this.docs.beforeWindowGoes().catch(() => {});
     await this.platform.closeWindow().catch(() => {});
   }
 
@@ -385,7 +385,7 @@ export class WorkspaceStore {
         void this.openFileDialog();
         return;
       case 'save':
-        void this.docs.flushSave();
+        void this.docs.saves.flushSave();
         return;
       case 'undo':
         this.options.editor()?.undo();
@@ -420,7 +420,7 @@ export class WorkspaceStore {
     const editor = this.options.editor();
     if (!editor) return;
     if (this.docs.path === null) {
-      void this.docs.startUntitledNote();
+      void this.docs.renames.startUntitledNote();
       return;
     }
     for (const rel of rels) editor.insertImageLink(imageLinkFor(this.docs.path, this.root, rel));

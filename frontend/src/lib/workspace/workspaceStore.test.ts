@@ -221,17 +221,17 @@ describe('native events and the menu', () => {
     expect(h.editor.doc).toBe('');
     h.mock.emit('quillnest://drop-image', ['images/p.png', 'images/q.png']);
     await h.wait(1000);
-    expect(h.mock.vault.read(N('未命名.md'))).toBe('![图片](images/p.png)![图片](images/q.png)');
+    expect(h.mock.vault.read(N('未命名.md'))).toBe('![图片](images/p.png)\n\n![图片](images/q.png)');
   });
 
-  it('links images dropped with a note into that note once it is open', async () => {
-    h = harness({ files: { [N('a.md')]: 'a', [N('b.md')]: 'b' } });
+  it('links images dropped with a note into that note once it is open, below its text', async () => {
+    h = harness({ files: { [N('a.md')]: 'a', [N('b.md')]: '# 第一小时的笔记\n\n正文' } });
     await h.until(h.docs.openDocument(N('a.md')));
     h.mock.emit('quillnest://drop-open', [N('b.md')]);
     h.mock.emit('quillnest://drop-image', ['images/p.png']);
     await h.wait(1000);
     expect(h.docs.path).toBe(N('b.md'));
-    expect(h.mock.vault.read(N('b.md'))).toBe('![图片](images/p.png)b');
+    expect(h.mock.vault.read(N('b.md'))).toBe('# 第一小时的笔记\n\n正文\n\n![图片](images/p.png)');
     expect(h.mock.vault.read(N('a.md'))).toBe('a');
   });
 
@@ -243,7 +243,7 @@ describe('native events and the menu', () => {
     h.mock.emit('quillnest://import-done', { opened: [N('c.md')], archived: [], failed: [] });
     await h.wait(1000);
     expect(h.docs.path).toBe(N('c.md'));
-    expect(h.mock.vault.read(N('c.md'))).toBe('![图片](images/p.png)c');
+    expect(h.mock.vault.read(N('c.md'))).toBe('c\n\n![图片](images/p.png)');
     expect([h.mock.vault.read(N('a.md')), h.mock.vault.read(N('b.md'))]).toEqual(['a', 'b']);
   });
 
@@ -269,5 +269,42 @@ describe('native events and the menu', () => {
     await h.wait(100);
     expect(h.mock.windowOps).toEqual(['close', 'destroy']);
     expect(h.mock.vault.read(N('a.md'))).toBe('!a');
+  });
+});
+
+describe('the tree\'s delete confirmation while a heading renames the note', () => {
+  const untitled = N('未命名.md');
+  const confirmedRow = (s: SidebarStore) =>
+    s.rows.flatMap((r) => (r.type === 'file' && r.file.path === s.confirming ? [r.file.name] : []));
+
+  it.each([
+    ['cancelled: the rename follows', false],
+    ['confirmed: the note goes, unrenamed', true],
+  ])('stays on the note it was asked for, %s', async (_what, confirmed) => {
+    h = harness({ files: { [untitled]: '', [N('b.md')]: 'b' }, delay: { min: 5, max: 20 }, seed: 21 });
+    const s = sidebar(h);
+    await h.until(h.workspace.refreshVault());
+    await h.until(h.docs.openDocument(N('b.md')));
+    await h.until(h.docs.openDocument(untitled));
+    h.editor.type('# Beta');
+    s.openContextMenu('file', untitled, '', { x: 0, y: 0 });
+    s.menuDelete();
+    await h.wait(2000);
+    flushSync();
+    expect(confirmedRow(s)).toEqual(['未命名']);
+    expect(s.confirming).toBe(h.docs.path);
+    if (confirmed) {
+      s.confirmDelete(s.confirming!);
+      await h.wait(2000);
+      expect([h.mock.vault.exists(untitled), h.mock.vault.exists(N('Beta.md'))]).toEqual([false, false]);
+      expect([h.docs.path, h.docs.tabs.map((t) => t.name)]).toEqual([N('b.md'), ['b.md']]);
+      expect(h.mock.callsOf('note_rename')).toEqual([]);
+    } else {
+      s.confirming = null;
+      await h.wait(2000);
+      expect(h.docs.path).toBe(N('Beta.md'));
+      expect(h.mock.vault.read(N('Beta.md'))).toBe('# Beta');
+    }
+    expect(h.frame.errorBanner).toBeNull();
   });
 });

@@ -16,6 +16,8 @@ DocError DocError::not_open() { return DocError("文档不在打开列表中"); 
 
 DocError DocError::changed_outside() { return DocError("文件已在外部修改"); }
 
+DocError DocError::folder_gone(const std::string& folder) { return DocError("文件夹已不存在: " + folder); }
+
 DocError background_failure(const std::string& cause) { return DocError::io("文档后台任务失败: " + cause); }
 
 }  // namespace quillnest::documents

@@ -21,6 +21,8 @@ class DocError : public ipc::CommandError {
   static DocError not_open();
   // Another program changed the file since this one last read or wrote it.
   static DocError changed_outside();
+  // "文件夹已不存在: {}": the note's folder went and may not be made again here.
+  static DocError folder_gone(const std::string& folder);
 
  private:
   using ipc::CommandError::CommandError;

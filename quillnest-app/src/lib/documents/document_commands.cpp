@@ -1,5 +1,6 @@
 #include "documents/document_commands.hpp"
 
+#include <cerrno>
 #include <exception>
 #include <mutex>
 #include <new>
@@ -17,6 +18,7 @@
 #include "documents/open_payload.hpp"
 #include "documents/rekey.hpp"
 #include "ipc/args.hpp"
+#include "vault/paths.hpp"
 
 namespace quillnest::documents {
 
@@ -82,28 +84,56 @@ std::string doc_edit(App& app, const ipc::Args& args) {
   });
 }
 
+// A folder made again, as the page is told: its path, or null.
+std::string remade_answer(const std::optional<std::string>& remade) {
+  return remade ? ipc::path_answer(*remade) : std::string("null");
+}
+
+// Answers null, or the outermost folder of the note that another program
+// had removed and the save made again.
 std::string doc_save(App& app, const ipc::Args& args) {
   const std::string path = args.path("path");
   return with_store_locked(app, [&](OpenDocuments& store) {
     std::shared_ptr<OpenDocument> document = find_open_document(store, path);
     if (!document) throw DocError::not_open();
-    save_open_document(*document);
+    const std::optional<std::string> remade = save_open_document(*document);
     document->unsaved = false;
-    return std::string("null");
+    return remade_answer(remade);
   });
 }
 
 // The page's text of a document whose file changed outside, kept in a new
-// file beside it; the document goes on as that file. Answers its path.
+// file beside it; the document goes on as that file. Answers {path, remade}:
+// the copy's path and the folder made again for it, or null.
 std::string doc_save_beside(App& app, const ipc::Args& args) {
   const std::string path = args.path("path");
   return with_store_locked(app, [&](OpenDocuments& store) {
     std::shared_ptr<OpenDocument> document = find_open_document(store, path);
     if (!document || !document->path) throw DocError::not_open();
-    const std::string copy = save_beside(*document);
+    const SavedBeside saved = save_beside(*document);
     document->unsaved = false;
-    rekey_open_document(store, path, copy);
-    return ipc::path_answer(copy);
+    rekey_open_document(store, path, saved.copy);
+    return "{\"path\":" + ipc::path_answer(saved.copy) + ",\"remade\":" + remade_answer(saved.remade) + "}";
+  });
+}
+
+// The page's text written to a file the user chose, when the note's own
+// folder is gone and may not be made again; the document goes on as that
+// file. A file open as another document is not written over. Answers the
+// path.
+std::string doc_save_to(App& app, const ipc::Args& args) {
+  const std::string path = args.path("path");
+  const std::string dest = args.path("dest");
+  return with_store_locked(app, [&](OpenDocuments& store) {
+    std::shared_ptr<OpenDocument> document = find_open_document(store, path);
+    if (!document) throw DocError::not_open();
+    if (vault::has_nul(dest)) throw DocError::io(EINVAL);
+    if (std::shared_ptr<OpenDocument> other = find_open_document(store, dest); other && other != document)
+      throw DocError::io(EEXIST);
+    write_open_document(*document, dest);
+    document->unsaved = false;
+    rekey_open_document(store, path, dest);
+    return ipc::path_answer(dest);
   });
 }
 
@@ -124,6 +154,7 @@ std::span<const ipc::CommandSpec> document_commands() {
       {"doc_save", ipc::CommandKind::Documents, doc_save},
       {"doc_close", ipc::CommandKind::Documents, doc_close},
       {"doc_save_beside", ipc::CommandKind::Documents, doc_save_beside},
+      {"doc_save_to", ipc::CommandKind::Documents, doc_save_to},
   };
   return commands;
 }

@@ -15,7 +15,9 @@
 #include "vault/file_io.hpp"
 #include "vault/folder.hpp"
 #include "vault/names.hpp"
+#include "vault/note_folder.hpp"
 #include "vault/paths.hpp"
+#include "vault/workspace.hpp"
 
 namespace quillnest::documents {
 
@@ -36,6 +38,16 @@ FileRead read_file(const std::string& path) {
   if (int e = vault::read_all(fd, read.bytes)) throw DocError::io(e);
   if (::fstat(fd, &read.status) != 0) throw DocError::io(errno);
   return read;
+}
+
+// The note's missing folders made again inside the workspace: the outermost
+// one made, or none when nothing was missing.
+std::optional<std::string> remake_folder_of(const std::string& path) {
+  const vault::NoteFolder folder = vault::remake_note_folder(path, vault::resolve_workspace_root());
+  if (folder.state == vault::NoteFolder::State::Gone)
+    throw DocError::folder_gone(vault::path_to_string_lossy(folder.missing));
+  if (folder.state == vault::NoteFolder::State::Remade) return folder.missing;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -59,16 +71,19 @@ std::shared_ptr<OpenDocument> read_open_document(const std::string& path, const 
   return document;
 }
 
-void write_open_document(OpenDocument& document, const std::string& path) {
+void write_open_document(OpenDocument& document, const std::string& path, const std::function<bool()>& still_ours) {
   const std::string bytes = with_line_ends(document.doc.text, document.line_ends);
   struct stat written;
-  if (int e = vault::atomic_write(path, bytes, std::nullopt, vault::LinkAtTarget::WriteThrough, &written))
-    throw DocError::io(e);
+  int e = vault::atomic_write(path, bytes, std::nullopt, vault::LinkAtTarget::WriteThrough, &written, still_ours);
+  if (e == vault::kWriteCalledOff) throw DocError::changed_outside();
+  if (e) throw DocError::io(e);
+  // Our own file as it was put in place: a write after the rename differs from it.
   document.on_disk = stamp_file(written, bytes, std::time(nullptr));
 }
 
-std::string save_beside(OpenDocument& document) {
+SavedBeside save_beside(OpenDocument& document) {
   const std::string& original = document.path.value();
+  std::optional<std::string> remade = remake_folder_of(original);
   vault::Folder folder;
   if (int e = vault::Folder::open(vault::parent_path(original).value_or("."), folder)) throw DocError::io(e);
   // A copy's copy counts on: its stem ends so already.
@@ -81,13 +96,18 @@ std::string save_beside(OpenDocument& document) {
     ::unlinkat(folder.fd(), copy.name.c_str(), 0);  // the empty file that held the name
     throw;
   }
-  return copy.path;
+  return {copy.path, std::move(remade)};
 }
 
-void save_open_document(OpenDocument& document) {
-  if (!document.path) return;
-  if (document.on_disk && !unchanged_since(*document.on_disk, *document.path)) throw DocError::changed_outside();
-  write_open_document(document, *document.path);
+std::optional<std::string> save_open_document(OpenDocument& document) {
+  if (!document.path) return std::nullopt;
+  const auto unchanged = [&document] { return !document.on_disk || unchanged_since(*document.on_disk, *document.path); };
+  // Once before the work of writing and flushing, and again right before
+  // the rename: another program may write the file while this one flushes.
+  if (!unchanged()) throw DocError::changed_outside();
+  std::optional<std::string> remade = remake_folder_of(*document.path);
+  write_open_document(document, *document.path, unchanged);
+  return remade;
 }
 
 }  // namespace quillnest::documents

@@ -22,7 +22,7 @@ std::vector<std::string> save_unsaved_documents(OpenDocuments& store) {
       } catch (const DocError&) {
         // Changed outside (or the write failed): the typed text still goes
         // to a file of its own beside it.
-        written.push_back(save_beside(*document));
+        written.push_back(save_beside(*document).copy);
       }
       document->unsaved = false;
       log::info(log::kAppTarget, "关闭窗口前保存: " + written.back());

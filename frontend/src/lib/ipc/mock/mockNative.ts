@@ -175,6 +175,7 @@ export class MockNative implements NativeBridge {
       this.dialogRequests.push(options);
       return Promise.resolve(this.dialogAnswers.shift() ?? null);
     },
+    save: (options: OpenDialogOptions = {}): Promise<unknown> => this.dialog.open(options),
   };
 
   readonly window = {
@@ -221,6 +222,15 @@ export class MockNative implements NativeBridge {
     }
   }
 
+  /** The document open under `from` now stands for the file `to`, as written. */
+  private moveDocument(from: string, to: string): void {
+    const doc = this.document(from);
+    this.documents.delete(from);
+    doc.path = to;
+    doc.onDisk = doc.text;
+    this.documents.set(to, doc);
+  }
+
   /** Open documents follow a rename or a move of their file or folder. */
   private rekey(from: string, to: string): void {
     for (const [path, doc] of [...this.documents]) {
@@ -259,19 +269,28 @@ export class MockNative implements NativeBridge {
     doc_save: (a) => {
       const doc = this.document(str(a, 'doc_save', 'path'));
       if (this.vault.exists(doc.path) && this.vault.read(doc.path) !== doc.onDisk) throw '文件已在外部修改';
+      const remade = this.vaultCall(() => this.vault.remakeFolderOf(doc.path));
       this.vault.write(doc.path, doc.text);
       doc.onDisk = doc.text;
-      return null;
+      return remade;
     },
     doc_save_beside: (a) => {
       const path = str(a, 'doc_save_beside', 'path');
       const doc = this.document(path);
+      const remade = this.vaultCall(() => this.vault.remakeFolderOf(doc.path));
       const copy = this.vault.writeBeside(doc.path, doc.text);
-      this.documents.delete(path);
-      doc.path = copy;
-      doc.onDisk = doc.text;
-      this.documents.set(copy, doc);
-      return copy;
+      this.moveDocument(path, copy);
+      return answer<'doc_save_beside'>({ path: copy, remade });
+    },
+    doc_save_to: (a) => {
+      const path = str(a, 'doc_save_to', 'path');
+      const dest = str(a, 'doc_save_to', 'dest');
+      const doc = this.document(path);
+      const other = this.documents.get(dest);
+      if (other && other !== doc) throw '文件读取失败: File exists (os error 17)';
+      this.vault.write(dest, doc.text);
+      this.moveDocument(path, dest);
+      return dest;
     },
     doc_close: (a) => {
       this.documents.delete(str(a, 'doc_close', 'path'));

@@ -57,6 +57,25 @@ export class MockVault {
     }
   }
 
+  /** A folder holds something, or is the root or one listed. */
+  private folderExists(dir: string): boolean {
+    return dir === this.root || this.dirs.has(dir) || [...this.files.keys()].some((p) => p.startsWith(dir + '/'));
+  }
+
+  /**
+   * The folder of a note another program removed, made again inside the
+   * workspace: answers the outermost folder made, or null when nothing was
+   * missing; outside the workspace it fails as the native save does.
+   */
+  remakeFolderOf(path: string): string | null {
+    let missing = parentOf(path);
+    if (this.folderExists(missing)) return null;
+    while (!this.folderExists(parentOf(missing)) && parentOf(missing) !== '') missing = parentOf(missing);
+    if (!this.inside(path)) throw new VaultFailure(`文件夹已不存在: ${missing}`);
+    for (let dir = parentOf(path); dir.length > this.root.length; dir = parentOf(dir)) this.dirs.add(dir);
+    return missing;
+  }
+
   /** A free copy's name beside `path` in the name's own form ("周报（我的版本）.md", ".env（我的版本）"), written with `text`. */
   writeBeside(path: string, text: string): string {
     const name = baseName(path);
