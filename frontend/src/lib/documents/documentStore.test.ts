@@ -482,7 +482,7 @@ describe('renames and closing', () => {
     const outside = '/home/writer/Downloads/未命名.md';
     h = harness({ files: { [outside]: '' } });
     await h.until(h.docs.openDocument(outside));
-    await h.until(h.docs.renameNote(outside, '新名字'));
+    await h.until(h.docs.renames.renameNote(outside, '新名字'));
     expect([h.frame.toast, h.frame.errorBanner]).toEqual(['仅工作空间内的文档可改名', null]);
     h.editor.type('# Title');
     await h.wait(2000);
