@@ -23,6 +23,9 @@ void set_whole_second_time(const std::string& file, std::time_t at) {
   ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
 }
 
+// The answer of a save beside the note whose folder was there.
+std::string saved_beside(const std::string& copy) { return "{\"path\":" + json::quote(copy) + ",\"remade\":null}"; }
+
 struct timespec modified(const std::string& file) {
   struct stat st {};
   ::stat(file.c_str(), &st);
@@ -157,7 +160,7 @@ TEST_F(OutsideChanges, ThePagesTextGoesBesideTheChangedFile) {
   const ipc::Answer beside = invoke("doc_save_beside", path_args(note));
   ASSERT_TRUE(beside.ok) << beside.body;
   const std::string copy = path("周报（我的版本）.md");
-  EXPECT_EQ(beside.body, "{\"path\":" + json::quote(copy) + ",\"remade\":null}") << "the note's folder was there";
+  EXPECT_EQ(beside.body, saved_beside(copy)) << "the note's folder was there";
   EXPECT_EQ(read(copy), "mine and more\r\n") << "with the file's own line ends";
   EXPECT_EQ(read(note), "theirs\n");
   // The document goes on as the copy.
@@ -169,8 +172,7 @@ TEST_F(OutsideChanges, ThePagesTextGoesBesideTheChangedFile) {
   // A second time the name is taken: the next free one.
   write("周报（我的版本）.md", "changed again");
   ASSERT_EQ(invoke("doc_save", path_args(copy)).body, "文件已在外部修改");
-  EXPECT_EQ(invoke("doc_save_beside", path_args(copy)).body,
-            "{\"path\":" + json::quote(path("周报（我的版本） 2.md")) + ",\"remade\":null}");
+  EXPECT_EQ(invoke("doc_save_beside", path_args(copy)).body, saved_beside(path("周报（我的版本） 2.md")));
   EXPECT_EQ(read(path("周报（我的版本） 2.md")), "+mine and more\r\n");
 
   EXPECT_EQ(invoke("doc_save_beside", path_args(path("none.md"))).body, "文档不在打开列表中");
@@ -190,7 +192,7 @@ TEST_F(OutsideChanges, TheCopyKeepsTheNamesOwnForm) {
     ASSERT_TRUE(invoke("doc_edit", edit_args(note, {{4, 4, "!"}})).ok);
     write(name, "theirs");
     ASSERT_EQ(invoke("doc_save", path_args(note)).body, "文件已在外部修改");
-    EXPECT_EQ(invoke("doc_save_beside", path_args(note)).body, json::quote(path(copy_name)));
+    EXPECT_EQ(invoke("doc_save_beside", path_args(note)).body, saved_beside(path(copy_name)));
     EXPECT_EQ(read(path(copy_name)), "mine!");
   }
   // Taken: the next free name, its number before the extension.
@@ -198,12 +200,12 @@ TEST_F(OutsideChanges, TheCopyKeepsTheNamesOwnForm) {
   ASSERT_TRUE(invoke("doc_edit", edit_args(env, {{0, 0, "+"}})).ok);
   write(".env（我的版本）", "changed again");
   ASSERT_EQ(invoke("doc_save", path_args(env)).body, "文件已在外部修改");
-  EXPECT_EQ(invoke("doc_save_beside", path_args(env)).body, json::quote(path(".env（我的版本） 2")));
+  EXPECT_EQ(invoke("doc_save_beside", path_args(env)).body, saved_beside(path(".env（我的版本） 2")));
   const std::string txt = path("notes（我的版本）.txt");
   ASSERT_TRUE(invoke("doc_edit", edit_args(txt, {{0, 0, "+"}})).ok);
   write("notes（我的版本）.txt", "changed again");
   ASSERT_EQ(invoke("doc_save", path_args(txt)).body, "文件已在外部修改");
-  EXPECT_EQ(invoke("doc_save_beside", path_args(txt)).body, json::quote(path("notes（我的版本） 2.txt")));
+  EXPECT_EQ(invoke("doc_save_beside", path_args(txt)).body, saved_beside(path("notes（我的版本） 2.txt")));
 }
 
 }  // namespace
