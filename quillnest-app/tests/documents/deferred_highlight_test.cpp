@@ -1,14 +1,18 @@
 // An open answer highlights the code of the note's first screen; the code
-// further down arrives highlighted afterwards in blocks-updated events.
+// further down arrives highlighted afterwards in blocks-updated events. A
+// note closed meanwhile leaves nothing of it held, nor its memory kept.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 #include "documents/block_list.hpp"
 #include "documents/document_commands.hpp"
 #include "documents/document_store.hpp"
 #include "documents/documents_fixture.hpp"
+#include "documents/heap_return.hpp"
 #include "documents/highlighting.hpp"
 #include "highlight.hpp"
 
@@ -20,7 +24,7 @@ using Delivery = quillnest::testing::Delivery;
 std::uint64_t line_of(const json::Value& block) { return std::get<std::uint64_t>(member(block, "line").data); }
 
 // Code at the top, within the first screen, and far more below it.
-std::string long_code_note() {
+std::string long_code_note(int blocks = 230) {
   static const char* const kSnippets[][2] = {
       {"cpp", "int main() { return f<int>(1); }\n"},
       {"python", "def f(x):\n    return [y for y in x if y]\n"},
@@ -28,7 +32,7 @@ std::string long_code_note() {
       {"js", "const a = async ({ id }) => await go(id);\n"},
   };
   std::string note = "# Code\n\n";
-  for (int i = 0; i < 230; ++i) {
+  for (int i = 0; i < blocks; ++i) {
     const auto& [language, code] = kSnippets[i % 4];
     note += "Block " + std::to_string(i) + ":\n\n```" + language + "\n" + code + "```\n\n";
   }
@@ -134,6 +138,70 @@ TEST_F(DeferredHighlightTest, ClosingTheNoteStopsItsEvents) {
   ASSERT_GT(closed, 0u);
   for (std::size_t i = closed + 1; i < log.size(); ++i)
     EXPECT_NE(log[i].kind, Delivery::Event) << "an event after the note was closed: " << log[i].body.substr(0, 80);
+}
+
+// Waits up to ten seconds for `done`.
+template <class Done>
+bool eventually(Done done) {
+  for (int wait = 0; wait < 1000; ++wait) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return done();
+}
+
+std::weak_ptr<OpenDocument> held_document(App& app, const std::string& path) {
+  OpenDocuments& store = *app.state.open_documents;
+  std::lock_guard guard(store.lock);
+  return find_open_document(store, path);
+}
+
+// The process's resident memory.
+std::size_t resident_bytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t size = 0;
+  std::size_t resident = 0;
+  statm >> size >> resident;
+  return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+TEST_F(DeferredHighlightTest, AClosedNoteLeavesNoHolderAndItsHeapGoesBack) {
+  // Everything that stays for the process's life (the syntaxes, the pools'
+  // threads and what each keeps for the syntaxes it ran) is made by a first
+  // such note opened and closed.
+  const std::string warm = write("warm.md", long_code_note(40000));
+  const long shared_syntaxes = render::load_syntax_set().use_count();
+  open(warm);
+  const std::weak_ptr<OpenDocument> warmed = held_document(app_.app(), warm);
+  invoke("doc_close", path_args(warm));
+  ASSERT_TRUE(eventually([&] { return warmed.expired() && render::load_syntax_set().use_count() == shared_syntaxes; }));
+  app_.host().clear();
+  // The floor, whatever the close has given back by now.
+  return_freed_heap();
+  const std::size_t before = resident_bytes();
+
+  const std::string note = write("code.md", long_code_note(40000));
+  ASSERT_TRUE(invoke("doc_open", path_args(note)).ok);
+  const std::weak_ptr<OpenDocument> document = held_document(app_.app(), note);
+  ASSERT_FALSE(document.expired());
+  const std::size_t opened = resident_bytes();
+  EXPECT_EQ(invoke("doc_close", path_args(note)).body, "null");
+  app_.host().clear();
+
+  EXPECT_TRUE(eventually([&] { return document.expired(); })) << "the store or a command still holds the note";
+  // The background highlighting holds the syntaxes while it runs: it has
+  // stopped, and what it held is gone, once they are back to their count.
+  EXPECT_TRUE(eventually([&] { return render::load_syntax_set().use_count() == shared_syntaxes; }))
+      << "the background highlighting of the closed note goes on";
+  ASSERT_GT(opened, before + (16u << 20)) << "the note took too little memory to tell";
+  // Given back just after the answer, by the command that closed the note or
+  // by the highlighting as it stops. Not all of it: what the threads keep
+  // for later notes lies between, in pages of their own.
+  std::size_t kept = 0;
+  EXPECT_TRUE(eventually([&] {
+    kept = resident_bytes() - std::min(resident_bytes(), before);
+    return kept < (opened - before) / 2;
+  })) << "of " << (opened - before) / 1024 << " KiB the note took, " << kept / 1024 << " KiB stay resident after it closed";
 }
 
 }  // namespace

@@ -185,7 +185,8 @@ export class DocumentStore<B> implements DocumentStatus, SavedDocuments, Renamed
 
   private async open(path: string, options: { silent?: boolean; keepTyped?: boolean }): Promise<OpenOutcome> {
     const seq = ++this.openSeq;
-    if (this.path !== null && this.editor) this.textCache.set(this.path, this.editor.text());
+    // A tab that just closed keeps nothing: its text would stay here for good.
+    if (this.path !== null && this.editor && this.hasTab(this.path)) this.textCache.set(this.path, this.editor.text());
     void this.saves.flushSave();
 
     const cachedBlocks = this.blocksCache.get(path);

@@ -544,6 +544,24 @@ describe('renames and closing', () => {
     expect(h.docs.tabs.map((t) => t.name)).toEqual(['未命名.md']);
   });
 
+  it.each([
+    ['the current tab', C],
+    ['a tab in the background', A],
+  ])('keeps nothing of a note whose tab closed: %s', async (_which, closed) => {
+    h = harness({ files });
+    for (const p of [A, B, C]) await h.until(h.docs.openDocument(p));
+    h.editor.type('typed');
+    await h.until(h.docs.closeTab(closed));
+    expect(h.docs.tabPaths()).not.toContain(closed);
+    expect(h.docs.latestText(closed)).toBe('');
+    expect([...h.docs.saves.paths()]).not.toContain(closed);
+    expect(h.mock.documents.has(closed)).toBe(false);
+    // Opened again, it comes from the native side as a new document.
+    const opens = h.mock.callsOf('doc_open').length;
+    await h.until(h.docs.openDocument(closed));
+    expect(h.mock.callsOf('doc_open')).toHaveLength(opens + 1);
+  });
+
   it('writes every document with unsaved edits before the window goes', async () => {
     h = harness({ files, delay: { min: 100, max: 300 }, seed: 8 });
     await h.until(h.docs.openDocument(A));

@@ -61,12 +61,18 @@ describe('switching documents in one view', () => {
     expect(undo(t.view)).toBe(true);
   });
 
-  it('forgets closed documents: reopened, they start with a fresh history', () => {
+  // The pane may learn of the closed tab before or after it shows the neighbour.
+  it.each([
+    ['after switching away', false],
+    ['while it was still shown', true],
+  ])('forgets a document closed %s: reopened, it starts with a fresh history', (_when, closedFirst) => {
     const t = shown();
+    t.docs.show('/n/b.md', 'b');
     t.docs.show('/n/a.md', 'a');
     type(t.view, 'x');
+    if (closedFirst) t.docs.retainOnly(['/n/b.md']);
     t.docs.show('/n/b.md', 'b');
-    t.docs.retainOnly(['/n/b.md']);
+    if (!closedFirst) t.docs.retainOnly(['/n/b.md']);
     t.docs.show('/n/a.md', 'xa');
     expect(t.text()).toBe('xa');
     expect(undo(t.view)).toBe(false);

@@ -15,6 +15,8 @@ export class DocumentStates {
   private readonly scrolls = new Map<string, StateEffect<unknown>>();
   /** The path whose state the view shows: null for an untitled buffer, undefined before the first show. */
   private lastPath: string | null | undefined = undefined;
+  /** The open tabs' paths as last told; null before that. */
+  private open: Set<string> | null = null;
 
   constructor(private readonly view: EditorView) {}
 
@@ -22,7 +24,8 @@ export class DocumentStates {
   show(path: string | null, text: string): void {
     const { view } = this;
     if (path !== this.lastPath) {
-      if (this.lastPath != null) {
+      // A document whose tab closed while it was shown is not kept.
+      if (this.lastPath != null && (this.open === null || this.open.has(this.lastPath))) {
         this.cache.set(this.lastPath, view.state);
         this.scrolls.set(this.lastPath, view.scrollSnapshot());
       }
@@ -60,6 +63,7 @@ export class DocumentStates {
   /** Forgets the kept states of documents that are no longer open; the shown one stays. */
   retainOnly(openPaths: Iterable<string>): void {
     const open = new Set(openPaths);
+    this.open = open;
     for (const path of this.cache.keys()) {
       if (path !== this.lastPath && !open.has(path)) {
         this.cache.delete(path);

@@ -184,3 +184,22 @@ describe('block patcher against a model', () => {
     expectChunked(article);
   });
 });
+
+describe('another document', () => {
+  it('keeps nothing of the document shown before', () => {
+    const { article, patcher, settle } = setup();
+    const block = (id: number) => ({ id, start: 0, end: 0, line: id + 1, html: `<p>${id}</p>` });
+    const before = Array.from({ length: 250 }, (_, i) => block(i));
+    patcher.patch(before);
+    patcher.setActive(3);
+    const left = patcher.elements();
+    patcher.clear();
+    patcher.setActive(null);
+    patcher.patch([block(1000), block(1001)]);
+    settle();
+    expect(patcher.elements().map((el) => patcher.idOf(el))).toEqual([1000, 1001]);
+    expect(before.map((b) => patcher.element(b.id)).filter(Boolean)).toEqual([]);
+    expect(left.some((el) => el.isConnected)).toBe(false);
+    expect(article.querySelectorAll('.md-chunk')).toHaveLength(1);
+  });
+});

@@ -8,6 +8,7 @@
 #include "documents/block_list.hpp"
 #include "documents/document_commands.hpp"
 #include "documents/document_store.hpp"
+#include "documents/heap_return.hpp"
 #include "json/json.hpp"
 #include "log/log.hpp"
 
@@ -59,6 +60,25 @@ bool deliver(App& app, const std::weak_ptr<OpenDocument>& weak, std::span<const 
   return true;
 }
 
+// Until all the code is highlighted or the document is closed.
+void highlight_in_stretches(App& app, const runtime::Spread& spread, const std::weak_ptr<OpenDocument>& weak,
+                            const DeferredCode& code, const md::BlockHtmlTransform& highlight) {
+  try {
+    for (std::size_t begin = 0, end; begin < code.size(); begin = end) {
+      std::size_t bytes = 0;
+      for (end = begin; end < code.size() && (end == begin || bytes < kStretchBytes); ++end)
+        bytes += code[end].second.size();
+      if (weak.expired()) return;
+      const std::span<const DeferredBlock> stretch = std::span(code).subspan(begin, end - begin);
+      std::vector<std::string> html = highlight_side_by_side(stretch, highlight, spread);
+      if (!deliver(app, weak, stretch, html)) return;
+    }
+  } catch (const std::exception& e) {
+    // The blocks keep their plain code; the note is whole.
+    log::warn(log::kAppTarget, std::string("代码高亮未完成: ") + e.what());
+  }
+}
+
 }  // namespace
 
 void highlight_later(App& app, const std::shared_ptr<OpenDocument>& document, DeferredCode code,
@@ -66,21 +86,11 @@ void highlight_later(App& app, const std::shared_ptr<OpenDocument>& document, De
   if (code.empty()) return;
   app.runtime.background.submit(
       [&app, spread = app.runtime.background_spread, weak = std::weak_ptr<OpenDocument>(document), code = std::move(code),
-       highlight = std::move(highlight)] {
-        try {
-          for (std::size_t begin = 0, end; begin < code.size(); begin = end) {
-            std::size_t bytes = 0;
-            for (end = begin; end < code.size() && (end == begin || bytes < kStretchBytes); ++end)
-              bytes += code[end].second.size();
-            if (weak.expired()) return;
-            const std::span<const DeferredBlock> stretch = std::span(code).subspan(begin, end - begin);
-            std::vector<std::string> html = highlight_side_by_side(stretch, highlight, spread);
-            if (!deliver(app, weak, stretch, html)) return;
-          }
-        } catch (const std::exception& e) {
-          // The blocks keep their plain code; the note is whole.
-          log::warn(log::kAppTarget, std::string("代码高亮未完成: ") + e.what());
-        }
+       highlight = std::move(highlight)]() mutable {
+        highlight_in_stretches(app, spread, weak, code, highlight);
+        // Its copy of the note's code goes, and the heap it took with it.
+        DeferredCode().swap(code);
+        return_freed_heap();
       });
 }
 

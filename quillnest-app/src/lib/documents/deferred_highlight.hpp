@@ -16,7 +16,8 @@ namespace quillnest::documents {
 // blocks-updated event that replaces them in place (same ids, same places).
 // Edits meanwhile are fine: a block they replaced is dropped, and each
 // event is made from the list as it stands. Stops once the document is
-// closed.
+// closed; either way it holds only a weak reference to the document, and
+// gives the heap its copy of the code took back to the system as it ends.
 void highlight_later(App& app, const std::shared_ptr<OpenDocument>& document, DeferredCode code,
                      md::BlockHtmlTransform highlight);
 

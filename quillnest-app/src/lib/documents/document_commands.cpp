@@ -14,6 +14,7 @@
 #include "documents/document_file.hpp"
 #include "documents/document_store.hpp"
 #include "documents/edit_batch.hpp"
+#include "documents/heap_return.hpp"
 #include "documents/highlighting.hpp"
 #include "documents/open_payload.hpp"
 #include "documents/rekey.hpp"
@@ -137,12 +138,19 @@ std::string doc_save_to(App& app, const ipc::Args& args) {
   });
 }
 
-std::string doc_close(App& app, const ipc::Args& args) {
+// Answers first; the document is freed after, off the store's lock, and the
+// heap it took goes back to the system. Background highlighting that still
+// holds its code for a moment gives that back as it stops.
+void doc_close(App& app, const ipc::Args& args, ipc::Responder responder) {
   const std::string path = args.path("path");
-  return with_store_locked(app, [&](OpenDocuments& store) {
-    take_open_document(store, path);
+  std::shared_ptr<OpenDocument> closed;
+  responder.resolve(with_store_locked(app, [&](OpenDocuments& store) {
+    closed = take_open_document(store, path);
     return std::string("null");
-  });
+  }));
+  if (!closed) return;
+  closed.reset();
+  return_freed_heap();
 }
 
 }  // namespace
@@ -152,7 +160,7 @@ std::span<const ipc::CommandSpec> document_commands() {
       {"doc_open", ipc::CommandKind::Documents, nullptr, doc_open},
       {"doc_edit", ipc::CommandKind::Documents, doc_edit},
       {"doc_save", ipc::CommandKind::Documents, doc_save},
-      {"doc_close", ipc::CommandKind::Documents, doc_close},
+      {"doc_close", ipc::CommandKind::Documents, nullptr, doc_close},
       {"doc_save_beside", ipc::CommandKind::Documents, doc_save_beside},
       {"doc_save_to", ipc::CommandKind::Documents, doc_save_to},
   };
