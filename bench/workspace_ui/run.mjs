@@ -1,5 +1,5 @@
-// bench_workspace_ui: workspaces of 50,000 notes in 500 folders and 200,000
-// notes in 2,000 folders in the real window. The app's refresh (vault_list,
+// bench_workspace_ui: workspaces of 1,000 notes in 10 folders, 50,000 notes
+// in 500 folders and 200,000 notes in 2,000 folders in the real window. The app's refresh (vault_list,
 // the tree built and drawn) against vault_list alone; one key in the note
 // search (a real key press into the empty input, to its results drawn)
 // against the search's own filter timed in the same page just before it, and
@@ -15,6 +15,7 @@ import { launch, pressKeys, sandboxHome } from '../../tests/e2e/harness.mjs';
 import { buildPages } from './bundle.mjs';
 
 const WORKSPACES = [
+  { folders: 10, perFolder: 100 },
   { folders: 500, perFolder: 100 },
   { folders: 2000, perFolder: 100 },
 ];
