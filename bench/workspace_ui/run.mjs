@@ -35,9 +35,18 @@ function seedWorkspace(root, { folders, perFolder }) {
   }
 }
 
+// The tree drawn, asked again while a page that is loading cannot answer.
+async function untilTree(b) {
+  await b.waitUntil(() => b.execute(() => document.querySelector('.tree-body .row') !== null).catch(() => false), {
+    timeout: 120000,
+    interval: 100,
+  });
+}
+
 // From the page's navigation start to the tree's first drawing.
 async function reloadToTree(b) {
-  await b.execute(() => location.reload());
+  // The page unloading may end the call before it answers.
+  await b.execute(() => location.reload()).catch(() => {});
   for (const until = Date.now() + 60000; Date.now() < until; await sleep(50)) {
     const mark = await b
       .execute(() => {
@@ -113,10 +122,10 @@ async function searchOneKey(app, key, { results = true, reopen = false } = {}) {
 // filter in the same page, on a listing of its own, beside each key.
 async function realWindow(app, pages) {
   const b = app.browser;
-  await b.$('.tree-body .row').waitForExist({ timeout: 120000 });
+  await untilTree(b);
   const starts = [];
   for (let i = 0; i < 3; i++) starts.push(await reloadToTree(b));
-  await b.$('.tree-body .row').waitForExist({ timeout: 120000 });
+  await untilTree(b);
   const rows = await b.execute(() => document.querySelectorAll('.tree-body .row').length);
   await b.execute(`${pages}; window.workspaceBench = workspaceBench;`);
   const { failure, listMs } = await b.executeAsync((done) => {
