@@ -1,9 +1,11 @@
 // Start-up of the application: time from exec to the first frame of the
 // mounted front-end, and the resident memory of all its processes (main, web
 // and network) once what fills in after that frame is shown and the program
-// is idle, against a bare web view window measured in the same run; the
-// phases of a start; then the size of the front-end's scripts and styles as
-// built and as embedded (Brotli).
+// is idle, against a bare web view window measured in the same run and drawn
+// the way the application draws on this machine (beside it, the same window
+// with WebKit's default composited layers, which is not the goal's
+// baseline); the phases of a start; then the size of the front-end's scripts
+// and styles as built and as embedded (Brotli).
 #include <brotli/encode.h>
 #include <dirent.h>
 #include <poll.h>
@@ -120,7 +122,7 @@ double epoch_ms() {
   return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-Sample run_once(const char* binary, const char* arg, const std::string& home) {
+Sample run_once(const char* binary, const std::vector<const char*>& args, const std::string& home) {
   int out[2];
   if (pipe(out) != 0) std::exit(1);
   auto start = Clock::now();
@@ -135,7 +137,10 @@ Sample run_once(const char* binary, const char* arg, const std::string& home) {
     setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
     setenv("QUILLNEST_REPORT_FIRST_FRAME", "1", 1);
     setenv("NO_AT_BRIDGE", "1", 1);
-    execl(binary, binary, arg, static_cast<char*>(nullptr));
+    std::vector<char*> argv{const_cast<char*>(binary)};
+    for (const char* arg : args) argv.push_back(const_cast<char*>(arg));
+    argv.push_back(nullptr);
+    execv(binary, argv.data());
     _exit(127);
   }
   close(out[1]);
@@ -182,11 +187,11 @@ struct Summary {
 struct Series {
   const char* name;
   const char* binary;
-  const char* arg;
+  std::vector<const char*> args;
   std::string home;
   std::vector<Sample> samples;
 
-  void sample() { samples.push_back(run_once(binary, arg, home)); }
+  void sample() { samples.push_back(run_once(binary, args, home)); }
   std::vector<double> values(double Sample::*field) const {
     std::vector<double> v;
     for (const Sample& s : samples) v.push_back(s.*field);
@@ -211,7 +216,7 @@ struct Series {
 
 // One row per key of the per-sample map, ordered by the first series' medians
 // (keys it lacks by the next series'), one column of medians per series.
-void print_table(const char* title, const std::vector<const Series*>& series,
+void print_table(const char* title, const std::vector<Series*>& series,
                  std::map<std::string, double> Sample::*field, const char* format) {
   std::vector<std::pair<double, std::string>> rows;
   std::map<std::string, bool> seen;
@@ -311,26 +316,38 @@ int main(int argc, char** argv) {
   std::printf("start-up over %d runs, interleaved (exec to first frame; proportional resident memory of all "
               "processes 1.5 s after all is shown); load %s\n",
               runs, load_average().c_str());
-  Series base{"baseline", BASELINE_BINARY, nullptr, fresh_home(), {}};
-  Series cjk{"baseline, Chinese page", BASELINE_BINARY, "cjk", fresh_home(), {}};
-  Series app{"quillnest", QUILLNEST_BINARY, nullptr, fresh_home(), {}};
-  Series large{"quillnest 50,000 notes", QUILLNEST_BINARY, nullptr, fresh_home(), {}};
-  const std::vector<Series*> all{&app, &large, &base, &cjk};
+  // The baselines draw as the program does here; the composited ones as WebKit would by default.
+  Series base{"baseline", BASELINE_BINARY, {}, fresh_home(), {}};
+  Series cjk{"baseline, Chinese page", BASELINE_BINARY, {"cjk"}, fresh_home(), {}};
+  Series base_composited{"baseline, composited", BASELINE_BINARY, {"composited"}, fresh_home(), {}};
+  Series cjk_composited{"Chinese page, composited", BASELINE_BINARY, {"cjk", "composited"}, fresh_home(), {}};
+  Series app{"quillnest", QUILLNEST_BINARY, {}, fresh_home(), {}};
+  Series large{"quillnest 50,000 notes", QUILLNEST_BINARY, {}, fresh_home(), {}};
+  const std::vector<Series*> all{&app, &large, &base, &cjk, &base_composited, &cjk_composited};
   seed_notes(large.home);
-  for (Series* s : all) run_once(s->binary, s->arg, s->home);  // warm the page cache
+  for (Series* s : all) run_once(s->binary, s->args, s->home);  // warm the page cache
   for (int i = 0; i < runs; ++i)
     for (Series* s : all) s->sample();
   Summary bare = base.summary();
   Summary floor = cjk.summary();
   std::printf("  (not the goal's baseline: the floor of a page that shows Chinese text, %.2fx and %.2fx of it)\n",
               floor.frame_median / bare.frame_median, floor.rss_median / bare.rss_median);
+  Summary composited = base_composited.summary();
+  Summary floor_composited = cjk_composited.summary();
+  std::printf("  (not the goal's baselines: composited layers, %.2fx and %.2fx of the baseline; "
+              "the Chinese page %.2fx and %.2fx of its floor)\n",
+              composited.frame_median / bare.frame_median, composited.rss_median / bare.rss_median,
+              floor_composited.frame_median / floor.frame_median, floor_composited.rss_median / floor.rss_median);
   for (Series* s : {&app, &large}) {
     Summary sum = s->summary();
-    std::printf("  ratio to a bare web view window: first frame %.2fx, memory %.2fx (goal: 1.25x each)\n",
-                sum.frame_median / bare.frame_median, sum.rss_median / bare.rss_median);
+    std::printf("  ratio to a bare web view window drawn alike: first frame %.2fx, memory %.2fx (goal: 1.25x each); "
+                "to the Chinese page %.2fx, %.2fx; to the composited window %.2fx, %.2fx\n",
+                sum.frame_median / bare.frame_median, sum.rss_median / bare.rss_median,
+                sum.frame_median / floor.frame_median, sum.rss_median / floor.rss_median,
+                sum.frame_median / composited.frame_median, sum.rss_median / composited.rss_median);
   }
-  print_table("phase, median ms", {&app, &large, &base, &cjk}, &Sample::phases_ms, " %24.1f");
-  print_table("memory, median MiB", {&app, &large, &base, &cjk}, &Sample::process_mib, " %24.1f");
+  print_table("phase, median ms", all, &Sample::phases_ms, " %24.1f");
+  print_table("memory, median MiB", all, &Sample::process_mib, " %24.1f");
   std::printf("load %s\n", load_average().c_str());
   for (Series* s : all) std::filesystem::remove_all(s->home);
   report_bundle(FRONTEND_DIST);

@@ -1,5 +1,5 @@
-// bench_workspace_ui: workspaces of 50,000 notes in 500 folders and 200,000
-// notes in 2,000 folders in the real window. The app's refresh (vault_list,
+// bench_workspace_ui: workspaces of 1,000 notes in 10 folders, 50,000 notes
+// in 500 folders and 200,000 notes in 2,000 folders in the real window. The app's refresh (vault_list,
 // the tree built and drawn) against vault_list alone; one key in the note
 // search (a real key press into the empty input, to its results drawn)
 // against the search's own filter timed in the same page just before it, and
@@ -15,6 +15,7 @@ import { launch, pressKeys, sandboxHome } from '../../tests/e2e/harness.mjs';
 import { buildPages } from './bundle.mjs';
 
 const WORKSPACES = [
+  { folders: 10, perFolder: 100 },
   { folders: 500, perFolder: 100 },
   { folders: 2000, perFolder: 100 },
 ];
@@ -34,9 +35,18 @@ function seedWorkspace(root, { folders, perFolder }) {
   }
 }
 
+// The tree drawn, asked again while a page that is loading cannot answer.
+async function untilTree(b) {
+  await b.waitUntil(() => b.execute(() => document.querySelector('.tree-body .row') !== null).catch(() => false), {
+    timeout: 120000,
+    interval: 100,
+  });
+}
+
 // From the page's navigation start to the tree's first drawing.
 async function reloadToTree(b) {
-  await b.execute(() => location.reload());
+  // The page unloading may end the call before it answers.
+  await b.execute(() => location.reload()).catch(() => {});
   for (const until = Date.now() + 60000; Date.now() < until; await sleep(50)) {
     const mark = await b
       .execute(() => {
@@ -112,10 +122,10 @@ async function searchOneKey(app, key, { results = true, reopen = false } = {}) {
 // filter in the same page, on a listing of its own, beside each key.
 async function realWindow(app, pages) {
   const b = app.browser;
-  await b.$('.tree-body .row').waitForExist({ timeout: 120000 });
+  await untilTree(b);
   const starts = [];
   for (let i = 0; i < 3; i++) starts.push(await reloadToTree(b));
-  await b.$('.tree-body .row').waitForExist({ timeout: 120000 });
+  await untilTree(b);
   const rows = await b.execute(() => document.querySelectorAll('.tree-body .row').length);
   await b.execute(`${pages}; window.workspaceBench = workspaceBench;`);
   const { failure, listMs } = await b.executeAsync((done) => {
