@@ -50,7 +50,7 @@ const loadAverage = () => os.loadavg().map((l) => l.toFixed(2)).join(' ');
 const stats = (v) => {
   const s = [...v].sort((a, b) => a - b);
   const at = (q) => s[Math.min(s.length - 1, Math.floor(q * s.length))] ?? NaN;
-  return { n: s.length, median: at(0.5), p95: at(0.95) };
+  return { n: s.length, median: at(0.5), p95: at(0.95), max: s[s.length - 1] ?? NaN };
 };
 
 // Page-side probes, one record per key press: the key, the edit batch sent,
@@ -222,9 +222,13 @@ async function timedShow(b, notePath, firstLine) {
       const previewShows = () => {
         const pane = document.querySelector('.preview')?.getBoundingClientRect();
         if (!pane || pane.height === 0) return false;
-        const at = document.elementFromPoint(pane.left + pane.width / 2, pane.bottom - 24)?.closest('.md-block');
-        const blocks = document.querySelectorAll('.preview article .md-block');
-        return (at && at.textContent.trim() !== '') || (blocks.length > 0 && blocks[blocks.length - 1].getBoundingClientRect().bottom < pane.bottom);
+        // A point may fall between two blocks: a few near the bottom are tried.
+        for (let dy = 24; dy < 200; dy += 16) {
+          const at = document.elementFromPoint(pane.left + pane.width / 3, pane.bottom - dy)?.closest('.md-block');
+          if (at && at.textContent.trim() !== '') return true;
+        }
+        const last = document.querySelector('.preview article > :last-child');
+        return Boolean(last && last.getBoundingClientRect().bottom < pane.bottom - 24);
       };
       window.__shown = null;
       const check = () => {
@@ -341,7 +345,7 @@ function report(results) {
   );
   const parts = ['editor', 'transport', 'parse', 'merge', 'wait', 'patch', 'frame'];
   console.log(
-    `${'note'.padEnd(26)} ${'keys'.padEnd(6)} ${'mode'.padEnd(7)} ${'n'.padStart(4)} ${'median'.padStart(8)} ${'p95'.padStart(8)}` +
+    `${'note'.padEnd(26)} ${'keys'.padEnd(6)} ${'mode'.padEnd(7)} ${'n'.padStart(4)} ${'median'.padStart(8)} ${'p95'.padStart(8)} ${'max'.padStart(8)}` +
       ` | medians: ${['editor', 'ipc+eng', 'parse', 'merge', 'wait', 'patch', 'frame'].map((s) => s.padStart(8)).join('')}`,
   );
   const ms = (v) => (Number.isFinite(v) ? v.toFixed(2) : '-').padStart(8);
@@ -357,7 +361,7 @@ function report(results) {
         const t = stats(list.map((s) => s.total));
         const part = (k) => stats(list.map((s) => s[k]).filter((v) => v !== undefined)).median;
         console.log(
-          `${label.padEnd(26)} ${kind.padEnd(6)} ${mode.padEnd(7)} ${String(t.n).padStart(4)} ${ms(t.median)} ${ms(t.p95)} | ${' '.repeat(9)}` +
+          `${label.padEnd(26)} ${kind.padEnd(6)} ${mode.padEnd(7)} ${String(t.n).padStart(4)} ${ms(t.median)} ${ms(t.p95)} ${ms(t.max)} | ${' '.repeat(9)}` +
             parts.map((k) => ms(part(k))).join(''),
         );
       }
