@@ -164,10 +164,16 @@ export class PreviewController {
       this.draw();
       this.patcher.drawAll();
     } else if (next.blocks !== prev.blocks) {
-      // Typing can outpace painting: only the newest list is drawn, in the
-      // next frame; a hidden preview waits until it is shown again.
+      // The first list after a frame is drawn at once, into the frame to
+      // come: waiting for a frame of its own held a keystroke up by one.
+      // Typing can outpace painting: the lists after it wait for that
+      // frame, which draws only the newest. A hidden preview waits until it
+      // is shown again.
       this.dirty = true;
-      if (next.follow) this.schedule();
+      if (next.follow) {
+        if (this.handle === null) this.draw();
+        this.schedule();
+      }
     } else if (next.follow && !prev.follow) {
       if (this.dirty) this.schedule();
       // Shown again: the cursor may have gone elsewhere meanwhile.
