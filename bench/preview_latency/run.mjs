@@ -140,20 +140,30 @@ async function typeEach(app, text) {
 // Puts the app editor's cursor at the end of a paragraph in the middle of
 // the note: a click on that preview block makes the editor jump to its line.
 async function cursorToMiddle(b, display) {
-  // A long note's preview draws the blocks near its view: the middle first comes into view.
-  await b.execute(() => {
-    const blocks = document.querySelectorAll('.preview article .md-block');
-    blocks[Math.floor(blocks.length / 2)].scrollIntoView({ block: 'center' });
-  });
-  await sleep(500);
-  await b.execute(() => {
-    const blocks = [...document.querySelectorAll('.preview article .md-block')];
-    const mid = blocks
-      .slice(Math.floor(blocks.length / 2))
-      .find((el) => el.firstElementChild?.localName === 'p' && !el.textContent.includes('$') && !el.querySelector('a, .katex'));
-    mid.scrollIntoView({ block: 'center' });
-    mid.firstElementChild.click();
-  });
+  // A long note's preview draws the blocks near its view: from the middle
+  // on, the view moves on until a plain paragraph is drawn.
+  let from = null;
+  for (let tries = 0; ; tries++) {
+    from = await b.execute((from) => {
+      const blocks = [...document.querySelectorAll('.preview article .md-block')];
+      from ??= Math.floor(blocks.length / 2);
+      const mid = blocks
+        .slice(from)
+        .find((el) => el.firstElementChild?.localName === 'p' && !el.textContent.includes('$') && !el.querySelector('a, .katex'));
+      if (mid) {
+        mid.scrollIntoView({ block: 'center' });
+        mid.firstElementChild.click();
+        return -1;
+      }
+      const drawn = blocks.slice(from).filter((el) => el.firstElementChild);
+      const next = drawn.length ? blocks.indexOf(drawn[drawn.length - 1]) + 1 : from;
+      blocks[Math.min(next, blocks.length - 1)].scrollIntoView({ block: 'center' });
+      return next;
+    }, from);
+    if (from < 0) break;
+    if (tries === 50) throw new Error('no plain paragraph drawn after the middle of the note');
+    await sleep(200);
+  }
   await sleep(500);
   await pressKeys(display, 'End');
   await sleep(300);
