@@ -189,6 +189,15 @@ function mountBare(b, text) {
     host.style.cssText = 'position:fixed;inset:0;z-index:100000;background:#fff;font-size:16px;line-height:1.75';
     document.body.append(host);
     const view = window.editorBench.mountBare(host, text);
+    // The bare editor has no key bindings, and the web view's own Enter
+    // reached it only now and then: Enter puts in a line break, as a
+    // binding would.
+    host.addEventListener('keydown', (e) => {
+      if (e.key !== 'Enter') return;
+      e.preventDefault();
+      const { from, to } = view.state.selection.main;
+      view.dispatch({ changes: { from, to, insert: '\n' }, selection: { anchor: from + 1 }, scrollIntoView: true, userEvent: 'input' });
+    });
     const update = view.update;
     view.update = function (trs) {
       update.call(this, trs);
