@@ -210,11 +210,11 @@ describe('block patcher in a long list', () => {
     // Reports the chunks at these places near, every other one far.
     const view = (...near: number[]) => chunks().forEach((c, i) => tell(c, near.includes(i), 5000));
     const drawnChunks = () => chunks().flatMap((c, i) => (c.querySelector('p, h2') ? [i] : []));
-    return { article, patcher, list, chunks, view, drawnChunks, observed };
+    return { article, patcher, list, chunks, view, drawnChunks, observed, tell: (el: Element, near: boolean, height: number) => tell(el, near, height) };
   }
 
   it('draws only the chunks near the view, each block kept as an element with its id and line', () => {
-    const { article, patcher, list, chunks, view, drawnChunks } = longSetup();
+    const { article, patcher, list, chunks, view, drawnChunks, tell } = longSetup();
     patcher.patch(list, CHUNK_BLOCKS);
     view(0);
     patcher.patch(list);
@@ -229,6 +229,9 @@ describe('block patcher in a long list', () => {
     expect(drawnChunks()).toEqual([1, 2]);
     // A parked chunk keeps the height it had, so the pane does not jump.
     expect([chunks()[0]!.style.height, chunks()[1]!.style.height]).toEqual(['5000px', '']);
+    // A hidden pane tells of chunks far and of no height: they stay drawn.
+    tell(chunks()[1]!, false, 0);
+    expect(drawnChunks()).toEqual([1, 2]);
     const far = blockEls(article)[150 * CHUNK_BLOCKS]!;
     expect([far.dataset.blockId, patcher.lineOf(far), far.childElementCount]).toEqual([String(150 * CHUNK_BLOCKS), 150 * CHUNK_BLOCKS + 1, 0]);
   });

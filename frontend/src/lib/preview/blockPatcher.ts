@@ -299,14 +299,16 @@ export class BlockPatcher {
     const chunk = this.chunkOf(el);
     if (!chunk || chunk.el.parentNode !== this.container) return;
     chunk.near = near;
+    // A hidden pane reports every chunk far and of no height: what it holds
+    // stays as it was, for the pane to come back to.
     if (near) this.unpark(chunk);
-    else if (this.parking && !chunk.parked) this.park(chunk, height);
+    else if (this.parking && !chunk.parked && height > 0) this.park(chunk, height);
   }
 
   private park(chunk: Chunk, height: number): void {
     chunk.parked = true;
     chunk.el.classList.add('parked');
-    if (height > 0) chunk.el.style.height = `${height}px`;
+    chunk.el.style.height = `${height}px`;
     for (const el of chunk.el.children) this.show(this.byElement.get(el)!, false);
   }
 
