@@ -1,13 +1,19 @@
 // bench_preview_latency: from a key press in the editor to the end of the
 // frame in which the preview shows the change, in the real window on the real
-// engine, for notes of 1,000 and 13,000 blocks and one of 5 MB. Two
+// engine, for notes of 1,000 and 13,000 blocks and of 5 and 20 MB. Two
 // baselines in the same run, interleaved with it: the same keystrokes with
 // the preview hidden (editor mode), to the end of the first frame after the
 // engine's update arrives, and a bare CodeMirror (Markdown language, no
 // listener) on the same note in the same web view, to the end of the frame
 // after its update. Typed with real key presses on the program's display.
 //
-//   QUILLNEST_BINARY=build-test/desktop/quillnest taskset -c 4-7 node bench/preview_latency/run.mjs [1000] [13000] [5MB]
+// Before the typing, each note's opening: `doc_open` alone, then the time
+// from the open request to the frame in which the editor shows the text and
+// the preview its first screen, and the web process's memory (PSS) with the
+// note open beside the bare CodeMirror holding the same text in the same web
+// view. --load-only measures the opening alone.
+//
+//   QUILLNEST_BINARY=build-test/desktop/quillnest taskset -c 4-7 node bench/preview_latency/run.mjs [1000] [13000] [5MB] [20MB] [--load-only]
 import { mkdirSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -15,20 +21,27 @@ import { fileURLToPath } from 'node:url';
 import { invoke, launch, pressKeys, typeText, xdotool } from '../../tests/e2e/harness.mjs';
 import { buildPages } from '../editor_typing/bundle.mjs';
 import { realNote } from './notes.mjs';
+import { webProcessPss } from './processes.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const NOTES = [
-  { name: '1,000 blocks', blocks: 1000 },
-  { name: '13,000 blocks', blocks: 13000 },
-  { name: '5 MB', bytes: 5_000_000 },
+  { name: '1,000 blocks', key: '1000', blocks: 1000 },
+  { name: '13,000 blocks', key: '13000', blocks: 13000 },
+  { name: '5 MB', key: '5MB', bytes: 5_000_000 },
+  { name: '20 MB', key: '20MB', bytes: 20_000_000 },
 ];
 const ROUNDS = 2;
 const TYPED = 30; // characters per round and mode
 const ENTERS = 8; // Enter presses per round and mode
 const WARMUP = 6;
 const MODES = ['shown', 'hidden', 'bare'];
-// The notes to measure may be named on the command line (1000 13000 5MB).
-const notes = process.argv.length > 2 ? NOTES.filter((n) => process.argv.slice(2).includes(String(n.blocks ?? '5MB'))) : NOTES;
+// The notes to measure may be named on the command line (1000 13000 5MB 20MB).
+const args = process.argv.slice(2);
+const loadOnly = args.includes('--load-only');
+const named = NOTES.filter((n) => args.includes(n.key));
+const notes = named.length ? named : NOTES;
+// How long the whole preview may take to draw before the note is measured as it is.
+const DRAWN_WITHIN_MS = 240000;
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const emit = (b, event, payload) => invoke(b, 'plugin:event|emit', { event, payload });
@@ -37,7 +50,7 @@ const loadAverage = () => os.loadavg().map((l) => l.toFixed(2)).join(' ');
 const stats = (v) => {
   const s = [...v].sort((a, b) => a - b);
   const at = (q) => s[Math.min(s.length - 1, Math.floor(q * s.length))] ?? NaN;
-  return { n: s.length, median: at(0.5), p95: at(0.95) };
+  return { n: s.length, median: at(0.5), p95: at(0.95), max: s[s.length - 1] ?? NaN };
 };
 
 // Page-side probes, one record per key press: the key, the edit batch sent,
@@ -127,14 +140,30 @@ async function typeEach(app, text) {
 // Puts the app editor's cursor at the end of a paragraph in the middle of
 // the note: a click on that preview block makes the editor jump to its line.
 async function cursorToMiddle(b, display) {
-  await b.execute(() => {
-    const blocks = [...document.querySelectorAll('.preview article .md-block')];
-    const mid = blocks
-      .slice(Math.floor(blocks.length / 2))
-      .find((el) => el.firstElementChild?.localName === 'p' && !el.textContent.includes('$') && !el.querySelector('a, .katex'));
-    mid.scrollIntoView({ block: 'center' });
-    mid.firstElementChild.click();
-  });
+  // A long note's preview draws the blocks near its view: from the middle
+  // on, the view moves on until a plain paragraph is drawn.
+  let from = null;
+  for (let tries = 0; ; tries++) {
+    from = await b.execute((from) => {
+      const blocks = [...document.querySelectorAll('.preview article .md-block')];
+      from ??= Math.floor(blocks.length / 2);
+      const mid = blocks
+        .slice(from)
+        .find((el) => el.firstElementChild?.localName === 'p' && !el.textContent.includes('$') && !el.querySelector('a, .katex'));
+      if (mid) {
+        mid.scrollIntoView({ block: 'center' });
+        mid.firstElementChild.click();
+        return -1;
+      }
+      const drawn = blocks.slice(from).filter((el) => el.firstElementChild);
+      const next = drawn.length ? blocks.indexOf(drawn[drawn.length - 1]) + 1 : from;
+      blocks[Math.min(next, blocks.length - 1)].scrollIntoView({ block: 'center' });
+      return next;
+    }, from);
+    if (from < 0) break;
+    if (tries === 50) throw new Error('no plain paragraph drawn after the middle of the note');
+    await sleep(200);
+  }
   await sleep(500);
   await pressKeys(display, 'End');
   await sleep(300);
@@ -160,6 +189,15 @@ function mountBare(b, text) {
     host.style.cssText = 'position:fixed;inset:0;z-index:100000;background:#fff;font-size:16px;line-height:1.75';
     document.body.append(host);
     const view = window.editorBench.mountBare(host, text);
+    // The bare editor has no key bindings, and the web view's own Enter
+    // reached it only now and then: Enter puts in a line break, as a
+    // binding would.
+    host.addEventListener('keydown', (e) => {
+      if (e.key !== 'Enter') return;
+      e.preventDefault();
+      const { from, to } = view.state.selection.main;
+      view.dispatch({ changes: { from, to, insert: '\n' }, selection: { anchor: from + 1 }, scrollIntoView: true, userEvent: 'input' });
+    });
     const update = view.update;
     view.update = function (trs) {
       update.call(this, trs);
@@ -178,6 +216,105 @@ const unmountBare = (b) =>
     window.__bareView?.destroy();
     document.getElementById('bare-bench')?.remove();
   });
+
+// `doc_open` through the page's bridge, timed in the page: the command and
+// the page's taking in of its answer. Only the block count comes back.
+function timedOpen(b, notePath) {
+  return b.executeAsync((notePath, done) => {
+    const t0 = performance.now();
+    window.__QUILLNEST__.invoke('doc_open', { path: notePath }).then(
+      (v) => done({ ms: performance.now() - t0, blocks: v.blocks.length }),
+      (e) => done({ error: String(e) }),
+    );
+  }, notePath);
+}
+
+// From the open request (as a dropped file) to the end of the first frame in
+// which the editor shows the note's text and blocks with text fill the
+// preview to the bottom of its pane (or the whole note is shorter). Timed in
+// the page, waited for from here: a long wait outlasts a WebDriver request.
+async function timedShow(b, notePath, firstLine) {
+  await b.execute(
+    (notePath, firstLine) => {
+      const t0 = performance.now();
+      const editorShows = () => document.querySelector('.editor-pane .cm-content')?.textContent.includes(firstLine);
+      const previewShows = () => {
+        const pane = document.querySelector('.preview')?.getBoundingClientRect();
+        if (!pane || pane.height === 0) return false;
+        // A point may fall between two blocks: a few near the bottom are tried.
+        for (let dy = 24; dy < 200; dy += 16) {
+          const at = document.elementFromPoint(pane.left + pane.width / 3, pane.bottom - dy)?.closest('.md-block');
+          if (at && at.textContent.trim() !== '') return true;
+        }
+        const last = document.querySelector('.preview article > :last-child');
+        return Boolean(last && last.getBoundingClientRect().bottom < pane.bottom - 24);
+      };
+      window.__shown = null;
+      const check = () => {
+        if (editorShows() && previewShows()) return setTimeout(() => (window.__shown = performance.now() - t0), 0);
+        requestAnimationFrame(check);
+      };
+      window.__QUILLNEST__.invoke('plugin:event|emit', { event: 'quillnest://drop-open', payload: [notePath] });
+      requestAnimationFrame(check);
+    },
+    notePath,
+    firstLine,
+  );
+  let ms = null;
+  await b.waitUntil(async () => (ms = await b.execute(() => window.__shown)) !== null, {
+    timeout: DRAWN_WITHIN_MS,
+    interval: 250,
+    timeoutMsg: `the note did not show within ${DRAWN_WITHIN_MS / 1000} s`,
+  });
+  return { ms };
+}
+
+// The web process's memory with a bare CodeMirror holding the text over the
+// program's page, which shows no note.
+async function bareMemory(app, text) {
+  await mountBare(app.browser, text);
+  await sleep(3000);
+  return webProcessPss(app.program.pid);
+}
+
+// The opening of one note: doc_open alone, then the open in the app.
+async function measureLoad(app, text, notePath) {
+  const b = app.browser;
+  const pid = app.program.pid;
+  const opened = await timedOpen(b, notePath);
+  if (opened.error) throw new Error(opened.error);
+  await invoke(b, 'doc_close', { path: notePath });
+  const load = [os.loadavg()[0]];
+  const shown = await timedShow(b, notePath, text.slice(0, text.indexOf('\n')).trim().slice(0, 24));
+  const t0 = Date.now();
+  const drawn = await b
+    .waitUntil(() => b.execute((n) => document.querySelectorAll('.preview article .md-block').length === n, opened.blocks), {
+      timeout: DRAWN_WITHIN_MS,
+      interval: 500,
+    })
+    .then(
+      () => true,
+      () => false,
+    );
+  const drawnMs = Date.now() - t0 + shown.ms;
+  await sleep(3000);
+  load.push(os.loadavg()[0]);
+  return { blocks: opened.blocks, openMs: opened.ms, shownMs: shown.ms, drawn, drawnMs, pss: webProcessPss(pid), load };
+}
+
+function reportLoad(results) {
+  console.log('opening: doc_open alone; open request to the editor text and the preview first screen; web process PSS with the note open vs a bare CodeMirror with the same text');
+  for (const { r, l } of results) {
+    console.log(
+      `${r.note.name.padEnd(14)} ${String(l.blocks).padStart(7)} blocks: doc_open ${l.openMs.toFixed(0)} ms, shown ${l.shownMs.toFixed(0)} ms (${(l.shownMs / l.openMs).toFixed(2)}x doc_open), ` +
+        `whole preview ${l.drawn ? `drawn in ${(l.drawnMs / 1000).toFixed(1)} s` : `not drawn after ${(l.drawnMs / 1000).toFixed(0)} s`}; ` +
+        `web PSS ${l.pss.toFixed(0)} MiB vs bare ${l.barePss.toFixed(0)} MiB (${(l.pss / l.barePss).toFixed(2)}x); load ${l.load.map((x) => x.toFixed(2)).join('..')}`,
+    );
+  }
+  const at = (key) => results.find((x) => x.r.note.key === key)?.l;
+  const [five, twenty] = [at('5MB'), at('20MB')];
+  if (five && twenty) console.log(`doc_open 20 MB / 5 MB: ${(twenty.openMs / five.openMs).toFixed(2)}x (text ${(twenty.bytes / five.bytes).toFixed(2)}x)`);
+}
 
 function typedText(n) {
   const words = 'the quick notes keep every line of text in order while the preview follows along'.split(' ');
@@ -227,7 +364,7 @@ function report(results) {
   );
   const parts = ['editor', 'transport', 'parse', 'merge', 'wait', 'patch', 'frame'];
   console.log(
-    `${'note'.padEnd(26)} ${'keys'.padEnd(6)} ${'mode'.padEnd(7)} ${'n'.padStart(4)} ${'median'.padStart(8)} ${'p95'.padStart(8)}` +
+    `${'note'.padEnd(26)} ${'keys'.padEnd(6)} ${'mode'.padEnd(7)} ${'n'.padStart(4)} ${'median'.padStart(8)} ${'p95'.padStart(8)} ${'max'.padStart(8)}` +
       ` | medians: ${['editor', 'ipc+eng', 'parse', 'merge', 'wait', 'patch', 'frame'].map((s) => s.padStart(8)).join('')}`,
   );
   const ms = (v) => (Number.isFinite(v) ? v.toFixed(2) : '-').padStart(8);
@@ -243,7 +380,7 @@ function report(results) {
         const t = stats(list.map((s) => s.total));
         const part = (k) => stats(list.map((s) => s[k]).filter((v) => v !== undefined)).median;
         console.log(
-          `${label.padEnd(26)} ${kind.padEnd(6)} ${mode.padEnd(7)} ${String(t.n).padStart(4)} ${ms(t.median)} ${ms(t.p95)} | ${' '.repeat(9)}` +
+          `${label.padEnd(26)} ${kind.padEnd(6)} ${mode.padEnd(7)} ${String(t.n).padStart(4)} ${ms(t.median)} ${ms(t.p95)} ${ms(t.max)} | ${' '.repeat(9)}` +
             parts.map((k) => ms(part(k))).join(''),
         );
       }
@@ -267,72 +404,96 @@ function report(results) {
   return summary;
 }
 
-async function main() {
-  const pages = await buildPages();
+// A program of its own for each note and for each bare page, so that no
+// figure carries what an earlier one left to the garbage collector.
+async function started(pages) {
   const app = await launch();
-  const results = [];
-  let failure = null;
   try {
-    const b = app.browser;
-    await b.$('.statusbar').waitForExist({ timeout: 10000 });
-    await b.execute(`${pages}; window.editorBench = editorBench;`);
+    await app.browser.$('.statusbar').waitForExist({ timeout: 10000 });
+    // A long note's opening is waited for in the page.
+    await app.browser.setTimeout({ script: 300000 });
+    await app.browser.execute(`${pages}; window.editorBench = editorBench;`);
     const dir = path.join(app.home.root, 'Documents', 'quillnest');
     mkdirSync(dir, { recursive: true });
-    const dirs = [path.resolve(here, '../../frontend/node_modules'), path.resolve(here, '../../tests/e2e/node_modules')];
+    return { app, dir };
+  } catch (e) {
+    await app.stop();
+    throw e;
+  }
+}
+
+async function typeRounds(app, note, blocks, text) {
+  const b = app.browser;
+  await installProbes(b);
+  const r = { note, blocks, bytes: Buffer.byteLength(text), chars: {}, enters: {}, load: [] };
+  for (const m of MODES) {
+    r.chars[m] = [];
+    r.enters[m] = [];
+  }
+  for (let round = 0; round < ROUNDS; round++) {
+    for (const mode of MODES) {
+      if (mode === 'bare') {
+        await mountBare(b, text);
+        await sleep(500);
+      } else {
+        // The click that puts the cursor there shows the preview, so it
+        // comes before the mode is set.
+        await setMode(b, 'shown');
+        await cursorToMiddle(b, app.display);
+        if (mode !== 'shown') await setMode(b, mode);
+      }
+      r.chars[mode].push(...(await measure(app, mode, typedText(WARMUP + TYPED), false)));
+      r.enters[mode].push(...(await measure(app, mode, 'w\n'.repeat(ENTERS + WARMUP / 2), true)));
+      if (mode === 'bare') await unmountBare(b);
+      r.load.push(os.loadavg()[0]);
+      console.error(`${note.name}: round ${round + 1} ${mode} done, load ${loadAverage()}`);
+    }
+  }
+  return r;
+}
+
+async function main() {
+  const pages = await buildPages();
+  const results = [];
+  const loads = [];
+  let failure = null;
+  const dirs = [path.resolve(here, '../../frontend/node_modules'), path.resolve(here, '../../tests/e2e/node_modules')];
+  try {
     for (const note of notes) {
-      const text = realNote(note, dirs);
-      const notePath = path.join(dir, `bench-${note.blocks ?? note.bytes}.md`);
-      writeFileSync(notePath, text);
-      const opened = await invoke(b, 'doc_open', { path: notePath });
-      if (!opened.ok) throw new Error(opened.text);
-      const blocks = opened.value.blocks.length;
-      await emit(b, 'quillnest://drop-open', [notePath]);
-      await b.waitUntil(() => b.execute((n) => document.querySelectorAll('.preview article .md-block').length === n, blocks), {
-        timeout: 240000,
-        interval: 500,
-        timeoutMsg: 'the preview did not draw the note',
-      });
-      await installProbes(b);
-      const r = { note, blocks, bytes: Buffer.byteLength(text), chars: {}, enters: {}, load: [] };
-      for (const m of MODES) {
-        r.chars[m] = [];
-        r.enters[m] = [];
+      // A title of its own: the editor is seen to show this note.
+      const text = `# Benchmark note of ${note.name}\n\n${realNote(note, dirs)}`;
+      const bare = await started(pages);
+      let barePss;
+      try {
+        barePss = await bareMemory(bare.app, text);
+      } finally {
+        await bare.app.stop();
       }
-      for (let round = 0; round < ROUNDS; round++) {
-        for (const mode of MODES) {
-          if (mode === 'bare') {
-            await mountBare(b, text);
-            await sleep(500);
-          } else {
-            // The click that puts the cursor there shows the preview, so it
-            // comes before the mode is set.
-            await setMode(b, 'shown');
-            await cursorToMiddle(b, app.display);
-            if (mode !== 'shown') await setMode(b, mode);
-          }
-          r.chars[mode].push(...(await measure(app, mode, typedText(WARMUP + TYPED), false)));
-          r.enters[mode].push(...(await measure(app, mode, 'w\n'.repeat(ENTERS + WARMUP / 2), true)));
-          if (mode === 'bare') await unmountBare(b);
-          r.load.push(os.loadavg()[0]);
-          console.error(`${note.name}: round ${round + 1} ${mode} done, load ${loadAverage()}`);
-        }
+      const { app, dir } = await started(pages);
+      try {
+        const notePath = path.join(dir, `bench-${note.key}.md`);
+        writeFileSync(notePath, text);
+        const l = { ...(await measureLoad(app, text, notePath)), barePss, bytes: Buffer.byteLength(text) };
+        loads.push({ r: { note }, l });
+        console.error(`${note.name}: opened, ${JSON.stringify(l)}`);
+        if (loadOnly || !l.drawn) continue;
+        const r = await typeRounds(app, note, l.blocks, text);
+        results.push(r);
+        // What is measured so far, should a later note not finish.
+        console.error(JSON.stringify({ note: note.name, summary: report([r]).map((x) => [x.shown.p95, x.bare.p95]) }));
+      } finally {
+        await app.stop();
       }
-      results.push(r);
-      // What is measured so far, should a later note not finish.
-      console.error(JSON.stringify({ note: note.name, summary: report([r]).map((x) => [x.shown.p95, x.bare.p95]) }));
-      await setMode(b, 'shown');
-      await invoke(b, 'doc_close', { path: notePath });
     }
   } catch (e) {
     // What was measured before the failure is still printed.
     failure = e;
-  } finally {
-    await app.stop();
   }
 
-  const summary = report(results);
+  reportLoad(loads);
+  const summary = loadOnly ? [] : report(results);
   if (failure) console.error(failure);
-  if (failure || summary.length < notes.length || summary.some((s) => s.shown.n < 5)) process.exitCode = 1;
+  if (failure || loads.length < notes.length || (!loadOnly && (summary.length < notes.length || summary.some((s) => s.shown.n < 5)))) process.exitCode = 1;
 }
 
 await main();

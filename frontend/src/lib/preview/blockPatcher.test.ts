@@ -1,6 +1,7 @@
 // @vitest-environment happy-dom
 import { describe, expect, it } from 'vitest';
-import { BlockPatcher, CHUNK_BLOCKS } from './blockPatcher.ts';
+import { BlockPatcher, CHUNK_BLOCKS, PARK_ABOVE_BLOCKS } from './blockPatcher.ts';
+import type { NearChange } from './nearView.ts';
 import { mergeBlocks, normaliseBlocks, type ShownBlock } from './blocks.ts';
 import { MockDocument } from '../ipc/mock/documents.ts';
 
@@ -41,7 +42,7 @@ const ids = (article: HTMLElement) => blockEls(article).map((el) => Number(el.da
 // holding the active block says so.
 function expectChunked(article: HTMLElement) {
   for (const chunk of article.children) {
-    expect(chunk.className).toMatch(/^md-chunk( has-active)?$/);
+    expect(chunk.className).toMatch(/^md-chunk( parked)?( has-active)?$/);
     expect(chunk.children.length).toBeGreaterThan(0);
     expect(chunk.children.length).toBeLessThanOrEqual(2 * CHUNK_BLOCKS);
     expect(chunk.classList.contains('has-active')).toBe(chunk.querySelector('.active') !== null);
@@ -201,5 +202,119 @@ describe('another document', () => {
     expect(before.map((b) => patcher.element(b.id)).filter(Boolean)).toEqual([]);
     expect(left.some((el) => el.isConnected)).toBe(false);
     expect(article.querySelectorAll('.md-chunk')).toHaveLength(1);
+  });
+});
+
+describe('block patcher in a long list', () => {
+  // Near the view as the test says, told as the page would after its layout.
+  function longSetup(total = PARK_ABOVE_BLOCKS + 500) {
+    const article = document.createElement('article');
+    document.body.replaceChildren(article);
+    let tell: NearChange = () => {};
+    const observed = new Set<Element>();
+    const patcher = new BlockPatcher(
+      article,
+      (el, html) => (el.innerHTML = html),
+      () => {},
+      (onChange) => {
+        tell = onChange;
+        return { observe: (el) => observed.add(el), unobserve: (el) => observed.delete(el), disconnect: () => observed.clear() };
+      },
+    );
+    const list = Array.from({ length: total }, (_, i): ShownBlock => {
+      const html = i % 10 === 0 ? `<h2>Part ${i}</h2>` : `<p>text ${i}</p>`;
+      return { id: i, start: 0, end: 0, line: i + 1, html };
+    });
+    const chunks = () => [...article.children] as HTMLElement[];
+    // Reports the chunks at these places near, every other one far.
+    const view = (...near: number[]) => chunks().forEach((c, i) => tell(c, near.includes(i), 5000));
+    const drawnChunks = () => chunks().flatMap((c, i) => (c.querySelector('p, h2') ? [i] : []));
+    return { article, patcher, list, chunks, view, drawnChunks, observed, tell: (el: Element, near: boolean, height: number) => tell(el, near, height) };
+  }
+
+  it('draws only the chunks near the view, each block kept as an element with its id and line', () => {
+    const { article, patcher, list, chunks, view, drawnChunks, tell } = longSetup();
+    patcher.patch(list, CHUNK_BLOCKS);
+    view(0);
+    patcher.patch(list);
+    expect(blockEls(article)).toHaveLength(list.length);
+    // The chunk after one near the view begins drawn, the rest parked.
+    expect(drawnChunks()).toEqual([0, 1]);
+    view(0);
+    expect(drawnChunks()).toEqual([0]);
+    view(0, 1, 2);
+    expect(drawnChunks()).toEqual([0, 1, 2]);
+    view(1, 2);
+    expect(drawnChunks()).toEqual([1, 2]);
+    // A parked chunk keeps the height it had, so the pane does not jump.
+    expect([chunks()[0]!.style.height, chunks()[1]!.style.height]).toEqual(['5000px', '']);
+    // A hidden pane tells of chunks far and of no height: they stay drawn.
+    tell(chunks()[1]!, false, 0);
+    expect(drawnChunks()).toEqual([1, 2]);
+    const far = blockEls(article)[150 * CHUNK_BLOCKS]!;
+    expect([far.dataset.blockId, patcher.lineOf(far), far.childElementCount]).toEqual([String(150 * CHUNK_BLOCKS), 150 * CHUNK_BLOCKS + 1, 0]);
+  });
+
+  it('edits a parked block without drawing it, and draws what is asked for', () => {
+    const { patcher, list, view, drawnChunks } = longSetup();
+    patcher.patch(list);
+    view(0);
+    const edited = [...list];
+    edited[5000] = { ...list[5000]!, html: '<p>changed</p>' };
+    patcher.patch(edited);
+    expect(drawnChunks()).toEqual([0]);
+    expect(patcher.element(5000)!.innerHTML).toBe('<p>changed</p>');
+    expect(drawnChunks()).toEqual([0, 50]);
+  });
+
+  it('finds a heading of a parked block by what the caller picks, and draws it', () => {
+    const { patcher, list, view } = longSetup();
+    patcher.patch(list);
+    view(0);
+    const heading = patcher.heading((hs) => hs.find((h) => h.textContent === 'Part 12340') ?? null);
+    expect(heading?.isConnected).toBe(true);
+    expect(heading?.closest('.md-block')).toBe(patcher.element(12340));
+    expect(patcher.heading(() => null)).toBeNull();
+  });
+
+  it('draws everything for an export, and parks again after the next patch', () => {
+    const { article, patcher, list, view, drawnChunks, observed } = longSetup();
+    patcher.patch(list);
+    view(0);
+    patcher.drawAll();
+    expect(blockEls(article).every((el) => el.childElementCount === 1)).toBe(true);
+    view(0);
+    expect(drawnChunks()).toHaveLength(article.children.length);
+    observed.clear();
+    patcher.patch(list.slice(1));
+    // Every chunk is asked about again.
+    expect(observed.size).toBe(article.children.length);
+    view(0);
+    expect(drawnChunks()).toEqual([0]);
+  });
+
+  it('keeps a list of up to the limit drawn whatever the view', () => {
+    const { patcher, list, view, drawnChunks, chunks } = longSetup(PARK_ABOVE_BLOCKS);
+    patcher.patch(list);
+    view(0);
+    expect(drawnChunks()).toHaveLength(chunks().length);
+  });
+
+  it('keeps chunks bounded and in order while typing Enter in a drawn chunk', () => {
+    const { article, patcher, list, view, drawnChunks } = longSetup();
+    patcher.patch(list);
+    view(0, 1);
+    let next = list;
+    let nextId = 10 ** 6;
+    for (let k = 0; k < 150; k++) {
+      const at = next.findIndex((b) => b.id === 150) + 1;
+      next = [...next.slice(0, at), { id: nextId, start: 0, end: 0, line: 0, html: `<p>n${nextId++}</p>` }, ...next.slice(at)];
+      patcher.patch(next);
+    }
+    expect(ids(article)).toEqual(next.map((b) => b.id));
+    expectChunked(article);
+    // The new blocks are drawn where they were typed.
+    expect(patcher.element(nextId - 1)!.innerHTML).toBe(`<p>n${nextId - 1}</p>`);
+    expect(drawnChunks().slice(0, 2)).toEqual([0, 1]);
   });
 });

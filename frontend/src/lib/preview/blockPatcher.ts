@@ -13,8 +13,17 @@
 // slice of the list per frame: an Enter moves the line of every block after it, and writing tens of
 // thousands of attributes held up the frame that shows the new block. What
 // reads a block's line asks the patcher, which knows it at once.
+//
+// In a long note a chunk away from the view is parked: its blocks stay in
+// the list as empty elements (ids, lines, the active mark) and the chunk
+// keeps the height it last had; it is drawn again as it comes near. Every
+// block's drawing kept alive held gigabytes in a note of tens of megabytes
+// and took minutes to finish. What needs a parked block's content (the
+// block to scroll to, a heading a link names, everything for an export)
+// asks the patcher, which draws it first.
 import type { ShownBlock } from './blocks.ts';
 import type { DrawBlock } from './markdownBlock.ts';
+import type { NearView, NearWatch } from './nearView.ts';
 
 /** Blocks a chunk is filled with while drawing in order. */
 export const CHUNK_BLOCKS = 100;
@@ -22,6 +31,10 @@ export const CHUNK_BLOCKS = 100;
 const CHUNK_MAX = 2 * CHUNK_BLOCKS;
 /** Line attributes written at most in one task. */
 const LINE_WRITES_PER_TASK = 4000;
+/** Lists longer than this park the chunks away from the view; shorter ones keep all drawn. */
+export const PARK_ABOVE_BLOCKS = 20000;
+const HEADINGS = 'h1, h2, h3, h4, h5, h6';
+const HAS_HEADING = /<h[1-6][\s>]/i;
 
 /** Runs a task after the page's next frame (a timer set in that frame unless given). */
 export type Later = (task: () => void) => void;
@@ -33,6 +46,10 @@ interface Chunk {
   count: number;
   /** Blocks of this chunk that are active (0 or 1). */
   active: number;
+  /** Its blocks are empty elements. */
+  parked: boolean;
+  /** Last reported near the view. */
+  near: boolean;
 }
 
 interface Entry {
@@ -45,6 +62,8 @@ interface Entry {
   chunk: Chunk | null;
   /** Stamp of the last patch that listed this block. */
   seen: number;
+  /** Its element holds the drawing of `html`. */
+  shown: boolean;
 }
 
 export class BlockPatcher {
@@ -59,17 +78,30 @@ export class BlockPatcher {
   private activeId: number | null = null;
   /** Where the pass writing line attributes goes on; null when none is due. */
   private lineWritesFrom: number | null = null;
+  private readonly near: NearWatch | null;
+  /** Chunks leaving the view are parked (a long list, nothing holding all drawn). */
+  private parking = false;
+  /** Everything stays drawn until the next patch (an export reads it). */
+  private holdAll = false;
 
   constructor(
     private readonly container: HTMLElement,
     private readonly draw: DrawBlock,
     private readonly later: Later = afterNextFrame,
-  ) {}
+    near?: NearView,
+  ) {
+    this.near = near ? near((el, isNear, height) => this.nearChanged(el, isNear, height)) : null;
+  }
 
   /** Makes the container hold the first `count` blocks of the list, in order. */
   patch(blocks: readonly ShownBlock[], count = blocks.length): void {
     const stamp = ++this.stamp;
     const n = Math.min(count, blocks.length);
+    // Decided on the whole list, so that a long note drawn in order parks from its first chunks on.
+    const parking = this.near !== null && blocks.length > PARK_ABOVE_BLOCKS;
+    if (this.holdAll || (parking && !this.parking)) this.askNearAgain();
+    this.holdAll = false;
+    this.parking = parking;
     const doc = this.container.ownerDocument;
     const old = this.drawn;
     const was = this.list;
@@ -96,10 +128,10 @@ export class BlockPatcher {
         el.className = b.id === this.activeId ? 'md-block active' : 'md-block';
         el.setAttribute('data-block-id', String(b.id));
         el.setAttribute('data-line', String(b.line));
-        entry = { id: b.id, el, html: b.html, line: b.line, writtenLine: b.line, chunk: null, seen: stamp };
+        // Drawn once it is in a chunk that is not parked.
+        entry = { id: b.id, el, html: b.html, line: b.line, writtenLine: b.line, chunk: null, seen: stamp, shown: false };
         this.entries.set(b.id, entry);
         this.byElement.set(el, entry);
-        this.draw(el, b.html);
       } else {
         // A list that names one id twice keeps one place.
         if (entry.seen === stamp) continue;
@@ -107,7 +139,7 @@ export class BlockPatcher {
         entry.line = b.line;
         if (entry.html !== b.html) {
           entry.html = b.html;
-          this.draw(entry.el, b.html);
+          if (entry.shown) this.draw(entry.el, b.html);
         }
       }
       middle.push(entry);
@@ -156,8 +188,54 @@ export class BlockPatcher {
     if (now) this.mark(now, true);
   }
 
+  /** A block's element, drawn (the caller is to show it). */
   element(id: number): HTMLElement | undefined {
-    return this.entries.get(id)?.el;
+    const entry = this.entries.get(id);
+    if (entry?.chunk) this.unpark(entry.chunk);
+    return entry?.el;
+  }
+
+  /**
+   * The heading `pick` chooses among all the drawn list's headings in order,
+   * those of parked blocks read from their HTML; its block is drawn.
+   */
+  heading(pick: (headings: Element[]) => Element | null): Element | null {
+    const found: { entry: Entry; index: number }[] = [];
+    const headings: Element[] = [];
+    const template = this.container.ownerDocument.createElement('template');
+    for (const entry of this.drawn) {
+      if (!HAS_HEADING.test(entry.html)) continue;
+      let inBlock: ArrayLike<Element> = entry.el.querySelectorAll(HEADINGS);
+      if (!entry.shown) {
+        template.innerHTML = entry.html;
+        inBlock = template.content.querySelectorAll(HEADINGS);
+      }
+      for (let index = 0; index < inBlock.length; index++) {
+        found.push({ entry, index });
+        headings.push(inBlock[index]!);
+      }
+    }
+    const chosen = pick(headings);
+    const at = chosen ? headings.indexOf(chosen) : -1;
+    if (at < 0) return null;
+    const { entry, index } = found[at]!;
+    if (entry.chunk) this.unpark(entry.chunk);
+    return entry.el.querySelectorAll(HEADINGS)[index] ?? null;
+  }
+
+  /** Draws every block and keeps them drawn until the next patch. */
+  drawAll(): void {
+    this.holdAll = true;
+    this.parking = false;
+    for (const el of this.container.children) {
+      const chunk = this.chunkOf(el);
+      if (chunk) this.unpark(chunk);
+    }
+  }
+
+  /** Stops watching the view. */
+  destroy(): void {
+    this.near?.disconnect();
   }
 
   /** The drawn block elements, in order. */
@@ -172,6 +250,8 @@ export class BlockPatcher {
 
   /** Forgets every block (a new document). */
   clear(): void {
+    this.near?.disconnect();
+    this.holdAll = false;
     this.container.replaceChildren();
     this.entries.clear();
     this.drawn = [];
@@ -206,6 +286,48 @@ export class BlockPatcher {
     }
   }
 
+  /** Asks anew which chunks are near, to park the others (after a hold, or once the list grew long). */
+  private askNearAgain(): void {
+    if (!this.near) return;
+    for (const el of this.container.children) {
+      this.near.unobserve(el);
+      this.near.observe(el);
+    }
+  }
+
+  private nearChanged(el: Element, near: boolean, height: number): void {
+    const chunk = this.chunkOf(el);
+    if (!chunk || chunk.el.parentNode !== this.container) return;
+    chunk.near = near;
+    // A hidden pane reports every chunk far and of no height: what it holds
+    // stays as it was, for the pane to come back to.
+    if (near) this.unpark(chunk);
+    else if (this.parking && !chunk.parked && height > 0) this.park(chunk, height);
+  }
+
+  private park(chunk: Chunk, height: number): void {
+    chunk.parked = true;
+    chunk.el.classList.add('parked');
+    chunk.el.style.height = `${height}px`;
+    for (const el of chunk.el.children) this.show(this.byElement.get(el)!, false);
+  }
+
+  private unpark(chunk: Chunk): void {
+    if (!chunk.parked) return;
+    chunk.parked = false;
+    chunk.el.classList.remove('parked');
+    chunk.el.style.removeProperty('height');
+    for (const el of chunk.el.children) this.show(this.byElement.get(el)!, true);
+  }
+
+  /** Draws a block's content, or empties its element. */
+  private show(entry: Entry, shown: boolean): void {
+    if (entry.shown === shown) return;
+    entry.shown = shown;
+    if (shown) this.draw(entry.el, entry.html);
+    else entry.el.replaceChildren();
+  }
+
   private mark(entry: Entry, active: boolean): void {
     entry.el.classList.toggle('active', active);
     this.setChunkActive(entry.chunk, active);
@@ -232,7 +354,10 @@ export class BlockPatcher {
     entry.chunk = null;
     chunk.count--;
     if (entry.id === this.activeId) this.setChunkActive(chunk, false);
-    if (chunk.count === 0) chunk.el.remove();
+    if (chunk.count === 0) {
+      this.near?.unobserve(chunk.el);
+      chunk.el.remove();
+    }
   }
 
   /** Puts `entry` after `prev` (or first), in prev's chunk unless that one is full. */
@@ -252,17 +377,24 @@ export class BlockPatcher {
     }
     entry.chunk = chunk;
     chunk.count++;
+    this.show(entry, !chunk.parked);
     if (entry.id === this.activeId) this.setChunkActive(chunk, true);
     if (chunk.count > CHUNK_MAX) this.split(chunk);
   }
 
-  private newChunk(after: HTMLElement | null): Chunk {
+  /**
+   * A new chunk after `after` (or first). In a long list one after a chunk
+   * not known to be near the view begins parked: drawing a long note in
+   * order draws only what is near the view.
+   */
+  private newChunk(after: HTMLElement | null, parked = this.parking && after !== null && !this.chunkOf(after)!.near): Chunk {
     const el = this.container.ownerDocument.createElement('div');
-    el.className = 'md-chunk';
-    const chunk: Chunk = { el, count: 0, active: 0 };
+    el.className = parked ? 'md-chunk parked' : 'md-chunk';
+    const chunk: Chunk = { el, count: 0, active: 0, parked, near: false };
     this.chunks.set(el, chunk);
     if (after) after.after(el);
     else this.container.prepend(el);
+    this.near?.observe(el);
     return chunk;
   }
 
@@ -272,7 +404,7 @@ export class BlockPatcher {
 
   /** Moves the second half of a chunk into a new one after it. */
   private split(chunk: Chunk): void {
-    const second = this.newChunk(chunk.el);
+    const second = this.newChunk(chunk.el, chunk.parked);
     const moved = [...chunk.el.children].slice(chunk.count >> 1);
     second.el.append(...moved);
     for (const el of moved) {

@@ -131,15 +131,21 @@ describe('progressive rendering', () => {
 });
 
 describe('updates', () => {
-  it('draws only the newest list, once per frame', () => {
+  it('draws the first list after a frame at once, and of those after it only the newest, in the next frame', () => {
     show({ docKey: '/a.md', blocks: doc(3), follow: true });
+    frames.step();
     const first = firstBlock();
     show({ blocks: [para(0, 1, '<p>one</p>'), ...doc(3).slice(1)] });
+    expect(firstBlock().innerHTML).toBe('<p>one</p>');
     show({ blocks: [para(0, 1, '<p>two</p>'), ...doc(3).slice(1)] });
-    expect(firstBlock().innerHTML).toBe('<p>block 0</p>');
+    show({ blocks: [para(0, 1, '<p>three</p>'), ...doc(3).slice(1)] });
+    expect(firstBlock().innerHTML).toBe('<p>one</p>');
     frames.step();
-    expect(firstBlock().innerHTML).toBe('<p>two</p>');
+    expect(firstBlock().innerHTML).toBe('<p>three</p>');
     expect(firstBlock()).toBe(first);
+    frames.step();
+    show({ blocks: [para(0, 1, '<p>four</p>'), ...doc(3).slice(1)] });
+    expect(firstBlock().innerHTML).toBe('<p>four</p>');
   });
 
   it('a hidden preview draws nothing until it is shown, or flushed', () => {

@@ -8,6 +8,8 @@ import type { ShownBlock } from './blocks.ts';
 import type { Frames } from './frames.ts';
 import { createBlockDrawer } from './markdownBlock.ts';
 import type { BlockDrawing } from './markdownBlock.ts';
+import { observedNear } from './nearView.ts';
+import type { NearView } from './nearView.ts';
 import { ProgressiveRender } from './progressive.ts';
 import { stamp } from './probe.ts';
 import type { IpcClient } from '../ipc/client.ts';
@@ -31,6 +33,8 @@ export interface PreviewEnvironment {
   now(): number;
   /** How the pane learns whether a block sits in its middle; an IntersectionObserver unless given. */
   middle?: (pane: HTMLElement) => MiddleWatch;
+  /** How the patcher learns which chunks lie near the view; an IntersectionObserver unless given. */
+  near?: (pane: HTMLElement) => NearView;
 }
 
 /**
@@ -112,8 +116,6 @@ export function lastAtOrAbove(count: number, topAt: (i: number) => number, mid: 
   return lo - 1;
 }
 
-const HEADINGS = 'h1, h2, h3, h4, h5, h6';
-
 export class PreviewController {
   private readonly patcher: BlockPatcher;
   private readonly progressive: ProgressiveRender;
@@ -142,7 +144,7 @@ export class PreviewController {
     private readonly hooks: PreviewHooks,
     private readonly env: PreviewEnvironment,
   ) {
-    this.patcher = new BlockPatcher(article, createBlockDrawer(drawing));
+    this.patcher = new BlockPatcher(article, createBlockDrawer(drawing), undefined, (env.near ?? observedNear)(pane));
     this.progressive = new ProgressiveRender(env.frames, () => this.draw());
     this.middle = (env.middle ?? observedMiddle)(pane);
   }
@@ -160,11 +162,18 @@ export class PreviewController {
     } else if (next.flushSeq !== prev.flushSeq && next.flushSeq > 0) {
       this.progressive.flush();
       this.draw();
+      this.patcher.drawAll();
     } else if (next.blocks !== prev.blocks) {
-      // Typing can outpace painting: only the newest list is drawn, in the
-      // next frame; a hidden preview waits until it is shown again.
+      // The first list after a frame is drawn at once, into the frame to
+      // come: waiting for a frame of its own held a keystroke up by one.
+      // Typing can outpace painting: the lists after it wait for that
+      // frame, which draws only the newest. A hidden preview waits until it
+      // is shown again.
       this.dirty = true;
-      if (next.follow) this.schedule();
+      if (next.follow) {
+        if (this.handle === null) this.draw();
+        this.schedule();
+      }
     } else if (next.follow && !prev.follow) {
       if (this.dirty) this.schedule();
       // Shown again: the cursor may have gone elsewhere meanwhile.
@@ -195,7 +204,8 @@ export class PreviewController {
     if (link && this.pane.contains(link)) {
       const to = classifyLink(link.getAttribute('href') ?? '');
       if (to.kind === 'anchor') {
-        const heading = to.anchor ? findHeading(this.article.querySelectorAll(HEADINGS), to.anchor) : null;
+        const anchor = to.anchor;
+        const heading = anchor ? this.patcher.heading((headings) => findHeading(headings, anchor)) : null;
         if (heading) {
           event.preventDefault();
           this.centre(() => heading, false);
@@ -222,6 +232,7 @@ export class PreviewController {
   destroy(): void {
     this.progressive.stop();
     this.middle.disconnect();
+    this.patcher.destroy();
     if (this.handle !== null) this.env.frames.cancel(this.handle);
     this.handle = null;
   }

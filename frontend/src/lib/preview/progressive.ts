@@ -1,10 +1,13 @@
 // Long documents are drawn over several frames: a first screenful at once,
 // then a large slice per frame, so that opening thousands of blocks never
-// freezes the window.
+// freezes the window. A note long enough that the preview draws only what
+// is near its view takes in its list in a bounded number of frames.
 import type { Frames } from './frames.ts';
 
 export const FIRST_BLOCKS = 100;
 export const BLOCKS_PER_FRAME = 800;
+/** Frames a pass over a long list takes at most. */
+export const MAX_FRAMES = 60;
 
 export class ProgressiveRender {
   /** Blocks drawn while a pass runs. */
@@ -26,10 +29,11 @@ export class ProgressiveRender {
     this.allRendered = false;
     this.renderCount = FIRST_BLOCKS;
     const generation = this.generation;
+    const slice = Math.max(BLOCKS_PER_FRAME, Math.ceil(total / MAX_FRAMES));
     const step = () => {
       this.handle = null;
       if (generation !== this.generation) return;
-      this.renderCount = Math.min(this.renderCount + BLOCKS_PER_FRAME, total);
+      this.renderCount = Math.min(this.renderCount + slice, total);
       // From here on the whole list is drawn, blocks added meanwhile included.
       if (this.renderCount >= total) this.allRendered = true;
       else this.handle = this.frames.request(step);
