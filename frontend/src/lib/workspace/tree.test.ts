@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 
 import type { EntryKind, VaultEntry } from '../ipc/commands.ts';
 import { currentHeading, extractHeadings } from './headings.ts';
+import { sharePathText } from './listing.ts';
 import { edgeScroll, menuPosition, passedDragThreshold, resizedWidth } from './placement.ts';
 import { SearchIndex, searchIndex, searchKey } from './search.ts';
 import {
@@ -25,6 +26,23 @@ const listing = (...rels: string[]) => rels.map((r) => entry(r));
 
 const names = (rows: ReturnType<typeof visibleRows>) =>
   rows.map((r) => '  '.repeat(r.depth) + (r.type === 'dir' ? `${r.folder.name}/` : r.file.name));
+
+describe('sharePathText', () => {
+  const paths = (entries: VaultEntry[]) => entries.map((e) => e.path);
+  it.each([
+    ['a listing under one root', listing('文件夹', '文件夹/笔记 1.md', 'b.md', 'report.pdf')],
+    ['an entry listed from another root', [entry('a.md'), { path: '/elsewhere/b.md', rel: 'b.md', kind: 'note' as const }, entry('c.md')]],
+    ['a first entry from another root', [{ path: '/elsewhere/b.md', rel: 'b.md', kind: 'note' as const }, entry('a.md')]],
+    ['a path that only ends like its rel', [entry('a.md'), { path: '/w/x/a.md', rel: 'a.md', kind: 'note' as const }]],
+    ['an empty listing', []],
+  ])('keeps every path, rel and kind of %s', (_, entries: VaultEntry[]) => {
+    const before = entries.map((e) => ({ ...e }));
+    const shared = sharePathText(entries);
+    expect(shared).toBe(entries);
+    expect(shared).toEqual(before);
+    expect(paths(shared)).toEqual(before.map((e) => e.path));
+  });
+});
 
 describe('buildTree', () => {
   it('makes folders from paths alone, orders folders with the top-level Archive first, keeps file order', () => {

@@ -13,12 +13,20 @@ export interface TreeFile {
   readonly kind: EntryKind;
 }
 
+/** A file's row in the tree. */
+export interface TreeFileRow {
+  readonly type: 'file';
+  readonly file: TreeFile;
+  readonly depth: number;
+}
+
 export interface TreeFolder {
   name: string;
   /** Folder names from the root joined with "/", ending in "/"; empty for the root. */
   key: string;
   dirs: TreeFolder[];
-  files: TreeFile[];
+  /** Each file is its own row. */
+  files: (TreeFile & TreeFileRow)[];
 }
 
 export const ARCHIVE = 'Archive';
@@ -57,13 +65,27 @@ export function buildTree(entries: readonly VaultEntry[]): TreeFolder {
 }
 
 /**
- * A file of the tree as the listing gave it; its shown name is worked out
- * when asked. The tree draws a few dozen rows of a listing that may hold
- * hundreds of thousands of files, and copies of each entry with its name
- * cost the page megabytes.
+ * A file of the tree as the listing gave it, and its row; its shown name and
+ * depth are worked out when asked. The tree draws a few dozen rows of a
+ * listing that may hold hundreds of thousands of files, and copies of each
+ * entry with its name, or a row object beside each file, cost the page
+ * megabytes.
  */
-class ListedFile implements TreeFile {
+class ListedFile implements TreeFile, TreeFileRow {
   constructor(private readonly entry: VaultEntry) {}
+  get type(): 'file' {
+    return 'file';
+  }
+  get file(): TreeFile {
+    return this;
+  }
+  /** The folders above it: the "/" in its relative path. */
+  get depth(): number {
+    const rel = this.entry.rel;
+    let depth = 0;
+    for (let at = rel.indexOf('/'); at >= 0; at = rel.indexOf('/', at + 1)) depth++;
+    return depth;
+  }
   get name(): string {
     const rel = this.entry.rel;
     return withoutNoteExtension(rel.slice(rel.lastIndexOf('/') + 1));
@@ -114,9 +136,7 @@ export function parentKey(rel: string): string {
   return slash < 0 ? '' : rel.slice(0, slash + 1);
 }
 
-export type TreeRow =
-  | { type: 'dir'; folder: TreeFolder; depth: number; closed: boolean; archive: boolean }
-  | { type: 'file'; file: TreeFile; depth: number };
+export type TreeRow = { type: 'dir'; folder: TreeFolder; depth: number; closed: boolean; archive: boolean } | TreeFileRow;
 
 /** The rows shown, in order: each folder followed by its content unless it is closed, then its files. */
 export function visibleRows(root: TreeFolder, closed: ReadonlySet<string>): TreeRow[] {
@@ -127,7 +147,7 @@ export function visibleRows(root: TreeFolder, closed: ReadonlySet<string>): Tree
       rows.push({ type: 'dir', folder: d, depth, closed: isClosed, archive: depth === 0 && d.name === ARCHIVE });
       if (!isClosed) walk(d, depth + 1);
     }
-    for (const f of n.files) rows.push({ type: 'file', file: f, depth });
+    for (const f of n.files) rows.push(f);
   };
   walk(root, 0);
   return rows;

@@ -9,6 +9,7 @@ import type { FrameStore } from '../frame/frameStore.svelte.ts';
 import { runFrameMenuAction } from '../frame/menu.ts';
 import type { ImportDone, VaultEntry } from '../ipc/commands.ts';
 import { capturedToast } from '../settings/settings.ts';
+import { sharePathText } from './listing.ts';
 import { ARCHIVE, type FolderChild } from './tree.ts';
 
 export const LAST_DOCUMENT_KEY = 'quillnest-last';
@@ -123,7 +124,7 @@ export class WorkspaceStore {
       const entries = await this.native.vaultList();
       if (seq < this.listShown) return;
       this.listShown = seq;
-      this.entries = entries;
+      this.entries = sharePathText(entries);
       this.listed = true;
     } catch (e) {
       if (seq >= this.listShown) this.frame.showError(e);
