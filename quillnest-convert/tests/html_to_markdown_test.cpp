@@ -242,6 +242,19 @@ TEST(HtmlToMarkdown, TimeAndSizeLimits) {
       },
       ConvertError);
 
+  // The parser's tree counts as what the page expands to.
+  Limits narrow;
+  narrow.max_expanded_bytes = 1 << 20;
+  Budget no_room(narrow);
+  try {
+    html_to_markdown(page + page + page + page + page, no_room);
+    FAIL();
+  } catch (const ConvertError& e) {
+    EXPECT_TRUE(std::string(e.what()).starts_with("resource limit exceeded (expanded size): ")) << e.what();
+  }
+  Budget room(narrow);
+  EXPECT_EQ(html_to_markdown("<p>para</p><p>para</p>", room), "para\n\npara\n");
+
   Limits small;
   small.max_input_bytes = 10;
   Budget tight(small);

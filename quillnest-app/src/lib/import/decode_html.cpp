@@ -37,10 +37,10 @@ std::optional<std::string_view> charset_label(std::string_view bytes) {
 
 }  // namespace
 
-std::string decode_html_bytes(std::string_view bytes) {
+std::string decode_html_bytes(std::string bytes) {
   if (auto bom = convert::sniff_byte_order_mark(bytes))
-    return convert::decode(bytes.substr(bom->length), bom->encoding).text;
-  if (text::is_valid_utf8(bytes)) return std::string(bytes);
+    return convert::decode(std::string_view(bytes).substr(bom->length), bom->encoding).text;
+  if (text::is_valid_utf8(bytes)) return bytes;
   if (auto label = charset_label(bytes)) {
     if (auto encoding = convert::encoding_for_label(*label)) {
       // As a page's own declaration, UTF-16 cannot be meant: the label was

@@ -1,18 +1,8 @@
 #include "convert/html/gumbo_document.hpp"
 
-#include <cstddef>
-#include <cstdlib>
-#include <string>
-
 #include "convert/convert_error.hpp"
 
 namespace quillnest::convert {
-
-struct alignas(std::max_align_t) GumboDocument::Block {
-  Block* prev;
-  Block* next;
-  size_t size;
-};
 
 // How often the parse reads the clock, in allocations: gumbo allocates for
 // every token and node, so a stalled parse still passes here often.
@@ -29,29 +19,17 @@ void GumboDocument::stop(Stop why) {
 
 void* GumboDocument::allocate(void* self, size_t size) {
   auto* doc = static_cast<GumboDocument*>(self);
-  doc->live_bytes_ += size;
-  if (doc->live_bytes_ > doc->budget_.limits().max_expanded_bytes) doc->stop(Stop::Size);
+  if (doc->arena_.live_bytes() + size > doc->budget_.limits().max_expanded_bytes) {
+    doc->held_ = doc->arena_.live_bytes() + size;
+    doc->stop(Stop::Size);
+  }
   if (++doc->allocations_ % kClockEvery == 0 && doc->budget_.expired()) doc->stop(Stop::Time);
-  auto* block = static_cast<Block*>(std::malloc(sizeof(Block) + size));
+  void* block = doc->arena_.allocate(size);
   if (!block) doc->stop(Stop::Memory);
-  block->prev = nullptr;
-  block->next = doc->blocks_;
-  block->size = size;
-  if (doc->blocks_) doc->blocks_->prev = block;
-  doc->blocks_ = block;
-  return block + 1;
+  return block;
 }
 
-void GumboDocument::deallocate(void* self, void* ptr) {
-  if (!ptr) return;
-  auto* doc = static_cast<GumboDocument*>(self);
-  Block* block = static_cast<Block*>(ptr) - 1;
-  doc->live_bytes_ -= block->size;
-  if (block->prev) block->prev->next = block->next;
-  else doc->blocks_ = block->next;
-  if (block->next) block->next->prev = block->prev;
-  std::free(block);
-}
+void GumboDocument::deallocate(void* self, void* ptr) { static_cast<GumboDocument*>(self)->arena_.deallocate(ptr); }
 
 GumboDocument::GumboDocument(std::string_view html, Budget& budget) : budget_(budget) {
   GumboOptions options = kGumboDefaultOptions;
@@ -61,11 +39,10 @@ GumboDocument::GumboDocument(std::string_view html, Budget& budget) : budget_(bu
   options.max_errors = 0;  // the errors are never read
   if (setjmp(escape_) == 0) output_ = gumbo_parse_with_options(&options, html.data(), html.size());
   if (stopped_ != Stop::None) {
-    std::uint64_t held = live_bytes_;
     release();
     switch (stopped_) {
       case Stop::Time: budget_.check_time(); break;
-      case Stop::Size: budget_.check_expanded(held); break;
+      case Stop::Size: budget_.check_expanded(held_); break;
       default: break;
     }
     throw ConvertError::resource_limit("memory", "out of memory");
@@ -79,12 +56,7 @@ GumboDocument::GumboDocument(std::string_view html, Budget& budget) : budget_(bu
 GumboDocument::~GumboDocument() { release(); }
 
 void GumboDocument::release() {
-  while (blocks_) {
-    Block* next = blocks_->next;
-    std::free(blocks_);
-    blocks_ = next;
-  }
-  live_bytes_ = 0;
+  arena_.release();
   output_ = nullptr;
 }
 

@@ -1,7 +1,7 @@
-// An HTML document parsed by gumbo. Every allocation of the parse is
-// tracked, so the whole tree is freed in one sweep: gumbo's own teardown
-// recurses once per level of nesting and would overflow the stack on a
-// hostile document.
+// An HTML document parsed by gumbo. Every allocation of the parse comes
+// from an arena, so the whole tree is freed in one sweep: gumbo's own
+// teardown recurses once per level of nesting and would overflow the stack
+// on a hostile document.
 #pragma once
 
 #include <gumbo.h>
@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "convert/html/parse_arena.hpp"
 #include "convert/limits.hpp"
 
 namespace quillnest::convert {
@@ -27,7 +28,6 @@ class GumboDocument {
   const GumboNode* root() const { return output_->root; }
 
  private:
-  struct Block;
   enum class Stop { None, Time, Size, Memory };
   static void* allocate(void* self, size_t size);
   static void deallocate(void* self, void* ptr);
@@ -35,8 +35,8 @@ class GumboDocument {
   void release();
 
   Budget& budget_;
-  Block* blocks_ = nullptr;  // doubly linked list of live allocations
-  std::uint64_t live_bytes_ = 0;
+  ParseArena arena_;
+  std::uint64_t held_ = 0;  // what the parse held with the allocation past the size limit
   std::uint32_t allocations_ = 0;
   Stop stopped_ = Stop::None;
   std::jmp_buf escape_;

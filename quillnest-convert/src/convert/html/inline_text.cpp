@@ -20,7 +20,10 @@ bool is_east_asian(char32_t c) {
 
 }  // namespace
 
-void InlineText::before_content(char32_t first) {
+// The last character written, which the content's East Asian check and
+// a word set against it read, is the text's own last one: escapes and
+// spaces only ever go before content.
+void InlineText::before_content(std::string_view content) {
   if (break_) {
     text_ += "\\\n";
     line_start_ = true;
@@ -30,7 +33,8 @@ void InlineText::before_content(char32_t first) {
   if (space_) {
     if (text_.empty()) {
       leading_space_ = true;
-    } else if (!line_start_ && !(space_had_newline_ && is_east_asian(last_) && is_east_asian(first))) {
+    } else if (!line_start_ && !(space_had_newline_ && is_east_asian(text::last_code_point(text_)) &&
+                                 is_east_asian(text::first_code_point(content)))) {
       text_ += ' ';
     }
   }
@@ -51,27 +55,21 @@ void InlineText::add_text(std::string_view text) {
     while (end < text.size() && !is_html_space(text[end])) ++end;
     std::string_view word = text.substr(i, end - i);
     if (std::exchange(word_end_, false) && starts_with_letter(word)) space_ = true;
-    before_content(text::first_code_point(word));
+    before_content(word);
     append_escaped(text_, word, line_start_);
     line_start_ = false;
-    last_ = text::last_code_point(word);
     i = end;
   }
 }
 
-bool InlineText::ends_with_letter() const {
-  std::string utf8;
-  if (last_) text::append_utf8(utf8, last_);
-  return convert::ends_with_letter(utf8);
-}
+bool InlineText::ends_with_letter() const { return convert::ends_with_letter(text_); }
 
 void InlineText::add_markup(std::string_view markdown) {
   if (markdown.empty()) return;
   word_end_ = false;
-  before_content(text::first_code_point(markdown));
+  before_content(markdown);
   text_ += markdown;
   line_start_ = false;
-  last_ = text::last_code_point(markdown);
 }
 
 bool InlineText::add_break() {
@@ -94,7 +92,6 @@ std::string InlineText::take() {
   break_ = false;
   leading_space_ = false;
   word_end_ = false;
-  last_ = 0;
   return out;
 }
 

@@ -41,7 +41,7 @@ class InlineText {
   std::string take();
 
  private:
-  void before_content(char32_t first);
+  void before_content(std::string_view content);
 
   std::string text_;
   bool single_line_;
@@ -51,7 +51,6 @@ class InlineText {
   bool break_ = false;
   bool leading_space_ = false;
   bool word_end_ = false;
-  char32_t last_ = 0;
 };
 
 }  // namespace quillnest::convert

@@ -1,9 +1,12 @@
 #include "convert/html/nesting_estimate.hpp"
 
+#include <gumbo.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "convert/html/tag_set.hpp"
 #include "convert/html/xhtml.hpp"
 
 namespace quillnest::convert {
@@ -12,60 +15,77 @@ namespace {
 
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-bool one_of(std::string_view name, std::initializer_list<std::string_view> names) {
-  return std::find(names.begin(), names.end(), name) != names.end();
-}
+// An element's name as the estimate compares it: the parser's tag, and for
+// a name the parser has no tag for, the name itself (lower case).
+struct Name {
+  GumboTag tag = GUMBO_TAG_LAST;  // no element
+  std::string other;
+
+  bool operator==(const Name&) const = default;
+  bool is(GumboTag wanted) const { return tag == wanted; }
+  bool in(const TagSet& set) const { return set.has(tag); }
+  // An element of the standard the parser has no tag for.
+  bool is_dialog() const { return other == "dialog"; }
+};
+
+constexpr TagSet kHeadings = {GUMBO_TAG_H1, GUMBO_TAG_H2, GUMBO_TAG_H3, GUMBO_TAG_H4, GUMBO_TAG_H5, GUMBO_TAG_H6};
 
 // Elements whose content is text up to their own end tag.
-bool is_raw_text(std::string_view name) {
-  return one_of(name, {"script", "style", "textarea", "title", "xmp", "iframe", "noembed", "noframes", "noscript",
-                       "plaintext"});
-}
+constexpr TagSet kRawText = {GUMBO_TAG_SCRIPT,  GUMBO_TAG_STYLE,   GUMBO_TAG_TEXTAREA, GUMBO_TAG_TITLE,
+                             GUMBO_TAG_XMP,     GUMBO_TAG_IFRAME,  GUMBO_TAG_NOEMBED,  GUMBO_TAG_NOFRAMES,
+                             GUMBO_TAG_NOSCRIPT, GUMBO_TAG_PLAINTEXT};
 
-// A start tag of one of these closes an open paragraph.
-bool closes_paragraph(std::string_view name) {
-  return one_of(name, {"address", "article", "aside", "blockquote", "center", "details", "dialog", "dir", "div",
-                       "dl", "fieldset", "figcaption", "figure", "footer", "header", "hgroup", "main", "menu", "nav",
-                       "ol", "p", "section", "summary", "ul", "h1", "h2", "h3", "h4", "h5", "h6", "pre", "listing",
-                       "form", "table", "hr", "xmp", "li", "dd", "dt"});
-}
-
-bool is_heading(std::string_view name) { return one_of(name, {"h1", "h2", "h3", "h4", "h5", "h6"}); }
+// A start tag of one of these (or of a dialog) closes an open paragraph.
+constexpr TagSet kClosesParagraph = {
+    kHeadings,
+    {GUMBO_TAG_ADDRESS, GUMBO_TAG_ARTICLE, GUMBO_TAG_ASIDE, GUMBO_TAG_BLOCKQUOTE, GUMBO_TAG_CENTER, GUMBO_TAG_DETAILS,
+     GUMBO_TAG_DIR, GUMBO_TAG_DIV, GUMBO_TAG_DL, GUMBO_TAG_FIELDSET, GUMBO_TAG_FIGCAPTION, GUMBO_TAG_FIGURE,
+     GUMBO_TAG_FOOTER, GUMBO_TAG_HEADER, GUMBO_TAG_HGROUP, GUMBO_TAG_MAIN, GUMBO_TAG_MENU, GUMBO_TAG_NAV, GUMBO_TAG_OL,
+     GUMBO_TAG_P, GUMBO_TAG_SECTION, GUMBO_TAG_SUMMARY, GUMBO_TAG_UL, GUMBO_TAG_PRE, GUMBO_TAG_LISTING, GUMBO_TAG_FORM,
+     GUMBO_TAG_TABLE, GUMBO_TAG_HR, GUMBO_TAG_XMP, GUMBO_TAG_LI, GUMBO_TAG_DD, GUMBO_TAG_DT}};
 
 // Elements an end tag or an implied close does not reach past: the parser's
 // default scope, plus the elements foreign content nests HTML in.
-bool bounds_scope(std::string_view name) {
-  return one_of(name, {"applet", "caption", "html", "table", "td", "th", "marquee", "object", "template", "mi", "mo",
-                       "mn", "ms", "mtext", "annotation-xml", "foreignobject", "desc", "title"});
-}
+constexpr TagSet kBoundsScope = {
+    GUMBO_TAG_APPLET, GUMBO_TAG_CAPTION, GUMBO_TAG_HTML, GUMBO_TAG_TABLE, GUMBO_TAG_TD, GUMBO_TAG_TH,
+    GUMBO_TAG_MARQUEE, GUMBO_TAG_OBJECT, GUMBO_TAG_TEMPLATE, GUMBO_TAG_MI, GUMBO_TAG_MO, GUMBO_TAG_MN, GUMBO_TAG_MS,
+    GUMBO_TAG_MTEXT, GUMBO_TAG_ANNOTATION_XML, GUMBO_TAG_FOREIGNOBJECT, GUMBO_TAG_DESC, GUMBO_TAG_TITLE};
 
 // The parser's "special" elements: a list item does not close an earlier
 // one across them, nor does an inline element's end tag close past them.
-bool is_special(std::string_view name) {
-  return bounds_scope(name) ||
-         one_of(name, {"address", "area", "article", "aside", "base", "basefont", "bgsound", "blockquote", "body",
-                       "br", "button", "center", "col", "colgroup", "dd", "details", "dir", "div", "dl", "dt",
-                       "embed", "fieldset", "figcaption", "figure", "footer", "form", "frame", "frameset", "h1", "h2",
-                       "h3", "h4", "h5", "h6", "head", "header", "hgroup", "hr", "iframe", "img", "input", "keygen",
-                       "li", "link", "listing", "main", "menu", "meta", "nav", "noembed", "noframes", "noscript", "ol",
-                       "p", "param", "plaintext", "pre", "script", "section", "select", "source", "style", "summary",
-                       "tbody", "textarea", "tfoot", "thead", "tr", "track", "ul", "wbr", "xmp"});
-}
+constexpr TagSet kSpecial = {
+    kBoundsScope,
+    kHeadings,
+    {GUMBO_TAG_ADDRESS, GUMBO_TAG_AREA, GUMBO_TAG_ARTICLE, GUMBO_TAG_ASIDE, GUMBO_TAG_BASE, GUMBO_TAG_BASEFONT,
+     GUMBO_TAG_BGSOUND, GUMBO_TAG_BLOCKQUOTE, GUMBO_TAG_BODY, GUMBO_TAG_BR, GUMBO_TAG_BUTTON, GUMBO_TAG_CENTER,
+     GUMBO_TAG_COL, GUMBO_TAG_COLGROUP, GUMBO_TAG_DD, GUMBO_TAG_DETAILS, GUMBO_TAG_DIR, GUMBO_TAG_DIV, GUMBO_TAG_DL,
+     GUMBO_TAG_DT, GUMBO_TAG_EMBED, GUMBO_TAG_FIELDSET, GUMBO_TAG_FIGCAPTION, GUMBO_TAG_FIGURE, GUMBO_TAG_FOOTER,
+     GUMBO_TAG_FORM, GUMBO_TAG_FRAME, GUMBO_TAG_FRAMESET, GUMBO_TAG_HEAD, GUMBO_TAG_HEADER, GUMBO_TAG_HGROUP,
+     GUMBO_TAG_HR, GUMBO_TAG_IFRAME, GUMBO_TAG_IMG, GUMBO_TAG_INPUT, GUMBO_TAG_KEYGEN, GUMBO_TAG_LI, GUMBO_TAG_LINK,
+     GUMBO_TAG_LISTING, GUMBO_TAG_MAIN, GUMBO_TAG_MENU, GUMBO_TAG_META, GUMBO_TAG_NAV, GUMBO_TAG_NOEMBED,
+     GUMBO_TAG_NOFRAMES, GUMBO_TAG_NOSCRIPT, GUMBO_TAG_OL, GUMBO_TAG_P, GUMBO_TAG_PARAM, GUMBO_TAG_PLAINTEXT,
+     GUMBO_TAG_PRE, GUMBO_TAG_SCRIPT, GUMBO_TAG_SECTION, GUMBO_TAG_SELECT, GUMBO_TAG_SOURCE, GUMBO_TAG_STYLE,
+     GUMBO_TAG_SUMMARY, GUMBO_TAG_TBODY, GUMBO_TAG_TEXTAREA, GUMBO_TAG_TFOOT, GUMBO_TAG_THEAD, GUMBO_TAG_TR,
+     GUMBO_TAG_TRACK, GUMBO_TAG_UL, GUMBO_TAG_WBR, GUMBO_TAG_XMP}};
 
-bool is_table_part(std::string_view name) {
-  return one_of(name, {"caption", "colgroup", "tbody", "thead", "tfoot", "tr", "td", "th"});
-}
+constexpr TagSet kTableParts = {GUMBO_TAG_CAPTION, GUMBO_TAG_COLGROUP, GUMBO_TAG_TBODY, GUMBO_TAG_THEAD,
+                                GUMBO_TAG_TFOOT,   GUMBO_TAG_TR,       GUMBO_TAG_TD,    GUMBO_TAG_TH};
 
-// End tags that close their element wherever it is in scope.
-bool closes_in_scope(std::string_view name) {
-  return is_heading(name) ||
-         one_of(name, {"address", "article", "aside", "blockquote", "button", "center", "details", "dialog", "dir",
-                       "div", "dl", "fieldset", "figcaption", "figure", "footer", "header", "hgroup", "listing",
-                       "main", "menu", "nav", "ol", "pre", "section", "summary", "ul", "form", "p", "li", "dd", "dt",
-                       "applet", "marquee", "object", "nobr", "body", "html"});
-}
+// End tags that close their element wherever it is in scope (so does a
+// dialog's).
+constexpr TagSet kClosesInScope = {
+    kHeadings,
+    {GUMBO_TAG_ADDRESS, GUMBO_TAG_ARTICLE, GUMBO_TAG_ASIDE, GUMBO_TAG_BLOCKQUOTE, GUMBO_TAG_BUTTON, GUMBO_TAG_CENTER,
+     GUMBO_TAG_DETAILS, GUMBO_TAG_DIR, GUMBO_TAG_DIV, GUMBO_TAG_DL, GUMBO_TAG_FIELDSET, GUMBO_TAG_FIGCAPTION,
+     GUMBO_TAG_FIGURE, GUMBO_TAG_FOOTER, GUMBO_TAG_HEADER, GUMBO_TAG_HGROUP, GUMBO_TAG_LISTING, GUMBO_TAG_MAIN,
+     GUMBO_TAG_MENU, GUMBO_TAG_NAV, GUMBO_TAG_OL, GUMBO_TAG_PRE, GUMBO_TAG_SECTION, GUMBO_TAG_SUMMARY, GUMBO_TAG_UL,
+     GUMBO_TAG_FORM, GUMBO_TAG_P, GUMBO_TAG_LI, GUMBO_TAG_DD, GUMBO_TAG_DT, GUMBO_TAG_APPLET, GUMBO_TAG_MARQUEE,
+     GUMBO_TAG_OBJECT, GUMBO_TAG_NOBR, GUMBO_TAG_BODY, GUMBO_TAG_HTML}};
 
-bool is_foreign_root(std::string_view name) { return name == "svg" || name == "math"; }
+constexpr TagSet kForeignRoots = {GUMBO_TAG_SVG, GUMBO_TAG_MATH};
+
+bool closes_paragraph(const Name& name) { return name.in(kClosesParagraph) || name.is_dialog(); }
+bool closes_in_scope(const Name& name) { return name.in(kClosesInScope) || name.is_dialog(); }
 
 // Searches reach this far down the stack at most. Giving up early only
 // leaves an element open that the parser would close, so the estimate can
@@ -77,15 +97,15 @@ class OpenElements {
   size_t size() const { return names_.size(); }
   bool in_foreign() const { return foreign_ > 0; }
   bool in_table() const { return tables_ > 0; }
-  bool holds(std::string_view name) const {
+  bool holds(GumboTag tag) const {
     size_t floor = names_.size() > kLookBack ? names_.size() - kLookBack : 0;
     for (size_t i = names_.size(); i > floor; --i)
-      if (names_[i - 1] == name) return true;
+      if (names_[i - 1].is(tag)) return true;
     return false;
   }
-  std::string_view top() const { return names_.empty() ? std::string_view() : std::string_view(names_.back()); }
+  const Name& top() const { return names_.empty() ? kNone : names_.back(); }
 
-  void push(const std::string& name) {
+  void push(const Name& name) {
     names_.push_back(name);
     count(name, 1);
   }
@@ -102,9 +122,9 @@ class OpenElements {
   void close_link(Stop stops) {
     size_t floor = names_.size() > kLookBack ? names_.size() - kLookBack : 0;
     for (size_t i = names_.size(); i > floor; --i) {
-      if (names_[i - 1] == "a") {
+      if (names_[i - 1].is(GUMBO_TAG_A)) {
         if (std::any_of(names_.begin() + static_cast<std::ptrdiff_t>(i), names_.end(),
-                        [](const std::string& n) { return is_special(n); })) {
+                        [](const Name& n) { return n.in(kSpecial); })) {
           count(names_[i - 1], -1);
           names_.erase(names_.begin() + static_cast<std::ptrdiff_t>(i - 1));
         } else {
@@ -122,7 +142,7 @@ class OpenElements {
   bool close_nearest(Target is_target, Stop stops) {
     size_t floor = names_.size() > kLookBack ? names_.size() - kLookBack : 0;
     for (size_t i = names_.size(); i > floor; --i) {
-      const std::string& name = names_[i - 1];
+      const Name& name = names_[i - 1];
       if (is_target(name)) {
         while (names_.size() >= i) pop();
         return true;
@@ -133,72 +153,95 @@ class OpenElements {
   }
 
  private:
-  void count(std::string_view name, int step) {
-    if (is_foreign_root(name)) foreign_ += step;
-    if (name == "table") tables_ += step;
+  static inline const Name kNone{};
+
+  void count(const Name& name, int step) {
+    if (name.in(kForeignRoots)) foreign_ += step;
+    if (name.is(GUMBO_TAG_TABLE)) tables_ += step;
   }
 
-  std::vector<std::string> names_;
+  std::vector<Name> names_;
   int foreign_ = 0;
   int tables_ = 0;
 };
 
-auto named(std::string_view wanted) {
-  return [wanted](std::string_view name) { return name == wanted; };
+auto named(const Name& wanted) {
+  return [&wanted](const Name& name) { return name == wanted; };
 }
 
-void close_for_start_tag(OpenElements& open, std::string_view name) {
-  auto scope = [](std::string_view n) { return bounds_scope(n); };
-  if (closes_paragraph(name))
-    open.close_nearest(named("p"), [](std::string_view n) { return bounds_scope(n) || n == "button"; });
-  if (name == "li") {
-    open.close_nearest(named("li"), [](std::string_view n) {
-      return is_special(n) && n != "address" && n != "div" && n != "p";
-    });
-  } else if (name == "dd" || name == "dt") {
-    open.close_nearest([](std::string_view n) { return n == "dd" || n == "dt"; }, [](std::string_view n) {
-      return is_special(n) && n != "address" && n != "div" && n != "p";
-    });
-  } else if (name == "td" || name == "th" || name == "tr") {
-    open.close_nearest([name](std::string_view n) { return n == name || (name != "tr" && (n == "td" || n == "th")); },
-                       named("table"));
-    if (name == "tr") open.close_nearest(named("tr"), named("table"));
-  } else if (name == "tbody" || name == "thead" || name == "tfoot") {
-    open.close_nearest([](std::string_view n) { return n == "tbody" || n == "thead" || n == "tfoot"; },
-                       named("table"));
-  } else if (name == "a") {
-    open.close_link([](std::string_view n) {
-      return one_of(n, {"td", "th", "caption", "applet", "object", "marquee", "template"});
-    });
-  } else if (name == "button" || name == "nobr") {
-    open.close_nearest(named(name), scope);
-  } else if (is_heading(name)) {
-    if (is_heading(open.top())) open.pop();
-  } else if (one_of(name, {"option", "optgroup", "rb", "rp", "rt", "rtc"})) {
+auto tagged(GumboTag wanted) {
+  return [wanted](const Name& name) { return name.is(wanted); };
+}
+
+auto one_of(const TagSet& set) {
+  return [&set](const Name& name) { return name.in(set); };
+}
+
+bool bounds_scope(const Name& name) { return name.in(kBoundsScope); }
+
+// Where a list item or a definition's part stops looking for an earlier
+// one to close.
+bool stops_item(const Name& name) {
+  return name.in(kSpecial) && !name.is(GUMBO_TAG_ADDRESS) && !name.is(GUMBO_TAG_DIV) && !name.is(GUMBO_TAG_P);
+}
+
+bool stops_paragraph(const Name& name) { return bounds_scope(name) || name.is(GUMBO_TAG_BUTTON); }
+
+constexpr TagSet kCells = {GUMBO_TAG_TD, GUMBO_TAG_TH};
+constexpr TagSet kDefinitionParts = {GUMBO_TAG_DD, GUMBO_TAG_DT};
+constexpr TagSet kRowGroups = {GUMBO_TAG_TBODY, GUMBO_TAG_THEAD, GUMBO_TAG_TFOOT};
+constexpr TagSet kRowParents = {GUMBO_TAG_TR, GUMBO_TAG_TBODY, GUMBO_TAG_THEAD, GUMBO_TAG_TFOOT};
+constexpr TagSet kStopsLink = {GUMBO_TAG_TD,     GUMBO_TAG_TH,      GUMBO_TAG_CAPTION, GUMBO_TAG_APPLET,
+                               GUMBO_TAG_OBJECT, GUMBO_TAG_MARQUEE, GUMBO_TAG_TEMPLATE};
+constexpr TagSet kRubyStarts = {GUMBO_TAG_OPTION, GUMBO_TAG_OPTGROUP, GUMBO_TAG_RB,
+                                GUMBO_TAG_RP,     GUMBO_TAG_RT,       GUMBO_TAG_RTC};
+constexpr TagSet kRubyCloses = {GUMBO_TAG_OPTION, GUMBO_TAG_RB, GUMBO_TAG_RP, GUMBO_TAG_RT, GUMBO_TAG_RTC};
+
+void close_for_start_tag(OpenElements& open, const Name& name) {
+  if (closes_paragraph(name)) open.close_nearest(tagged(GUMBO_TAG_P), stops_paragraph);
+  if (name.is(GUMBO_TAG_LI)) {
+    open.close_nearest(tagged(GUMBO_TAG_LI), stops_item);
+  } else if (name.in(kDefinitionParts)) {
+    open.close_nearest(one_of(kDefinitionParts), stops_item);
+  } else if (name.in(kCells)) {
+    open.close_nearest(one_of(kCells), tagged(GUMBO_TAG_TABLE));
+  } else if (name.is(GUMBO_TAG_TR)) {
+    open.close_nearest(tagged(GUMBO_TAG_TR), tagged(GUMBO_TAG_TABLE));
+    open.close_nearest(tagged(GUMBO_TAG_TR), tagged(GUMBO_TAG_TABLE));
+  } else if (name.in(kRowGroups)) {
+    open.close_nearest(one_of(kRowGroups), tagged(GUMBO_TAG_TABLE));
+  } else if (name.is(GUMBO_TAG_A)) {
+    open.close_link(one_of(kStopsLink));
+  } else if (name.is(GUMBO_TAG_BUTTON) || name.is(GUMBO_TAG_NOBR)) {
+    open.close_nearest(named(name), bounds_scope);
+  } else if (name.in(kHeadings)) {
+    if (open.top().in(kHeadings)) open.pop();
+  } else if (name.in(kRubyStarts)) {
     // These close only the element right above them.
-    while (one_of(open.top(), {"option", "rb", "rp", "rt", "rtc"})) open.pop();
+    while (open.top().in(kRubyCloses)) open.pop();
   }
 }
 
-void close_for_end_tag(OpenElements& open, std::string_view name) {
-  auto scope = [](std::string_view n) { return bounds_scope(n); };
-  if (name == "table") {
-    open.close_nearest(named("table"), named("template"));
-  } else if (is_table_part(name)) {
-    open.close_nearest(named(name), named("table"));
-  } else if (name == "p") {
-    open.close_nearest(named("p"), [](std::string_view n) { return bounds_scope(n) || n == "button"; });
-  } else if (name == "li") {
-    open.close_nearest(named("li"), [](std::string_view n) { return bounds_scope(n) || n == "ul" || n == "ol"; });
-  } else if (is_heading(name)) {
-    open.close_nearest([](std::string_view n) { return is_heading(n); }, scope);
+void close_for_end_tag(OpenElements& open, const Name& name) {
+  if (name.is(GUMBO_TAG_TABLE)) {
+    open.close_nearest(tagged(GUMBO_TAG_TABLE), tagged(GUMBO_TAG_TEMPLATE));
+  } else if (name.in(kTableParts)) {
+    open.close_nearest(named(name), tagged(GUMBO_TAG_TABLE));
+  } else if (name.is(GUMBO_TAG_P)) {
+    open.close_nearest(tagged(GUMBO_TAG_P), stops_paragraph);
+  } else if (name.is(GUMBO_TAG_LI)) {
+    open.close_nearest(tagged(GUMBO_TAG_LI), [](const Name& n) {
+      return bounds_scope(n) || n.is(GUMBO_TAG_UL) || n.is(GUMBO_TAG_OL);
+    });
+  } else if (name.in(kHeadings)) {
+    open.close_nearest(one_of(kHeadings), bounds_scope);
   } else if (closes_in_scope(name)) {
-    open.close_nearest(named(name), scope);
+    open.close_nearest(named(name), bounds_scope);
   } else {
     // An inline element's end tag: the parser restructures across blocks,
     // which leaves about as many elements open, so it closes only up to the
     // first special element.
-    open.close_nearest(named(name), [](std::string_view n) { return is_special(n); });
+    open.close_nearest(named(name), one_of(kSpecial));
   }
 }
 
@@ -207,7 +250,8 @@ void close_for_end_tag(OpenElements& open, std::string_view name) {
 std::uint64_t estimate_nesting(std::string_view html, std::uint64_t stop_at) {
   OpenElements open;
   std::uint64_t deepest = 0;
-  std::string name;
+  std::string written;
+  Name name;
   size_t i = 0;
   while ((i = html.find('<', i)) != std::string_view::npos) {
     ++i;
@@ -221,12 +265,15 @@ std::uint64_t estimate_nesting(std::string_view html, std::uint64_t stop_at) {
     bool closing = html[i] == '/';
     if (closing) ++i;
     if (i >= html.size() || !is_letter(html[i])) continue;
-    name.clear();
+    written.clear();
     while (i < html.size() && html[i] != '>' && html[i] != '/' && html[i] != ' ' && html[i] != '\t' &&
            html[i] != '\n' && html[i] != '\r' && html[i] != '\f') {
       char c = html[i++];
-      name += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+      written += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
     }
+    name.tag = gumbo_tagn_enum(written.data(), static_cast<unsigned>(written.size()));
+    name.other.clear();
+    if (name.tag == GUMBO_TAG_UNKNOWN) name.other = written;
     // The rest of the tag, quoted attribute values included.
     char quote = 0;
     bool self_closing = false;
@@ -245,8 +292,8 @@ std::uint64_t estimate_nesting(std::string_view html, std::uint64_t stop_at) {
       close_for_end_tag(open, name);
       continue;
     }
-    if (is_raw_text(name) && !open.in_foreign()) {
-      std::string end_tag = "</" + name;
+    if (name.in(kRawText) && !open.in_foreign()) {
+      std::string end_tag = "</" + written;
       size_t end = i;
       for (;;) {
         end = html.find("</", end);
@@ -263,16 +310,16 @@ std::uint64_t estimate_nesting(std::string_view html, std::uint64_t stop_at) {
       continue;
     }
     // Table parts outside a table, and a form inside a form, are ignored.
-    if (is_table_part(name) && !open.in_table()) continue;
-    if (name == "form" && open.holds("form")) continue;
+    if (name.in(kTableParts) && !open.in_table()) continue;
+    if (name.is(GUMBO_TAG_FORM) && open.holds(GUMBO_TAG_FORM)) continue;
     close_for_start_tag(open, name);
     // A row or cell without its row group or row opens them too.
-    bool cell = name == "td" || name == "th";
-    if ((cell || name == "tr") && !one_of(open.top(), {"tr", "tbody", "thead", "tfoot"})) open.push("tbody");
-    if (cell && open.top() != "tr") open.push("tr");
+    bool cell = name.in(kCells);
+    if ((cell || name.is(GUMBO_TAG_TR)) && !open.top().in(kRowParents)) open.push({GUMBO_TAG_TBODY, {}});
+    if (cell && !open.top().is(GUMBO_TAG_TR)) open.push({GUMBO_TAG_TR, {}});
     // A "/>" closes an element only in foreign content: in HTML it is
     // ignored, and `<div/>` opens a div like `<div>` does.
-    if (is_void_element(name) || (self_closing && open.in_foreign())) continue;
+    if (is_void_element(name.tag) || (self_closing && open.in_foreign())) continue;
     open.push(name);
     deepest = std::max<std::uint64_t>(deepest, open.size());
     if (deepest >= stop_at) return stop_at;

@@ -2,17 +2,17 @@
 
 #include <algorithm>
 #include <cctype>
-#include <initializer_list>
 
-#include "text/ascii.hpp"
+#include "convert/html/tag_set.hpp"
 
 namespace quillnest::convert {
 
-bool is_void_element(std::string_view name) {
-  for (std::string_view v : {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "param",
-                             "source", "track", "wbr", "keygen", "frame", "basefont", "bgsound", "image"})
-    if (v == name) return true;
-  return false;
+bool is_void_element(GumboTag tag) {
+  constexpr TagSet kVoid = {GUMBO_TAG_AREA,  GUMBO_TAG_BASE,   GUMBO_TAG_BR,       GUMBO_TAG_COL,     GUMBO_TAG_EMBED,
+                            GUMBO_TAG_HR,    GUMBO_TAG_IMG,    GUMBO_TAG_INPUT,    GUMBO_TAG_LINK,    GUMBO_TAG_META,
+                            GUMBO_TAG_PARAM, GUMBO_TAG_SOURCE, GUMBO_TAG_TRACK,    GUMBO_TAG_WBR,     GUMBO_TAG_KEYGEN,
+                            GUMBO_TAG_FRAME, GUMBO_TAG_BASEFONT, GUMBO_TAG_BGSOUND, GUMBO_TAG_IMAGE};
+  return kVoid.has(tag);
 }
 
 bool looks_like_xhtml(std::string_view page) {
@@ -62,7 +62,7 @@ std::string expand_self_closing(std::string_view xhtml) {
       break;
     }
     std::string_view name = xhtml.substr(lt + 1, name_end - lt - 1);
-    if (xhtml[j - 1] == '/' && !is_void_element(text::lower_ascii(name))) {
+    if (xhtml[j - 1] == '/' && !is_void_element(gumbo_tagn_enum(name.data(), static_cast<unsigned>(name.size())))) {
       out.append(xhtml, lt, j - 1 - lt);
       out += "></";
       out += name;

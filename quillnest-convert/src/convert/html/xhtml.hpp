@@ -2,13 +2,15 @@
 // any element, which an HTML parser ignores on all but void elements.
 #pragma once
 
+#include <gumbo.h>
+
 #include <string>
 #include <string_view>
 
 namespace quillnest::convert {
 
-// The elements without content or end tag (`name` in lower case).
-bool is_void_element(std::string_view name);
+// The elements without content or end tag.
+bool is_void_element(GumboTag tag);
 
 // The page says it is XHTML: an XML declaration at its start, or the
 // XHTML namespace near it.

@@ -1,6 +1,7 @@
 #include "convert/markdown/markdown_text.hpp"
 
 #include <algorithm>
+#include <array>
 
 #include "text/ascii.hpp"
 
@@ -12,7 +13,7 @@ bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' |
 
 // Characters that may open or close inline syntax anywhere in a line. "$"
 // opens math in the preview; "<" raw HTML or an autolink.
-bool always_escaped(char c) {
+constexpr bool always_escaped(char c) {
   switch (c) {
     case '\\': case '`': case '*': case '_': case '[': case ']': case '<': case '>':
     case '|': case '~': case '$':
@@ -21,6 +22,14 @@ bool always_escaped(char c) {
       return false;
   }
 }
+
+// The characters an escape may go before, anywhere but at a line marker:
+// those above, and the ones that open a reference or a heading.
+constexpr std::array<bool, 256> kMayEscape = [] {
+  std::array<bool, 256> may{};
+  for (int c = 0; c < 256; ++c) may[c] = always_escaped(static_cast<char>(c)) || c == '&' || c == '#';
+  return may;
+}();
 
 // An "&" that would read as a character reference: "&name;" or "&#...;".
 bool starts_entity(std::string_view text, size_t at) {
@@ -101,10 +110,12 @@ std::string link_destination(std::string_view target) {
 void append_escaped(std::string& out, std::string_view text, bool line_start) {
   size_t marker = line_start ? line_marker(text) : std::string_view::npos;
   out.reserve(out.size() + text.size());
-  // Copied a run at a time: most text needs no escape at all.
+  // Copied a run at a time: most text needs no escape at all, and most
+  // characters are none of the few that may need one.
   size_t run = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
+    if (!kMayEscape[static_cast<unsigned char>(c)] && i != marker) continue;
     if (i == marker || always_escaped(c) || (c == '&' && starts_entity(text, i)) ||
         (c == '#' && (i == 0 || is_space(text[i - 1])))) {
       out.append(text, run, i - run);
