@@ -23,6 +23,9 @@
   const STAGE_FROM = 1 << 16;
   const stage = typeof window.__quillnestStage === 'function' ? window.__quillnestStage : null;
   delete window.__quillnestStage;
+  // The extension's request for a collection soon, taken away the same way.
+  const collect = typeof window.__quillnestCollect === 'function' ? window.__quillnestCollect : () => {};
+  delete window.__quillnestCollect;
 
   function invoke(cmd, args = {}) {
     let body;
@@ -188,6 +191,8 @@
     message: (message, options = {}) => invoke('plugin:dialog|message', { ...options, message: String(message) }),
   });
   const clipboard = Object.freeze({ readImage: () => invoke('plugin:clipboard|read_image') });
+  // After the page let go of much (a closed tab), so that the engine need not wait for new allocation to find it.
+  const memory = Object.freeze({ release: () => void collect() });
   const appWindow = Object.freeze({
     close: () => invoke('plugin:window|close'),
     destroy: () => invoke('plugin:window|destroy'),
@@ -198,7 +203,7 @@
   });
 
   Object.defineProperty(window, '__QUILLNEST__', {
-    value: Object.freeze({ invoke, listen, unlisten, onCloseRequested, app, clipboard, dialog, window: appWindow, _deliver }),
+    value: Object.freeze({ invoke, listen, unlisten, onCloseRequested, app, clipboard, dialog, memory, window: appWindow, _deliver }),
     writable: false,
     configurable: false,
   });

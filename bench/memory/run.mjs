@@ -71,9 +71,10 @@ function comm(pid) {
   }
 }
 
-/** PSS in KiB of the main process, the web processes and all others of its tree. */
-function sample(root) {
+/** PSS in KiB of the main process, the web processes and all others of its tree; the page's element count. */
+async function sample(root, b) {
   const s = { main: 0, web: 0, others: 0 };
+  s.elements = await b.execute(() => document.getElementsByTagName('*').length);
   for (const pid of tree(root)) {
     const kib = pssKiB(pid);
     if (pid === root) s.main += kib;
@@ -128,8 +129,10 @@ function report(rows) {
   const fmt = (kib) => MiB(kib).toFixed(1).padStart(9);
   console.log('bench_memory: PSS per process (MiB) in the real window, 21 notes (one of 5 MB) opened and closed, three rounds');
   console.log(`settle ${SETTLE_MS} ms after each step; load ${loadAverage()}`);
-  console.log(`${'step'.padEnd(16)}${'main'.padStart(9)}${'web'.padStart(9)}${'others'.padStart(9)}${'all'.padStart(9)}   load`);
-  for (const [step, s] of rows) console.log(`${step.padEnd(16)}${fmt(s.main)}${fmt(s.web)}${fmt(s.others)}${fmt(s.all)}   ${s.load.toFixed(2)}`);
+  console.log(`${'step'.padEnd(16)}${'main'.padStart(9)}${'web'.padStart(9)}${'others'.padStart(9)}${'all'.padStart(9)}${'elements'.padStart(10)}   load`);
+  for (const [step, s] of rows) {
+    console.log(`${step.padEnd(16)}${fmt(s.main)}${fmt(s.web)}${fmt(s.others)}${fmt(s.all)}${String(s.elements).padStart(10)}   ${s.load.toFixed(2)}`);
+  }
   const idle = rows.find(([step]) => step === 'idle')[1];
   const closes = rows.filter(([step]) => step.endsWith('closed')).map(([, s]) => s);
   const ratio = (a, b) => (b > 0 ? a / b : NaN);
@@ -173,14 +176,14 @@ async function main() {
     notes.splice(SMALL_NOTES / 2, 0, large);
     await openNote(b, base);
     await sleep(SETTLE_MS);
-    rows.push(['idle', sample(app.program.pid)]);
+    rows.push(['idle', await sample(app.program.pid, b)]);
     for (let round = 1; round <= ROUNDS; round++) {
       for (const file of notes) await openNote(b, file);
       await sleep(SETTLE_MS);
-      rows.push([`round ${round} open`, sample(app.program.pid)]);
+      rows.push([`round ${round} open`, await sample(app.program.pid, b)]);
       for (const file of [...notes].reverse()) await closeNote(b, file);
       await sleep(SETTLE_MS);
-      rows.push([`round ${round} closed`, sample(app.program.pid)]);
+      rows.push([`round ${round} closed`, await sample(app.program.pid, b)]);
       console.error(`round ${round} done, load ${loadAverage()}`);
     }
   } catch (e) {

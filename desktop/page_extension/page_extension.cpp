@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "call_staging.hpp"
+#include "collection.hpp"
 #include "page_delivery.hpp"
 
 namespace {
@@ -160,6 +161,7 @@ void on_window_object_cleared(WebKitScriptWorld*, WebKitWebPage* page, WebKitFra
   JSCContext* context = webkit_frame_get_js_context(frame);
   g_object_set_data_full(G_OBJECT(page), kContextKey, context, g_object_unref);
   install_call_staging(page, context);
+  install_collection(page, context);
 }
 
 void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
@@ -171,6 +173,7 @@ void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
   start_call_staging(extension);
+  start_collection(extension);
   g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(on_window_object_cleared),
                    nullptr);

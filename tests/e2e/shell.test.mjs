@@ -48,6 +48,16 @@ describe('the main window', () => {
     });
   });
 
+  it('hands the extension\'s functions to the bridge alone: the page asks for a collection through it', async () => {
+    const b = app.browser;
+    const seen = await b.execute(() => {
+      const before = typeof window.__quillnestCollect;
+      window.__QUILLNEST__.memory.release();
+      return { before, stage: typeof window.__quillnestStage, release: typeof window.__QUILLNEST__.memory.release };
+    });
+    assert.deepEqual(seen, { before: 'undefined', stage: 'undefined', release: 'function' });
+  });
+
   it('blocks inline scripts and other origins by its policy', async () => {
     const b = app.browser;
     const result = await b.executeAsync((done) => {

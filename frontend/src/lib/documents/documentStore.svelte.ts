@@ -64,6 +64,8 @@ export interface DocumentsHost {
   pickSaveLocation(name: string): Promise<string | null>;
   /** The current text changed: another document is shown, or an edit batch went out. */
   textChanged(how: 'shown' | 'edited'): void;
+  /** A closed tab's document is let go of and another one shown: the page may give back what it held. */
+  releaseMemory(): void;
 }
 
 export type OpenOutcome = 'opened' | 'superseded' | 'failed';
@@ -408,6 +410,7 @@ export class DocumentStore<B> implements DocumentStatus, SavedDocuments, Renamed
     this.queues.forget(closed);
     const index = this.dropDocument(closed);
     if (wasCurrent) await this.openNeighbourTab(index);
+    this.host.releaseMemory();
   }
 
   /** Opens the tab that took the place of a removed one, or a new note when none is left. */

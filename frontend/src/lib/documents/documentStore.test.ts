@@ -562,6 +562,25 @@ describe('renames and closing', () => {
     expect(h.mock.callsOf('doc_open')).toHaveLength(opens + 1);
   });
 
+  it.each([
+    ['the current tab', C, B],
+    ['a tab in the background', A, C],
+  ])('asks the engine to collect once a tab closed, with its note let go of: %s', async (_which, closed, shown) => {
+    h = harness({ files });
+    for (const p of [A, B, C]) await h.until(h.docs.openDocument(p));
+    const seen: (string | null)[] = [];
+    const release = vi.spyOn(h.mock.memory, 'release').mockImplementation(() => void seen.push(h.docs.path));
+    await h.until(h.docs.closeTab(closed));
+    expect(seen).toEqual([shown]);
+    expect(h.docs.latestText(closed)).toBe('');
+    // A tab that stays open (its save failed) lets nothing go.
+    h.editor.type('b');
+    h.mock.failNext('doc_save', '文件写入失败: disk full');
+    h.mock.failNext('doc_save', '文件写入失败: disk full');
+    await h.until(h.docs.closeTab(shown));
+    expect(release).toHaveBeenCalledTimes(1);
+  });
+
   it('writes every document with unsaved edits before the window goes', async () => {
     h = harness({ files, delay: { min: 100, max: 300 }, seed: 8 });
     await h.until(h.docs.openDocument(A));

@@ -142,6 +142,7 @@ export function harness(options: MockOptions & { settings?: Partial<Settings>; s
       pickDocument: () => mock.dialog.open({}).then((a) => (typeof a === 'string' ? a : null)),
       pickFolder: () => mock.dialog.open({ directory: true }).then((a) => (typeof a === 'string' ? a : null)),
       pickSaveLocation: (name) => mock.dialog.save({ defaultPath: name }).then((a) => (typeof a === 'string' ? a : null)),
+      releaseMemory: () => mock.memory.release(),
       closeWindow: () => mock.window.close(),
       destroyWindow: () => mock.window.destroy(),
     },

@@ -34,6 +34,8 @@ export interface NativeBridge {
   app: { getVersion(): Promise<unknown> };
   /** The clipboard's image as base64 PNG, or null. */
   clipboard: { readImage(): Promise<unknown> };
+  /** Asks the page's engine to collect soon: the page just let go of much. */
+  memory: { release(): void };
   dialog: { open(options?: OpenDialogOptions): Promise<unknown>; save(options?: OpenDialogOptions): Promise<unknown> };
   window: {
     close(): Promise<unknown>;
@@ -62,6 +64,7 @@ const absentBridge: NativeBridge = {
   listen: missing,
   app: { getVersion: missing },
   clipboard: { readImage: missing },
+  memory: { release: () => {} },
   dialog: { open: missing, save: missing },
   window: {
     close: missing,

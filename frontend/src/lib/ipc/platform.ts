@@ -59,6 +59,8 @@ export function createPlatform(bridge: BridgeSource = pageBridge) {
         .window.toggleMaximize()
         .catch(() => {});
     },
+    /** After a tab closed: what it held is found without waiting for the page to allocate again. */
+    releaseMemory: (): void => bridge().memory.release(),
     closeWindow: (): Promise<unknown> => bridge().window.close(),
     destroyWindow: (): Promise<unknown> => bridge().window.destroy(),
     onCloseRequested: (handler: () => void): Promise<Unlisten> => bridge().window.onCloseRequested(() => handler()),

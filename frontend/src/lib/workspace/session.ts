@@ -20,7 +20,7 @@ import {
 
 export interface SessionOptions<B> {
   client: IpcClient;
-  platform: WorkspacePlatform & Pick<DocumentsHost, 'pickSaveLocation'>;
+  platform: WorkspacePlatform & Pick<DocumentsHost, 'pickSaveLocation' | 'releaseMemory'>;
   frame: FrameStore;
   settings: Settings;
   storage: LastDocumentStorage & { writeText(key: string, value: string): void };
@@ -48,6 +48,7 @@ export function createSession<B>(o: SessionOptions<B>) {
       createNote: () => workspace.createNote(),
       toast: (text) => frame.showToast(text),
       pickSaveLocation: (name) => o.platform.pickSaveLocation(name),
+      releaseMemory: () => o.platform.releaseMemory(),
       // A document just shown is in the store's text; the editor still holds the one before.
       textChanged: (how) => (how === 'shown' ? outline.refresh(() => docs.editorText.split('\n')) : outline.edited()),
     },

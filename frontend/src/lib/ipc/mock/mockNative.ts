@@ -170,6 +170,11 @@ export class MockNative implements NativeBridge {
 
   readonly clipboard = { readImage: (): Promise<unknown> => Promise.resolve(this.clipboardImage) };
 
+  /** Times the page asked its engine to collect. */
+  releases = 0;
+
+  readonly memory = { release: (): void => void this.releases++ };
+
   readonly dialog = {
     open: (options: OpenDialogOptions = {}): Promise<unknown> => {
       this.dialogRequests.push(options);
