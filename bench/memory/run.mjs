@@ -1,9 +1,9 @@
 // bench_memory: what the program's processes hold after tabs close. In the
 // real window under Xvfb, three rounds of opening 21 notes of real Markdown
 // (20 of about 500 blocks and one of 5 MB) as tabs and closing them again
-// with their tabs' close marks; the proportional resident memory (PSS) of
-// the main process, the web process and the others, at idle and after each
-// round's opening and closing. The baselines are in the same run: each
+// with their tabs' close marks; the proportional resident memory (PSS), and
+// beside it the private memory, of the main process, the web process and
+// the others, at idle and after each round's opening and closing. The baselines are in the same run: each
 // round's close against the first round's, the main process against idle.
 //
 //   QUILLNEST_BINARY=build-test/desktop/quillnest taskset -c 4-7 node bench/memory/run.mjs
@@ -54,12 +54,15 @@ function tree(root) {
   return found;
 }
 
-function pssKiB(pid) {
+// PSS splits shared pages among every process that maps them, so it moves
+// with whatever else runs on the machine; private memory does not.
+function rollupKiB(pid) {
   try {
-    const m = /^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'));
-    return m ? Number(m[1]) : 0;
+    const text = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+    const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm').exec(text)?.[1] ?? 0);
+    return { pss: field('Pss'), private: field('Private_Clean') + field('Private_Dirty') };
   } catch {
-    return 0;
+    return { pss: 0, private: 0 };
   }
 }
 
@@ -71,17 +74,16 @@ function comm(pid) {
   }
 }
 
-/** PSS in KiB of the main process, the web processes and all others of its tree; the page's element count. */
+/** PSS and private memory in KiB of the main process, the web processes and all others of its tree; the page's element count. */
 async function sample(root, b) {
-  const s = { main: 0, web: 0, others: 0 };
+  const s = { pss: { main: 0, web: 0, others: 0 }, private: { main: 0, web: 0, others: 0 } };
   s.elements = await b.execute(() => document.getElementsByTagName('*').length);
   for (const pid of tree(root)) {
-    const kib = pssKiB(pid);
-    if (pid === root) s.main += kib;
-    else if (comm(pid).startsWith('WebKitWebProces')) s.web += kib;
-    else s.others += kib;
+    const kib = rollupKiB(pid);
+    const kind = pid === root ? 'main' : comm(pid).startsWith('WebKitWebProces') ? 'web' : 'others';
+    for (const measure of ['pss', 'private']) s[measure][kind] += kib[measure];
   }
-  s.all = s.main + s.web + s.others;
+  for (const measure of ['pss', 'private']) s[measure].all = s[measure].main + s[measure].web + s[measure].others;
   s.load = os.loadavg()[0];
   return s;
 }
@@ -125,30 +127,40 @@ async function closeNote(b, file) {
   });
 }
 
-function report(rows) {
+// One measure's table and ratios; only PSS is held to the goals.
+function reportMeasure(rows, measure, title, goals) {
   const fmt = (kib) => MiB(kib).toFixed(1).padStart(9);
-  console.log('bench_memory: PSS per process (MiB) in the real window, 21 notes (one of 5 MB) opened and closed, three rounds');
-  console.log(`settle ${SETTLE_MS} ms after each step; load ${loadAverage()}`);
+  console.log(`${title} per process (MiB)`);
   console.log(`${'step'.padEnd(16)}${'main'.padStart(9)}${'web'.padStart(9)}${'others'.padStart(9)}${'all'.padStart(9)}${'elements'.padStart(10)}   load`);
   for (const [step, s] of rows) {
-    console.log(`${step.padEnd(16)}${fmt(s.main)}${fmt(s.web)}${fmt(s.others)}${fmt(s.all)}${String(s.elements).padStart(10)}   ${s.load.toFixed(2)}`);
+    const m = s[measure];
+    console.log(`${step.padEnd(16)}${fmt(m.main)}${fmt(m.web)}${fmt(m.others)}${fmt(m.all)}${String(s.elements).padStart(10)}   ${s.load.toFixed(2)}`);
   }
-  const idle = rows.find(([step]) => step === 'idle')[1];
-  const closes = rows.filter(([step]) => step.endsWith('closed')).map(([, s]) => s);
+  const idle = rows.find(([step]) => step === 'idle')[1][measure];
+  const closes = rows.filter(([step]) => step.endsWith('closed')).map(([, s]) => [s[measure], s.load]);
   const ratio = (a, b) => (b > 0 ? a / b : NaN);
   let met = true;
-  for (const [i, s] of closes.entries()) {
+  for (const [i, [m, load]] of closes.entries()) {
     const parts = ['main', 'web', 'others', 'all'].map((k) => {
-      const r = ratio(s[k], closes[0][k]);
+      const r = ratio(m[k], closes[0][0][k]);
       if (k !== 'all' && !(r <= GOAL_ROUND)) met = false;
       return `${k} ${r.toFixed(2)}x`;
     });
-    const main = ratio(s.main, idle.main);
+    const main = ratio(m.main, idle.main);
     if (!(main <= GOAL_MAIN_IDLE)) met = false;
+    const goal = (text) => (goals ? ` (goal <= ${text}x)` : '');
     console.log(
-      `round ${i + 1} closed vs round 1 closed: ${parts.join(', ')} (goal <= ${GOAL_ROUND}x); main vs idle ${main.toFixed(2)}x (goal <= ${GOAL_MAIN_IDLE}x); all vs idle ${ratio(s.all, idle.all).toFixed(2)}x; load ${s.load.toFixed(2)}`,
+      `round ${i + 1} closed vs round 1 closed: ${parts.join(', ')}${goal(GOAL_ROUND)}; main vs idle ${main.toFixed(2)}x${goal(GOAL_MAIN_IDLE)}; all vs idle ${ratio(m.all, idle.all).toFixed(2)}x; load ${load.toFixed(2)}`,
     );
   }
+  return met;
+}
+
+function report(rows) {
+  console.log('bench_memory: the real window, 21 notes (one of 5 MB) opened and closed, three rounds');
+  console.log(`settle ${SETTLE_MS} ms after each step; load ${loadAverage()}`);
+  const met = reportMeasure(rows, 'pss', 'PSS', true);
+  reportMeasure(rows, 'private', 'private memory (steadier on a shared machine)', false);
   console.log(`goals ${met ? 'met' : 'not met'}`);
 }
 
