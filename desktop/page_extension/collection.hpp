@@ -1,6 +1,6 @@
 // The page's way to say it has let go of a lot (a closed tab's editor and
-// preview): a function that asks the engine for a full collection soon, as
-// the web view does itself when a page goes. Without it what a closed tab
+// preview): a function that asks for a full collection once the asks have
+// stopped for a moment, as the web view does itself when a page goes. Without it what a closed tab
 // held stays until enough new allocation triggers a collection, which an
 // idle window never makes.
 #pragma once
