@@ -190,12 +190,51 @@ template <class Chunk>
   }
 }
 
+// Lanes `from` to `to` (exclusive) of a chunk's bits.
+inline std::uint64_t lane_span(unsigned from, unsigned to) {
+  return ((std::uint64_t{1} << to) - 1) & ~((std::uint64_t{1} << from) - 1);
+}
+
+// Chunk by chunk, the brackets of each taken in order for where tags open
+// and close; inside a tag runs without brackets (an image as a data URL)
+// are passed four chunks at a time.
+template <class Chunk>
+[[gnu::always_inline]] inline std::uint64_t scan_tags_in(std::string_view s, std::vector<std::size_t>& brackets) {
+  constexpr unsigned n = sizeof(Chunk);
+  std::uint64_t count = 0;
+  bool in_tag = false;
+  Chunk c;
+  for (std::size_t at = 0; at < s.size(); at += n) {
+    if (in_tag && (at = skip_unmarked<Chunk, false>(s, at, '<', '>')) >= s.size()) break;
+    load(s, 0, static_cast<std::ptrdiff_t>(at), c);
+    const std::uint64_t present = s.size() - at >= n ? lane_span(0, n) : lane_span(0, static_cast<unsigned>(s.size() - at));
+    const std::uint64_t characters = ~std::uint64_t{lane_bits(c < -64)} & present;
+    const std::uint64_t opens = lane_bits(c == '<');
+    std::uint64_t outside = 0;
+    unsigned from = 0;
+    for (std::uint64_t marks = opens | lane_bits(c == '>'); marks; marks &= marks - 1) {
+      const auto lane = static_cast<unsigned>(std::countr_zero(marks));
+      if (!in_tag) outside |= lane_span(from, lane);
+      in_tag = (opens >> lane) & 1;
+      from = lane + 1;
+      brackets.push_back(at + lane);
+    }
+    if (!in_tag) outside |= lane_span(from, n);
+    count += static_cast<std::uint64_t>(std::popcount(characters & outside));
+  }
+  return count;
+}
+
 #if defined(__x86_64__)
 [[gnu::target("avx2"), gnu::flatten]] std::size_t find_either_wide(std::string_view s, std::size_t at, char a, char b) {
   return find_either_in<Chunk32>(s, at, a, b);
 }
 [[gnu::target("avx2"), gnu::flatten]] std::size_t find_text_stop_wide(std::string_view s, std::size_t at, char a, char b) {
   return find_text_stop_in<Chunk32>(s, at, a, b);
+}
+[[gnu::target("avx2,popcnt"), gnu::flatten]] std::uint64_t scan_tags_wide(std::string_view s,
+                                                                         std::vector<std::size_t>& brackets) {
+  return scan_tags_in<Chunk32>(s, brackets);
 }
 #endif
 
@@ -235,6 +274,17 @@ std::size_t find_either(std::string_view s, std::size_t at, char a, char b) {
 
 std::size_t find_text_stop(std::string_view s, std::size_t at, char a, char b) {
   return find_text_stop(s, at, a, b, widest_chunks());
+}
+
+std::uint64_t scan_tags(std::string_view s, std::vector<std::size_t>& brackets, ChunkWidth width) {
+#if defined(__x86_64__)
+  if (width == ChunkWidth::k32) return scan_tags_wide(s, brackets);
+#endif
+  return scan_tags_in<Chunk16>(s, brackets);
+}
+
+std::uint64_t scan_tags(std::string_view s, std::vector<std::size_t>& brackets) {
+  return scan_tags(s, brackets, widest_chunks());
 }
 
 }  // namespace quillnest::text
