@@ -48,7 +48,7 @@ std::uint64_t walk_block(std::string_view html, std::vector<size_t>& brackets, H
       continue;
     }
     note_heading_start(html, at, headings);
-    if (image == std::string_view::npos && html.compare(at, 4, "<img") == 0) image = at;
+    if (image == std::string_view::npos && html.substr(at, 4) == "<img") image = at;
   }
   close_image(html.size());
   return count;
