@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
 
 #include "text/utf8.hpp"
@@ -128,6 +129,70 @@ template <class Chunk>
   errors |= ((p1 == -32) & (c < -96)) | ((p1 == -19) & (c >= -96)) | ((p1 == -16) & (c < -112)) |
             ((p1 == -12) & (c >= -112));
 }
+
+#if defined(__x86_64__)
+// The same for 32 lanes in a few instructions: three table lookups by
+// nibble (the high and low nibble of the byte before, the high nibble of
+// the byte) each give the kinds of error that byte pair may make, and the
+// kinds all three agree on are made; a byte that the lead two or three
+// places before needs to be a continuation is told apart by its own kind.
+// Worth it where text outside ASCII fills nearly every chunk (Chinese).
+using Bytes32u = unsigned char __attribute__((vector_size(32)));
+// A table of 16 twice over: the lookup instruction looks up in each half
+// of the chunk apart.
+struct NibbleTable {
+  unsigned char entries[32];
+  constexpr NibbleTable(std::initializer_list<unsigned char> table) : entries{} {
+    std::size_t i = 0;
+    for (unsigned char e : table) entries[i] = entries[i + 16] = e, ++i;
+  }
+};
+
+// Each lane's entry of the table, by the nibble in that lane.
+[[gnu::target("avx2")]] inline Bytes32u nibble_lookup(const NibbleTable& table, const Bytes32u& nibbles) {
+  Bytes32u entries;
+  std::memcpy(&entries, table.entries, sizeof entries);
+  return reinterpret_cast<Bytes32u>(
+      __builtin_ia32_pshufb256(reinterpret_cast<Bytes32>(entries), reinterpret_cast<Bytes32>(nibbles)));
+}
+
+[[gnu::target("avx2")]] inline void mark_utf8_errors(const Chunk32& c, const Chunk32& p1, const Chunk32& p2,
+                                                     const Chunk32& p3, Chunk32& errors) {
+  constexpr unsigned char kShort = 1 << 0;       // a lead or ASCII byte where a continuation must stand
+  constexpr unsigned char kLong = 1 << 1;        // a continuation after ASCII
+  constexpr unsigned char kOverlong3 = 1 << 2;   // E0 80..9F
+  constexpr unsigned char kTooLarge = 1 << 3;    // F4 90..BF, F5 and up
+  constexpr unsigned char kSurrogate = 1 << 4;   // ED A0..BF
+  constexpr unsigned char kOverlong2 = 1 << 5;   // C0, C1
+  constexpr unsigned char kTooLarge1000 = 1 << 6;  // F5 and up with 80..8F
+  constexpr unsigned char kOverlong4 = 1 << 6;     // F0 80..8F
+  constexpr unsigned char kTwoConts = 1 << 7;    // a continuation after a continuation
+  constexpr unsigned char kCarry = kShort | kLong | kTwoConts;
+  constexpr unsigned char kLead4 = kShort | kTooLarge | kTooLarge1000 | kOverlong4;
+  constexpr unsigned char kLarge = kCarry | kTooLarge | kTooLarge1000;
+  constexpr unsigned char kCont = kLong | kOverlong2 | kTwoConts;
+  static constexpr NibbleTable kByte1High = {
+      kLong, kLong, kLong, kLong, kLong, kLong, kLong, kLong, kTwoConts, kTwoConts, kTwoConts, kTwoConts,
+      kShort | kOverlong2, kShort, kShort | kOverlong3 | kSurrogate, kLead4};
+  static constexpr NibbleTable kByte1Low = {
+      kCarry | kOverlong3 | kOverlong2 | kOverlong4, kCarry | kOverlong2, kCarry, kCarry, kCarry | kTooLarge,
+      kLarge, kLarge, kLarge, kLarge, kLarge, kLarge, kLarge, kLarge, kLarge | kSurrogate, kLarge, kLarge};
+  static constexpr NibbleTable kByte2High = {
+      kShort, kShort, kShort, kShort, kShort, kShort, kShort, kShort,
+      kCont | kOverlong3 | kTooLarge1000 | kOverlong4, kCont | kOverlong3 | kTooLarge, kCont | kSurrogate | kTooLarge,
+      kCont | kSurrogate | kTooLarge, kShort, kShort, kShort, kShort};
+  const auto b = reinterpret_cast<Bytes32u>(c), b1 = reinterpret_cast<Bytes32u>(p1);
+  const Bytes32u kinds = nibble_lookup(kByte1High, b1 >> 4) & nibble_lookup(kByte1Low, b1 & 0x0F) &
+                         nibble_lookup(kByte2High, b >> 4);
+  // From E0 two places before and from F0 three places before, the byte is
+  // the third or fourth of a sequence: its high bit after these subtractions.
+  const auto third = reinterpret_cast<Bytes32u>(__builtin_ia32_psubusb256(
+      reinterpret_cast<Bytes32>(p2), reinterpret_cast<Bytes32>(Bytes32u{} + (0xE0 - 0x80))));
+  const auto fourth = reinterpret_cast<Bytes32u>(__builtin_ia32_psubusb256(
+      reinterpret_cast<Bytes32>(p3), reinterpret_cast<Bytes32>(Bytes32u{} + (0xF0 - 0x80))));
+  errors = reinterpret_cast<Chunk32>((kinds ^ ((third | fourth) & 0x80)) != 0);
+}
+#endif
 
 std::size_t find_text_stop_byte_by_byte(std::string_view s, std::size_t at, char a, char b) {
   while (at < s.size()) {
