@@ -261,26 +261,42 @@ inline std::uint64_t lane_span(unsigned from, unsigned to) {
 }
 
 // Chunk by chunk, the brackets of each taken in order for where tags open
-// and close; inside a tag runs without brackets (an image as a data URL)
-// are passed four chunks at a time.
+// and close; a tag that runs on past four chunks without brackets (an image
+// as a data URL) is crossed four chunks at a time.
 template <class Chunk>
 [[gnu::always_inline]] inline std::uint64_t scan_tags_in(std::string_view s, std::vector<std::size_t>& brackets) {
   constexpr unsigned n = sizeof(Chunk);
   std::uint64_t count = 0;
   bool in_tag = false;
+  std::size_t tag_start = 0;
   Chunk c;
   for (std::size_t at = 0; at < s.size(); at += n) {
-    if (in_tag && (at = skip_unmarked<Chunk, false>(s, at, '<', '>')) >= s.size()) break;
-    load(s, 0, static_cast<std::ptrdiff_t>(at), c);
-    const std::uint64_t present = s.size() - at >= n ? lane_span(0, n) : lane_span(0, static_cast<unsigned>(s.size() - at));
-    const std::uint64_t characters = ~std::uint64_t{lane_bits(c < -64)} & present;
+    if (in_tag && at - tag_start > 4 * n && (at = skip_unmarked<Chunk, false>(s, at, '<', '>')) >= s.size()) break;
+    std::uint64_t present = lane_span(0, n);
+    if (s.size() - at >= n) {
+      std::memcpy(&c, s.data() + at, n);
+    } else {
+      load(s, 0, static_cast<std::ptrdiff_t>(at), c);
+      present = lane_span(0, static_cast<unsigned>(s.size() - at));
+    }
     const std::uint64_t opens = lane_bits(c == '<');
+    std::uint64_t marks = opens | lane_bits(c == '>');
+    const std::uint64_t characters = ~std::uint64_t{lane_bits(c < -64)} & present;
+    if (marks == 0) {
+      if (!in_tag) count += static_cast<std::uint64_t>(std::popcount(characters));
+      continue;
+    }
     std::uint64_t outside = 0;
     unsigned from = 0;
-    for (std::uint64_t marks = opens | lane_bits(c == '>'); marks; marks &= marks - 1) {
+    for (; marks; marks &= marks - 1) {
       const auto lane = static_cast<unsigned>(std::countr_zero(marks));
       if (!in_tag) outside |= lane_span(from, lane);
-      in_tag = (opens >> lane) & 1;
+      if ((opens >> lane) & 1) {
+        if (!in_tag) tag_start = at + lane;
+        in_tag = true;
+      } else {
+        in_tag = false;
+      }
       from = lane + 1;
       brackets.push_back(at + lane);
     }

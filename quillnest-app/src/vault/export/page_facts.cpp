@@ -1,6 +1,7 @@
 #include "vault/export/page_facts.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "text/byte_chunks.hpp"
@@ -48,7 +49,8 @@ std::uint64_t walk_block(std::string_view html, std::vector<size_t>& brackets, H
       continue;
     }
     note_heading_start(html, at, headings);
-    if (image == std::string_view::npos && html.substr(at, 4) == "<img") image = at;
+    if (image == std::string_view::npos && html.size() - at >= 4 && std::memcmp(html.data() + at, "<img", 4) == 0)
+      image = at;
   }
   close_image(html.size());
   return count;
