@@ -35,7 +35,7 @@ namespace {
 constexpr int kBlocks = 5000;
 constexpr int kImages = 20;
 constexpr size_t kImageBytes = 2'800'000;  // Base64 text of one image
-constexpr int kRounds = 5;
+constexpr int kRounds = 9;
 
 // Deterministic filler text, mixed Latin and CJK like real notes.
 struct Text {
@@ -197,8 +197,9 @@ void measure(bool with_images, const std::string& dir) {
   std::printf("  JSON parse %.1f ms + doc_export %.1f ms = %.1f ms (medians of %d)\n", median(parse),
               median(exported), median(total), kRounds);
   std::printf("  one write() of the same bytes: %.1f ms\n", median(bare));
-  std::printf("  ratio to the bare write: %.2fx from the JSON text, %.2fx for doc_export alone (goal: within 3x)\n",
-              median(total) / median(bare), median(exported) / median(bare));
+  std::printf("  ratio to the bare write: %.2fx from the JSON text, %.2fx for doc_export alone (goal: within 3x)"
+              " at load %s\n",
+              median(total) / median(bare), median(exported) / median(bare), load_average().c_str());
   std::printf("  peak memory from the JSON text on: %.1f MiB = %.2fx the payload (goal: under 3x)\n",
               peak_bytes / mib, peak_bytes / text.size());
   std::fflush(stdout);

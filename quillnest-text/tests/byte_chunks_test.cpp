@@ -25,6 +25,26 @@ std::size_t find_text_stop_byte_by_byte(std::string_view s, std::size_t at, char
   return at;
 }
 
+struct Tags {
+  std::uint64_t characters = 0;
+  std::vector<std::size_t> brackets;
+  bool operator==(const Tags&) const = default;
+};
+
+Tags scan_tags_byte_by_byte(std::string_view s) {
+  Tags out;
+  bool in_tag = false;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '<' || s[i] == '>') {
+      in_tag = s[i] == '<';
+      out.brackets.push_back(i);
+    } else if (!in_tag && (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
+      ++out.characters;
+    }
+  }
+  return out;
+}
+
 std::vector<ChunkWidth> widths() {
   std::vector<ChunkWidth> out;
   for (ChunkWidth width : {ChunkWidth::k16, ChunkWidth::k32})
@@ -92,6 +112,35 @@ TEST(FindTextStop, StepsOverSequencesAndStopsAtEveryPosition) {
                 << from << " piece " << ::testing::PrintToString(piece);
             EXPECT_EQ(find_text_stop(text, from, '"', '\\'), expected);
           }
+        }
+      }
+    }
+  }
+}
+
+// Each piece at every position in mixed text and around the chunk edges:
+// brackets opening and closing tags, a "<" inside a tag, a ">" outside one,
+// characters of every length inside and outside, a long tag without
+// brackets (crossed four chunks at a time).
+TEST(ScanTags, CountsCharactersOutsideTagsAndFindsEveryBracket) {
+  const std::string pieces[] = {"<", ">", "<p>", "</p>", "<a<b>", ">>", "<img src=\"x\">", "中", "😀", "é",
+                                "<" + std::string(300, 'x') + ">", "\xbf"};
+  const std::string units[] = {"a", "中", "<", "é", ">", "😀", "a", "<b>"};
+  for (ChunkWidth width : widths()) {
+    for (std::size_t size : kSizes) {
+      for (std::size_t position = 0; position <= size; ++position) {
+        for (const std::string& piece : pieces) {
+          std::string text;
+          for (std::size_t i = 0; text.size() < position; ++i) text += units[i % 8];
+          text += piece;
+          for (std::size_t i = 3; text.size() < position + piece.size() + size; ++i) text += units[i % 8];
+          const Tags expected = scan_tags_byte_by_byte(text);
+          Tags got, widest;
+          got.characters = scan_tags(text, got.brackets, width);
+          widest.characters = scan_tags(text, widest.brackets);
+          EXPECT_EQ(got, expected) << "width " << static_cast<int>(width) << " size " << size << " at " << position
+                                   << " piece " << ::testing::PrintToString(piece);
+          EXPECT_EQ(widest, expected);
         }
       }
     }

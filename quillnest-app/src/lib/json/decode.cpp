@@ -1,5 +1,6 @@
 #include "json/decode.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 
@@ -114,10 +115,12 @@ const Object& expect_map(const Value& v, std::string_view expected) {
 }
 
 RecordFields::RecordFields(Value& v, std::string_view record, std::initializer_list<std::string_view> names)
-    : names_(names), slots_(names.size(), nullptr) {
+    : count_(names.size()) {
+  if (count_ > kMaxFields) throw std::logic_error("RecordFields: more fields than kMaxFields");
+  std::copy(names.begin(), names.end(), names_.begin());
   if (Object* o = v.as_object()) {
     for (Member& m : *o) {
-      for (size_t i = 0; i < names_.size(); ++i) {
+      for (size_t i = 0; i < count_; ++i) {
         if (m.first != names_[i]) continue;
         if (slots_[i]) throw DecodeError("duplicate field `" + std::string(names_[i]) + "`");
         slots_[i] = &m.second;
@@ -127,7 +130,7 @@ RecordFields::RecordFields(Value& v, std::string_view record, std::initializer_l
     return;
   }
   if (Array* a = v.as_array()) {
-    if (a->size() > names_.size())
+    if (a->size() > count_)
       throw DecodeError("invalid length " + std::to_string(a->size()) + ", expected fewer elements in array");
     for (size_t i = 0; i < a->size(); ++i) slots_[i] = &(*a)[i];
     return;

@@ -3,6 +3,7 @@
 // "missing field `{}`", "duplicate field `{}`", "invalid length {}, expected {}".
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <stdexcept>
@@ -48,9 +49,13 @@ class RecordFields {
   Value* get(size_t field) { return slots_[field]; }
   Value& required(size_t field);
 
+  // Held in place: a request can decode thousands of small records.
+  static constexpr size_t kMaxFields = 8;
+
  private:
-  std::vector<std::string_view> names_;
-  std::vector<Value*> slots_;
+  size_t count_;
+  std::array<std::string_view, kMaxFields> names_;
+  std::array<Value*, kMaxFields> slots_{};
 };
 
 }  // namespace quillnest::json
