@@ -53,7 +53,7 @@ export class SidebarStore {
   reveal = $state<{ key: string; seq: number }>({ key: '', seq: 0 });
   readonly drag = new TreeDrag();
 
-  readonly tree = $derived.by(() => buildTree(this.workspace.entries));
+  readonly tree = $derived.by(() => buildTree(this.workspace.listing));
   readonly rows = $derived(visibleRows(this.tree, this.closed));
   readonly folderKeys = $derived(flattenFolderKeys(this.tree));
   readonly allClosed = $derived(this.folderKeys.length > 0 && this.folderKeys.every((k) => this.closed.has(k)));
