@@ -68,6 +68,31 @@ export class Listing {
     return KINDS[this.kinds[i]!]!;
   }
 
+  /** The entry listed with this path, or -1; found in the one text, without making every entry's path. */
+  indexOf(path: string): number {
+    for (const [i, own] of this.ownPaths) if (own === path) return i;
+    if (!path.startsWith(this.root)) return -1;
+    const rel = path.slice(this.root.length) + SEPARATOR;
+    for (let at = this.text.indexOf(rel); at !== -1; at = this.text.indexOf(rel, at + 1)) {
+      if (at > 0 && this.text[at - 1] !== SEPARATOR) continue;
+      const i = this.entryAt(at);
+      if (!this.ownPaths.has(i)) return i;
+    }
+    return -1;
+  }
+
+  /** The entry whose `rel` begins at `at` in `text`. */
+  private entryAt(at: number): number {
+    let low = 0;
+    let high = this.length - 1;
+    while (low < high) {
+      const mid = (low + high + 1) >> 1;
+      if (this.starts[mid]! <= at) low = mid;
+      else high = mid - 1;
+    }
+    return low;
+  }
+
   entry(i: number): VaultEntry {
     return { path: this.path(i), rel: this.rel(i), kind: this.kind(i) };
   }

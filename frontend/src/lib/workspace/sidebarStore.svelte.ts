@@ -68,6 +68,12 @@ export class SidebarStore {
     this.settings = settings;
   }
 
+  /** The row of a listed file in the tree as shown, or -1. */
+  fileRow(path: string): number {
+    const entry = this.workspace.listing.indexOf(path);
+    return entry < 0 ? -1 : this.rows.findIndex((r) => r.type === 'file' && r.file.entry === entry);
+  }
+
   /** The file row that shows "删除" and "取消". While it shows, that note keeps its name. */
   get confirming(): string | null {
     return this.confirmingPath;

@@ -43,6 +43,29 @@ describe('Listing', () => {
   });
 });
 
+describe('Listing.indexOf', () => {
+  const listed = Listing.of([
+    entry('a.md'),
+    entry('ba.md'),
+    entry('x/a.md'),
+    { path: '/elsewhere/b.md', rel: 'b.md', kind: 'note' },
+    entry('x'),
+    entry('b.md'),
+  ]);
+  it.each([
+    [`${R}/a.md`, 0],
+    [`${R}/ba.md`, 1],
+    [`${R}/x/a.md`, 2],
+    ['/elsewhere/b.md', 3],
+    [`${R}/x`, 4],
+    [`${R}/b.md`, 5],
+    [`${R}/x/`, -1],
+    [`${R}/a`, -1],
+    [`${R}/c.md`, -1],
+    [`/other/a.md`, -1],
+  ])('%s is entry %d', (path, at) => expect(listed.indexOf(path)).toBe(at));
+});
+
 describe('buildTree', () => {
   it('makes folders from paths alone, orders folders with the top-level Archive first, keeps file order', () => {
     const tree = buildTree(

@@ -7,6 +7,8 @@ import { withoutNoteExtension } from '../documents/paths.ts';
 import type { Listing } from './listing.ts';
 
 export interface TreeFile {
+  /** Its place in the listing the tree was built from. */
+  readonly entry: number;
   /** Shown name: the last segment without a note extension. */
   readonly name: string;
   readonly path: string;
@@ -75,7 +77,7 @@ export function buildTree(listing: Listing): TreeFolder {
 class ListedFile implements TreeFile, TreeFileRow {
   constructor(
     private readonly listing: Listing,
-    private readonly index: number,
+    readonly entry: number,
   ) {}
   get type(): 'file' {
     return 'file';
@@ -95,13 +97,13 @@ class ListedFile implements TreeFile, TreeFileRow {
     return withoutNoteExtension(rel.slice(rel.lastIndexOf('/') + 1));
   }
   get path(): string {
-    return this.listing.path(this.index);
+    return this.listing.path(this.entry);
   }
   get rel(): string {
-    return this.listing.rel(this.index);
+    return this.listing.rel(this.entry);
   }
   get kind(): EntryKind {
-    return this.listing.kind(this.index);
+    return this.listing.kind(this.entry);
   }
 }
 

@@ -164,6 +164,17 @@ describe('search results and drags', () => {
     expect(h.mock.callsOf('doc_open').map((a) => a.path)).toEqual([N('Archive/old.md')]);
   });
 
+  it('finds the row of a listed note among the rows shown, and none for a note not listed or in a closed folder', async () => {
+    h = harness({ files: { [N('a/x.md')]: 'x', [N('b/x.md')]: 'y', [N('x.md')]: 'z' } });
+    await h.until(h.workspace.refreshVault());
+    const s = sidebar(h);
+    const shown = () => s.rows.map((r) => (r.type === 'dir' ? r.folder.key : r.file.rel));
+    expect(shown()).toEqual(['a/', 'a/x.md', 'b/', 'b/x.md', 'x.md']);
+    expect([N('b/x.md'), N('x.md'), N('a/x.md'), N('c/x.md'), '/elsewhere/x.md'].map((p) => s.fileRow(p))).toEqual([3, 4, 1, -1, -1]);
+    s.closed = new Set(['a/']);
+    expect([s.fileRow(N('a/x.md')), s.fileRow(N('b/x.md'))]).toEqual([-1, 2]);
+  });
+
   it('moves a dragged note into the folder under the release, and not onto its own folder', async () => {
     h = harness({ files: { [N('a/x.md')]: 'x', [N('b/y.md')]: 'y' } });
     await h.until(h.workspace.refreshVault());
