@@ -9,6 +9,7 @@ import { rawBlocks } from '../../frontend/src/lib/documents/rawBlocks.ts';
 import { FrameStore, pageTimers } from '../../frontend/src/lib/frame/frameStore.svelte.ts';
 import { createIpcClient } from '../../frontend/src/lib/ipc/client.ts';
 import { SETTING_DEFAULTS, type Settings } from '../../frontend/src/lib/prefs/settings.svelte.ts';
+import { Listing } from '../../frontend/src/lib/workspace/listing.ts';
 import { SearchIndex } from '../../frontend/src/lib/workspace/search.ts';
 import { createSession } from '../../frontend/src/lib/workspace/session.ts';
 import Sidebar from '../../frontend/src/lib/workspace/Sidebar.svelte';
@@ -66,15 +67,15 @@ export async function mountSidebar(host: HTMLElement) {
       get root() {
         return session.docs.root;
       },
-      get entries() {
-        return session.workspace.entries;
+      get listing() {
+        return session.workspace.listing;
       },
       currentPath: null,
       zen: false,
       headings: [],
       cursorLine: 1,
       searchSignal: 0,
-      list: () => client.vaultList(),
+      list: () => session.workspace.listVault(),
       onGoTo: () => {},
       onNewNote: () => {},
       onNewFolder: () => {},
@@ -90,7 +91,7 @@ export async function mountSidebar(host: HTMLElement) {
 
 /** The search's filter over a listing of its own, as the popup runs it on a key typed into an empty input. */
 export async function searchFilter() {
-  const index = new SearchIndex(await createIpcClient().vaultList());
+  const index = new SearchIndex(Listing.of(await createIpcClient().vaultList()));
   return (query: string) => {
     index.results('');
     const t = performance.now();

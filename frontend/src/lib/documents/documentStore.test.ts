@@ -2,7 +2,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { levelOneTitle } from './documentText.ts';
-import { harness, ROOT, type Harness } from './testHarness.svelte.ts';
+import { entriesOf, harness, ROOT, type Harness } from './testHarness.svelte.ts';
 
 const A = `${ROOT}/a.md`;
 const B = `${ROOT}/b.md`;
@@ -430,7 +430,7 @@ describe('a note whose folder another program renamed or removed', () => {
     expect(fileText(h, inside)).toBe('# 三体!');
     expect([h.frame.toast, h.frame.errorBanner, h.docs.saveState]).toEqual(['已重新创建文件夹「读书笔记」并保存', null, 'saved']);
     expect(h.mock.dialogRequests).toEqual([]);
-    expect(h.workspace.entries.map((e) => e.rel)).toEqual(['读书笔记', '读书笔记/深入', '读书笔记/深入/三体.md']);
+    expect(entriesOf(h.workspace.listing).map((e) => e.rel)).toEqual(['读书笔记', '读书笔记/深入', '读书笔记/深入/三体.md']);
   });
 
   it('outside the workspace, goes where the user chooses, and the tab follows it', async () => {

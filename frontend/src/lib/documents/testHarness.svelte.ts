@@ -8,10 +8,11 @@ import { vi } from 'vitest';
 
 import { FrameStore, type Timers } from '../frame/frameStore.svelte.ts';
 import { createIpcClient } from '../ipc/client.ts';
-import type { Block, Edit } from '../ipc/commands.ts';
+import type { Block, Edit, VaultEntry } from '../ipc/commands.ts';
 import { createEventSubscriptions } from '../ipc/events.ts';
 import { MockNative, type MockOptions } from '../ipc/mock/mockNative.ts';
 import { SETTING_DEFAULTS, type Settings } from '../prefs/settings.svelte.ts';
+import type { Listing } from '../workspace/listing.ts';
 import { createSession } from '../workspace/session.ts';
 import type { OutlineStore } from '../workspace/outline.svelte.ts';
 import type { EditorCommands, WorkspaceStore } from '../workspace/workspaceStore.svelte.ts';
@@ -21,6 +22,9 @@ import { countCodePoints } from './documentText.ts';
 import { rawBlocks } from './rawBlocks.ts';
 
 export const ROOT = '/home/writer/Documents/quillnest';
+
+/** The entries a listing holds, in its order. */
+export const entriesOf = (listing: Listing): VaultEntry[] => Array.from({ length: listing.length }, (_, i) => listing.entry(i));
 
 /** One editor view over several documents, as the editor pane keeps them. */
 export class FakeEditor implements EditorLink, EditorCommands {

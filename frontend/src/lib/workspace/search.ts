@@ -1,37 +1,42 @@
 // The note search: a substring of the workspace-relative path, in any case,
 // over the popup's own copy of the listing.
 
-import type { VaultEntry } from '../ipc/commands.ts';
-
-// No path holds it, so no match runs from one path into the next.
-const SEPARATOR = '\0';
+import { type Listing, SEPARATOR } from './listing.ts';
 
 /**
- * A listing with its paths lowered once and joined into one text, so that a
- * key costs one indexOf a match over that text rather than one `includes` a
- * path; the last query's results are kept, so a key that leaves the query as
- * it was (a trailing space) gives the same array again.
+ * A listing's paths lowered once into one text, so that a key costs one
+ * indexOf a match over that text rather than one `includes` a path; the
+ * last query's results are kept, so a key that leaves the query as it was
+ * (a trailing space) gives the same array again. Results are the entries'
+ * indices in the listing.
  */
 export class SearchIndex {
   private readonly text: string;
   /** Where each path begins in `text`, and one past the last. */
   private readonly starts: Int32Array;
-  private last: { query: string; results: VaultEntry[] } = { query: '', results: [] };
+  private last: { query: string; results: number[] } = { query: '', results: [] };
 
-  constructor(readonly entries: readonly VaultEntry[]) {
-    const lowered = entries.map((e) => e.rel.toLowerCase());
-    this.starts = new Int32Array(entries.length + 1);
+  constructor(readonly listing: Listing) {
+    const lowered = listing.text.toLowerCase();
+    if (lowered.length === listing.text.length) {
+      // Lowering made no character longer, so every path keeps its place.
+      this.text = lowered;
+      this.starts = listing.starts;
+      return;
+    }
+    const rels = Array.from({ length: listing.length }, (_, i) => listing.rel(i).toLowerCase());
+    this.starts = new Int32Array(rels.length + 1);
     let at = 0;
-    lowered.forEach((rel, i) => {
+    rels.forEach((rel, i) => {
       this.starts[i] = at;
       at += rel.length + 1;
     });
-    this.starts[entries.length] = at;
-    this.text = lowered.join(SEPARATOR) + SEPARATOR;
+    this.starts[rels.length] = at;
+    this.text = rels.map((rel) => rel + SEPARATOR).join('');
   }
 
   /** Every entry whose path holds the trimmed, lowered query, in listing order; none for an empty query. */
-  results(input: string): VaultEntry[] {
+  results(input: string): number[] {
     const query = input.trim().toLowerCase();
     if (query === this.last.query) return this.last.results;
     const results = query === '' ? [] : query.includes(SEPARATOR) ? [] : this.find(query);
@@ -39,13 +44,13 @@ export class SearchIndex {
     return results;
   }
 
-  private find(query: string): VaultEntry[] {
-    const { text, starts, entries } = this;
-    const out: VaultEntry[] = [];
+  private find(query: string): number[] {
+    const { text, starts } = this;
+    const out: number[] = [];
     let entry = 0;
     for (let at = text.indexOf(query); at !== -1; ) {
       while (starts[entry + 1]! <= at) entry++;
-      out.push(entries[entry]!);
+      out.push(entry);
       // One hit a path: go on from the next one.
       at = text.indexOf(query, starts[++entry]);
     }
@@ -53,12 +58,12 @@ export class SearchIndex {
   }
 }
 
-const built = new WeakMap<readonly VaultEntry[], SearchIndex>();
+const built = new WeakMap<Listing, SearchIndex>();
 
 /** The index of a listing, built once for each listing: the search opened again on the same listing starts at once. */
-export function searchIndex(entries: readonly VaultEntry[]): SearchIndex {
-  let index = built.get(entries);
-  if (!index) built.set(entries, (index = new SearchIndex(entries)));
+export function searchIndex(listing: Listing): SearchIndex {
+  let index = built.get(listing);
+  if (!index) built.set(listing, (index = new SearchIndex(listing)));
   return index;
 }
 

@@ -53,7 +53,7 @@ export class SidebarStore {
   reveal = $state<{ key: string; seq: number }>({ key: '', seq: 0 });
   readonly drag = new TreeDrag();
 
-  readonly tree = $derived.by(() => buildTree(this.workspace.entries));
+  readonly tree = $derived.by(() => buildTree(this.workspace.listing));
   readonly rows = $derived(visibleRows(this.tree, this.closed));
   readonly folderKeys = $derived(flattenFolderKeys(this.tree));
   readonly allClosed = $derived(this.folderKeys.length > 0 && this.folderKeys.every((k) => this.closed.has(k)));
@@ -66,6 +66,12 @@ export class SidebarStore {
     this.workspace = workspace;
     this.docs = docs;
     this.settings = settings;
+  }
+
+  /** The row of a listed file in the tree as shown, or -1. */
+  fileRow(path: string): number {
+    const entry = this.workspace.listing.indexOf(path);
+    return entry < 0 ? -1 : this.rows.findIndex((r) => r.type === 'file' && r.file.entry === entry);
   }
 
   /** The file row that shows "删除" and "取消". While it shows, that note keeps its name. */

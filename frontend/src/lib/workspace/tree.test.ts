@@ -2,7 +2,8 @@ import { describe, expect, it } from 'vitest';
 
 import type { EntryKind, VaultEntry } from '../ipc/commands.ts';
 import { currentHeading, extractHeadings } from './headings.ts';
-import { sharePathText } from './listing.ts';
+import { entriesOf } from '../documents/testHarness.svelte.ts';
+import { Listing } from './listing.ts';
 import { edgeScroll, menuPosition, passedDragThreshold, resizedWidth } from './placement.ts';
 import { SearchIndex, searchIndex, searchKey } from './search.ts';
 import {
@@ -22,26 +23,47 @@ const entry = (rel: string, kind: EntryKind = rel.endsWith('.pdf') ? 'attachment
   rel,
   kind,
 });
-const listing = (...rels: string[]) => rels.map((r) => entry(r));
+const entries = (...rels: string[]) => rels.map((r) => entry(r));
+const listing = (...rels: string[]) => Listing.of(entries(...rels));
 
 const names = (rows: ReturnType<typeof visibleRows>) =>
   rows.map((r) => '  '.repeat(r.depth) + (r.type === 'dir' ? `${r.folder.name}/` : r.file.name));
 
-describe('sharePathText', () => {
-  const paths = (entries: VaultEntry[]) => entries.map((e) => e.path);
+describe('Listing', () => {
   it.each([
-    ['a listing under one root', listing('文件夹', '文件夹/笔记 1.md', 'b.md', 'report.pdf')],
+    ['a listing under one root', entries('文件夹', '文件夹/笔记 1.md', 'b.md', 'report.pdf')],
     ['an entry listed from another root', [entry('a.md'), { path: '/elsewhere/b.md', rel: 'b.md', kind: 'note' as const }, entry('c.md')]],
     ['a first entry from another root', [{ path: '/elsewhere/b.md', rel: 'b.md', kind: 'note' as const }, entry('a.md')]],
     ['a path that only ends like its rel', [entry('a.md'), { path: '/w/x/a.md', rel: 'a.md', kind: 'note' as const }]],
+    ['names with the separator\'s neighbours and a dotted capital I', [entry('\u0001.md'), entry('İ/σ.md'), entry('İ', 'dir')]],
     ['an empty listing', []],
-  ])('keeps every path, rel and kind of %s', (_, entries: VaultEntry[]) => {
-    const before = entries.map((e) => ({ ...e }));
-    const shared = sharePathText(entries);
-    expect(shared).toBe(entries);
-    expect(shared).toEqual(before);
-    expect(paths(shared)).toEqual(before.map((e) => e.path));
+  ])('keeps every path, rel and kind of %s, in order', (_, listed: VaultEntry[]) => {
+    const kept = Listing.of(listed);
+    expect([kept.length, entriesOf(kept)]).toEqual([listed.length, listed]);
   });
+});
+
+describe('Listing.indexOf', () => {
+  const listed = Listing.of([
+    entry('a.md'),
+    entry('ba.md'),
+    entry('x/a.md'),
+    { path: '/elsewhere/b.md', rel: 'b.md', kind: 'note' },
+    entry('x'),
+    entry('b.md'),
+  ]);
+  it.each([
+    [`${R}/a.md`, 0],
+    [`${R}/ba.md`, 1],
+    [`${R}/x/a.md`, 2],
+    ['/elsewhere/b.md', 3],
+    [`${R}/x`, 4],
+    [`${R}/b.md`, 5],
+    [`${R}/x/`, -1],
+    [`${R}/a`, -1],
+    [`${R}/c.md`, -1],
+    [`/other/a.md`, -1],
+  ])('%s is entry %d', (path, at) => expect(listed.indexOf(path)).toBe(at));
 });
 
 describe('buildTree', () => {
@@ -173,15 +195,16 @@ describe('extractHeadings', () => {
 
 describe('note search', () => {
   const index = new SearchIndex(listing('Archive', 'Archive/old.md', 'archer.md', 'Notes/ARCH.pdf', 'other.md'));
+  const rels = (found: number[]) => found.map((i) => index.listing.rel(i));
   it('matches the path in any case, every kind, in listing order', () => {
-    expect(index.results('  ARCH ').map((e) => e.rel)).toEqual(['Archive', 'Archive/old.md', 'archer.md', 'Notes/ARCH.pdf']);
+    expect(rels(index.results('  ARCH '))).toEqual(['Archive', 'Archive/old.md', 'archer.md', 'Notes/ARCH.pdf']);
     expect(index.results('   ')).toEqual([]);
   });
 
   it('builds one index for each listing', () => {
-    const entries = listing('a.md', 'b.md');
-    expect(searchIndex(entries)).toBe(searchIndex(entries));
-    expect(searchIndex(listing('a.md', 'b.md'))).not.toBe(searchIndex(entries));
+    const listed = listing('a.md', 'b.md');
+    expect(searchIndex(listed)).toBe(searchIndex(listed));
+    expect(searchIndex(listing('a.md', 'b.md'))).not.toBe(searchIndex(listed));
   });
 
   // The definition itself, against random listings and queries typed key by
@@ -201,7 +224,7 @@ describe('note search', () => {
       const entries = Array.from({ length: Math.floor(random() * 30) }, () =>
         entry(Array.from({ length: 1 + Math.floor(random() * 3) }, () => word(6)).join('/'), pick(['note', 'attachment', 'dir'] as const)),
       );
-      const index = new SearchIndex(entries);
+      const index = new SearchIndex(Listing.of(entries));
       for (let q = 0; q < 12; q++) {
         const from = entries.length > 0 && random() < 0.7 ? pick(entries).rel : word(4);
         const start = Math.floor(random() * from.length);
@@ -209,7 +232,8 @@ describe('note search', () => {
         const cased = [...typed].map((c) => (random() < 0.5 ? c.toUpperCase() : c)).join('');
         for (let end = 1; end <= cased.length; end++) {
           const input = (random() < 0.2 ? ' ' : '') + cased.slice(0, end) + (random() < 0.2 ? ' ' : '');
-          expect(index.results(input), JSON.stringify({ rels: entries.map((e) => e.rel), input })).toEqual(plain(entries, input));
+          const found = index.results(input).map((i) => index.listing.entry(i));
+          expect(found, JSON.stringify({ rels: entries.map((e) => e.rel), input })).toEqual(plain(entries, input));
         }
       }
     }

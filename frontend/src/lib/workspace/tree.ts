@@ -2,10 +2,13 @@
 // workspace listing, their order, the rows the tree shows with some folders
 // closed, badges, and the counts the folder-delete dialog asks about.
 
-import type { EntryKind, VaultEntry } from '../ipc/commands.ts';
+import type { EntryKind } from '../ipc/commands.ts';
 import { withoutNoteExtension } from '../documents/paths.ts';
+import type { Listing } from './listing.ts';
 
 export interface TreeFile {
+  /** Its place in the listing the tree was built from. */
+  readonly entry: number;
   /** Shown name: the last segment without a note extension. */
   readonly name: string;
   readonly path: string;
@@ -37,7 +40,7 @@ export const TREE_DRAWN_MARK = 'quillnest:tree-drawn';
 const collator = new Intl.Collator(undefined);
 
 /** Builds the folders and files of a listing; sub-folders are ordered, files keep the listing's order. */
-export function buildTree(entries: readonly VaultEntry[]): TreeFolder {
+export function buildTree(listing: Listing): TreeFolder {
   const root: TreeFolder = { name: '', key: '', dirs: [], files: [] };
   // Folders by their path below the root (no final "/"); each is made on its first mention.
   const byRel = new Map<string, TreeFolder>([['', root]]);
@@ -51,28 +54,31 @@ export function buildTree(entries: readonly VaultEntry[]): TreeFolder {
     byRel.set(rel, node);
     return node;
   };
-  for (const entry of entries) {
-    const rel = entry.rel;
-    if (entry.kind === 'dir') {
+  for (let i = 0; i < listing.length; i++) {
+    const rel = listing.rel(i);
+    if (listing.kind(i) === 'dir') {
       folder(rel);
       continue;
     }
     const slash = rel.lastIndexOf('/');
-    folder(slash < 0 ? '' : rel.slice(0, slash)).files.push(new ListedFile(entry));
+    folder(slash < 0 ? '' : rel.slice(0, slash)).files.push(new ListedFile(listing, i));
   }
   for (const node of byRel.values()) node.dirs.sort(node === root ? topLevelOrder : byName);
   return root;
 }
 
 /**
- * A file of the tree as the listing gave it, and its row; its shown name and
- * depth are worked out when asked. The tree draws a few dozen rows of a
- * listing that may hold hundreds of thousands of files, and copies of each
- * entry with its name, or a row object beside each file, cost the page
+ * A file of the tree as the listing holds it, and its row; its shown name,
+ * path and depth are worked out when asked. The tree draws a few dozen rows
+ * of a listing that may hold hundreds of thousands of files, and copies of
+ * each entry with its name, or a row object beside each file, cost the page
  * megabytes.
  */
 class ListedFile implements TreeFile, TreeFileRow {
-  constructor(private readonly entry: VaultEntry) {}
+  constructor(
+    private readonly listing: Listing,
+    readonly entry: number,
+  ) {}
   get type(): 'file' {
     return 'file';
   }
@@ -81,23 +87,23 @@ class ListedFile implements TreeFile, TreeFileRow {
   }
   /** The folders above it: the "/" in its relative path. */
   get depth(): number {
-    const rel = this.entry.rel;
+    const rel = this.rel;
     let depth = 0;
     for (let at = rel.indexOf('/'); at >= 0; at = rel.indexOf('/', at + 1)) depth++;
     return depth;
   }
   get name(): string {
-    const rel = this.entry.rel;
+    const rel = this.rel;
     return withoutNoteExtension(rel.slice(rel.lastIndexOf('/') + 1));
   }
   get path(): string {
-    return this.entry.path;
+    return this.listing.path(this.entry);
   }
   get rel(): string {
-    return this.entry.rel;
+    return this.listing.rel(this.entry);
   }
   get kind(): EntryKind {
-    return this.entry.kind;
+    return this.listing.kind(this.entry);
   }
 }
 

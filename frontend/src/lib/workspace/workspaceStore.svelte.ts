@@ -9,7 +9,7 @@ import type { FrameStore } from '../frame/frameStore.svelte.ts';
 import { runFrameMenuAction } from '../frame/menu.ts';
 import type { ImportDone, VaultEntry } from '../ipc/commands.ts';
 import { capturedToast } from '../settings/settings.ts';
-import { sharePathText } from './listing.ts';
+import { Listing } from './listing.ts';
 import { ARCHIVE, type FolderChild } from './tree.ts';
 
 export const LAST_DOCUMENT_KEY = 'quillnest-last';
@@ -72,8 +72,8 @@ export interface WorkspaceStoreOptions {
 const archiveFolder = (root: string) => `${root}/${ARCHIVE}`;
 
 export class WorkspaceStore {
-  entries = $state.raw<VaultEntry[]>([]);
-  /** A listing has arrived: before it, an empty `entries` says nothing about the workspace. */
+  listing = $state.raw<Listing>(Listing.EMPTY);
+  /** A listing has arrived: before it, an empty `listing` says nothing about the workspace. */
   listed = $state(false);
   /** The editor's jump and the preview's goto; each request a new seq. */
   jump = $state<LineSignal>({ line: 0, seq: 0 });
@@ -124,11 +124,16 @@ export class WorkspaceStore {
       const entries = await this.native.vaultList();
       if (seq < this.listShown) return;
       this.listShown = seq;
-      this.entries = sharePathText(entries);
+      this.listing = Listing.of(entries);
       this.listed = true;
     } catch (e) {
       if (seq >= this.listShown) this.frame.showError(e);
     }
+  }
+
+  /** A listing of its own, for the note search. */
+  listVault(): Promise<Listing> {
+    return this.native.vaultList().then(Listing.of);
   }
 
   async createNote(name: string | null = null): Promise<void> {

@@ -2,7 +2,7 @@
 import { flushSync } from 'svelte';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { harness, ROOT, type Harness } from '../documents/testHarness.svelte.ts';
+import { entriesOf, harness, ROOT, type Harness } from '../documents/testHarness.svelte.ts';
 import { SidebarStore } from './sidebarStore.svelte.ts';
 
 let h: Harness;
@@ -23,7 +23,7 @@ describe('start-up', () => {
     await h.until(h.workspace.start());
     expect(h.docs.path).toBe(N('a.md'));
     expect(h.mock.callsOf('welcome_seed')).toHaveLength(0);
-    expect([h.workspace.listed, h.workspace.entries.map((e) => e.rel)]).toEqual([true, ['a.md']]);
+    expect([h.workspace.listed, entriesOf(h.workspace.listing).map((e) => e.rel)]).toEqual([true, ['a.md']]);
   });
 
   it('forgets a last document that cannot be opened and offers the welcome note, with no banner', async () => {
@@ -53,9 +53,9 @@ describe('the listing', () => {
     h.mock.failNext('vault_list', '笔记目录读取失败: vault 条目超过上限 500000');
     await h.until(h.workspace.refreshVault());
     expect(h.frame.errorBanner).toBe('笔记目录读取失败: vault 条目超过上限 500000');
-    expect([h.workspace.listed, h.workspace.entries.map((e) => e.rel)]).toEqual([true, ['a.md']]);
+    expect([h.workspace.listed, entriesOf(h.workspace.listing).map((e) => e.rel)]).toEqual([true, ['a.md']]);
     await h.until(h.workspace.refreshVault());
-    expect(h.workspace.entries.map((e) => e.rel)).toEqual(['a.md', 'b.md']);
+    expect(entriesOf(h.workspace.listing).map((e) => e.rel)).toEqual(['a.md', 'b.md']);
   });
 });
 
@@ -95,7 +95,7 @@ describe('moving, archiving and deleting', () => {
     expect(h.frame.toast).toBe('已存档文件夹「sub」');
     await h.until(h.workspace.archiveEntry(N('a'), true));
     expect(h.frame.errorBanner).toBeNull();
-    const dirs = h.workspace.entries.filter((e) => e.kind === 'dir').map((e) => e.rel);
+    const dirs = entriesOf(h.workspace.listing).filter((e) => e.kind === 'dir').map((e) => e.rel);
     expect(dirs).toEqual(['Archive', 'Archive/a', 'Archive/sub']);
   });
 
@@ -115,7 +115,7 @@ describe('moving, archiving and deleting', () => {
     s.askDeleteFolder('a/');
     await h.until(s.releaseFolderContents());
     expect(h.mock.callsOf('folder_delete')).toEqual([{ path: N('a') }]);
-    expect(h.workspace.entries.map((e) => e.rel)).toEqual(['sub', 'sub/z.md', 'top.md', 'x.md', 'y.md']);
+    expect(entriesOf(h.workspace.listing).map((e) => e.rel)).toEqual(['sub', 'sub/z.md', 'top.md', 'x.md', 'y.md']);
   });
 
   it('deletes a folder of attachments at once, and replaces the tabs it held with a new note', async () => {
@@ -153,7 +153,7 @@ describe('search results and drags', () => {
     await h.until(h.workspace.refreshVault());
     const s = sidebar(h);
     s.closed = new Set(['Archive/']);
-    const [dir, pdf, note] = h.workspace.entries;
+    const [dir, pdf, note] = entriesOf(h.workspace.listing);
     s.openSearchResult(dir!);
     s.openSearchResult(pdf!);
     s.openSearchResult(note!);
@@ -162,6 +162,17 @@ describe('search results and drags', () => {
     expect(s.reveal.key).toBe('Archive/');
     expect(h.mock.opened).toEqual([N('Archive/f.pdf')]);
     expect(h.mock.callsOf('doc_open').map((a) => a.path)).toEqual([N('Archive/old.md')]);
+  });
+
+  it('finds the row of a listed note among the rows shown, and none for a note not listed or in a closed folder', async () => {
+    h = harness({ files: { [N('a/x.md')]: 'x', [N('b/x.md')]: 'y', [N('x.md')]: 'z' } });
+    await h.until(h.workspace.refreshVault());
+    const s = sidebar(h);
+    const shown = () => s.rows.map((r) => (r.type === 'dir' ? r.folder.key : r.file.rel));
+    expect(shown()).toEqual(['a/', 'a/x.md', 'b/', 'b/x.md', 'x.md']);
+    expect([N('b/x.md'), N('x.md'), N('a/x.md'), N('c/x.md'), '/elsewhere/x.md'].map((p) => s.fileRow(p))).toEqual([3, 4, 1, -1, -1]);
+    s.closed = new Set(['a/']);
+    expect([s.fileRow(N('a/x.md')), s.fileRow(N('b/x.md'))]).toEqual([-1, 2]);
   });
 
   it('moves a dragged note into the folder under the release, and not onto its own folder', async () => {
@@ -180,7 +191,7 @@ describe('search results and drags', () => {
     expect(s.drag.swallowsClick()).toBe(true);
     await h.until(dropped);
     flushSync();
-    expect(h.workspace.entries.map((e) => e.rel)).toContain('b/x.md');
+    expect(entriesOf(h.workspace.listing).map((e) => e.rel)).toContain('b/x.md');
   });
 });
 
@@ -209,7 +220,7 @@ describe('native events and the menu', () => {
     h.mock.vault.write(N('对话/二.md'), '');
     h.mock.emit('quillnest://agent-captured', ['对话/一.md', '对话/二.md']);
     await h.wait(100);
-    expect(h.workspace.entries.filter((e) => e.kind === 'note').map((e) => e.rel)).toEqual(['a.md', '对话/一.md', '对话/二.md']);
+    expect(entriesOf(h.workspace.listing).filter((e) => e.kind === 'note').map((e) => e.rel)).toEqual(['a.md', '对话/一.md', '对话/二.md']);
     expect(h.frame.toast).toBe('已归档 2 篇对话');
   });
 
