@@ -12,6 +12,14 @@ namespace {
 // thread whose heap would otherwise keep the pages after it is sent.
 constexpr size_t kTrimAfterBytes = 1 << 20;
 
+// Moving a short text into a string keeps that string's old buffer: kept by
+// assignment, a large note's answer would stay for as long as the program.
+// Answers the size of the buffer let go.
+std::size_t keep(std::string& kept, std::string text) {
+  kept.swap(text);
+  return text.capacity();
+}
+
 }  // namespace
 
 void Outbox::add_bridge_view(WebKitWebView* view) { views_.push_back(view); }
@@ -59,7 +67,7 @@ void Outbox::emit(std::string_view event, std::string payload_json) {
   post_to_main([this, name = std::string(event), payload = std::move(payload_json)]() mutable {
     for (WebKitWebView* view : views_) channel_.deliver(view, delivery::Kind::Event, name, 0, payload);
     trim_after_batch_ |= payload.size() >= kTrimAfterBytes;
-    if (keep_last_) last_event_ = std::move(payload);
+    if (keep_last_) trim_after_batch_ |= keep(last_event_, std::move(payload)) >= kTrimAfterBytes;
   });
 }
 
@@ -68,7 +76,7 @@ void Outbox::answer(WebKitWebView* view, std::uint64_t id, ipc::Answer answer) {
     if (!has_view(view)) return;
     channel_.deliver(view, answer.ok ? delivery::Kind::Resolve : delivery::Kind::Reject, {}, id, answer.body);
     trim_after_batch_ |= answer.body.size() >= kTrimAfterBytes;
-    if (keep_last_ && answer.ok) last_answer_ = std::move(answer.body);
+    if (keep_last_ && answer.ok) trim_after_batch_ |= keep(last_answer_, std::move(answer.body)) >= kTrimAfterBytes;
   });
 }
 
