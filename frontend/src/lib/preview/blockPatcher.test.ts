@@ -212,10 +212,11 @@ describe('block patcher in a long list', () => {
     document.body.replaceChildren(article);
     let tell: NearChange = () => {};
     const observed = new Set<Element>();
+    const tasks: (() => void)[] = [];
     const patcher = new BlockPatcher(
       article,
       (el, html) => (el.innerHTML = html),
-      () => {},
+      (task) => tasks.push(task),
       (onChange) => {
         tell = onChange;
         return { observe: (el) => observed.add(el), unobserve: (el) => observed.delete(el), disconnect: () => observed.clear() };
@@ -229,8 +230,57 @@ describe('block patcher in a long list', () => {
     // Reports the chunks at these places near, every other one far.
     const view = (...near: number[]) => chunks().forEach((c, i) => tell(c, near.includes(i), 5000));
     const drawnChunks = () => chunks().flatMap((c, i) => (c.querySelector('p, h2') ? [i] : []));
-    return { article, patcher, list, chunks, view, drawnChunks, observed, tell: (el: Element, near: boolean, height: number) => tell(el, near, height) };
+    const settle = () => {
+      while (tasks.length > 0) tasks.shift()!();
+    };
+    return {
+      article,
+      patcher,
+      list,
+      chunks,
+      view,
+      drawnChunks,
+      observed,
+      settle,
+      tell: (el: Element, near: boolean, height: number) => tell(el, near, height),
+    };
   }
+
+  it.each([
+    ['drawn whole', 2000],
+    ['parked away from the view', PARK_ABOVE_BLOCKS + 500],
+  ])('writes the lines an Enter moved in the chunks near the view only, a chunk coming near its own (%s)', (_, total) => {
+    const { article, patcher, list, chunks, view, settle, tell } = longSetup(total);
+    patcher.patch(list);
+    view(0, 1);
+    settle();
+    const writes: string[] = [];
+    const setAttribute = Element.prototype.setAttribute;
+    Element.prototype.setAttribute = function (name: string, value: string) {
+      if (name === 'data-line') writes.push(value);
+      setAttribute.call(this, name, value);
+    };
+    try {
+      // An Enter at the top: every block after it moves down a line.
+      const added: ShownBlock = { id: total, start: 0, end: 0, line: 1, html: '<p>new</p>' };
+      patcher.patch([added, ...list.map((b) => ({ ...b, line: b.line + 1 }))]);
+      settle();
+      // The new block's own line, and those of the two chunks in view.
+      expect(writes.length).toBeLessThanOrEqual(1 + 2 * CHUNK_BLOCKS + 1);
+      const els = blockEls(article);
+      expect(els.slice(0, 2 * CHUNK_BLOCKS).map((el) => Number(el.dataset.line))).toEqual(
+        Array.from({ length: 2 * CHUNK_BLOCKS }, (_, i) => i + 1),
+      );
+      // What reads a far block's line asks the patcher.
+      const far = els.at(-1)!;
+      expect(patcher.lineOf(far)).toBe(total + 1);
+      // Scrolled there, its chunk's attributes follow.
+      tell(chunks().at(-1)!, true, 5000);
+      expect(far.dataset.line).toBe(String(total + 1));
+    } finally {
+      Element.prototype.setAttribute = setAttribute;
+    }
+  });
 
   it('draws only the chunks near the view, each block kept as an element with its id and line', () => {
     const { article, patcher, list, chunks, view, drawnChunks, tell } = longSetup();

@@ -9,9 +9,10 @@
 // keystroke's frame costs the same in a note of a thousand blocks and in one
 // of thirteen thousand.
 //
-// A block's `data-line` is written after the frame that shows the patch, a
-// slice of the list per frame: an Enter moves the line of every block after it, and writing tens of
-// thousands of attributes held up the frame that shows the new block. What
+// A block's `data-line` is written after the frame that shows the patch,
+// and only in the chunks near the view; a chunk coming near writes its own.
+// An Enter moves the line of every block after it: writing tens of
+// thousands of attributes per key held up the keys typed after it. What
 // reads a block's line asks the patcher, which knows it at once.
 //
 // In a long note a chunk away from the view is parked: its blocks stay in
@@ -29,7 +30,7 @@ import type { NearView, NearWatch } from './nearView.ts';
 export const CHUNK_BLOCKS = 100;
 /** A chunk that grows past this by insertions splits in two. */
 const CHUNK_MAX = 2 * CHUNK_BLOCKS;
-/** Line attributes written at most in one task. */
+/** Line attributes written at most in one task, when nothing tells which chunks are near the view. */
 const LINE_WRITES_PER_TASK = 4000;
 /** Lists longer than this park the chunks away from the view; shorter ones keep all drawn. */
 export const PARK_ABOVE_BLOCKS = 20000;
@@ -48,8 +49,6 @@ interface Chunk {
   active: number;
   /** Its blocks are empty elements. */
   parked: boolean;
-  /** Last reported near the view. */
-  near: boolean;
 }
 
 interface Entry {
@@ -79,6 +78,8 @@ export class BlockPatcher {
   /** Where the pass writing line attributes goes on; null when none is due. */
   private lineWritesFrom: number | null = null;
   private readonly near: NearWatch | null;
+  /** The chunks last reported near the view. */
+  private readonly nearChunks = new Set<Chunk>();
   /** Chunks leaving the view are parked (a long list, nothing holding all drawn). */
   private parking = false;
   /** Everything stays drawn until the next patch (an export reads it). */
@@ -253,6 +254,7 @@ export class BlockPatcher {
     this.near?.disconnect();
     this.holdAll = false;
     this.container.replaceChildren();
+    this.nearChunks.clear();
     this.entries.clear();
     this.drawn = [];
     this.list = [];
@@ -269,14 +271,15 @@ export class BlockPatcher {
   private writeLines(): void {
     const from = this.lineWritesFrom;
     if (from === null) return;
+    if (this.near) {
+      this.lineWritesFrom = null;
+      for (const chunk of this.nearChunks) this.writeChunkLines(chunk);
+      return;
+    }
     const drawn = this.drawn;
     let i = from;
     for (let writes = 0; i < drawn.length && writes < LINE_WRITES_PER_TASK; i++) {
-      const entry = drawn[i]!;
-      if (entry.writtenLine === entry.line) continue;
-      entry.el.setAttribute('data-line', String(entry.line));
-      entry.writtenLine = entry.line;
-      writes++;
+      if (writeLine(drawn[i]!)) writes++;
     }
     if (i < drawn.length) {
       this.lineWritesFrom = i;
@@ -284,6 +287,10 @@ export class BlockPatcher {
     } else {
       this.lineWritesFrom = null;
     }
+  }
+
+  private writeChunkLines(chunk: Chunk): void {
+    for (const el of chunk.el.children) writeLine(this.byElement.get(el)!);
   }
 
   /** Asks anew which chunks are near, to park the others (after a hold, or once the list grew long). */
@@ -298,11 +305,16 @@ export class BlockPatcher {
   private nearChanged(el: Element, near: boolean, height: number): void {
     const chunk = this.chunkOf(el);
     if (!chunk || chunk.el.parentNode !== this.container) return;
-    chunk.near = near;
     // A hidden pane reports every chunk far and of no height: what it holds
     // stays as it was, for the pane to come back to.
-    if (near) this.unpark(chunk);
-    else if (this.parking && !chunk.parked && height > 0) this.park(chunk, height);
+    if (near) {
+      this.nearChunks.add(chunk);
+      this.writeChunkLines(chunk);
+      this.unpark(chunk);
+      return;
+    }
+    this.nearChunks.delete(chunk);
+    if (this.parking && !chunk.parked && height > 0) this.park(chunk, height);
   }
 
   private park(chunk: Chunk, height: number): void {
@@ -356,6 +368,7 @@ export class BlockPatcher {
     if (entry.id === this.activeId) this.setChunkActive(chunk, false);
     if (chunk.count === 0) {
       this.near?.unobserve(chunk.el);
+      this.nearChunks.delete(chunk);
       chunk.el.remove();
     }
   }
@@ -387,10 +400,10 @@ export class BlockPatcher {
    * not known to be near the view begins parked: drawing a long note in
    * order draws only what is near the view.
    */
-  private newChunk(after: HTMLElement | null, parked = this.parking && after !== null && !this.chunkOf(after)!.near): Chunk {
+  private newChunk(after: HTMLElement | null, parked = this.parking && after !== null && !this.nearChunks.has(this.chunkOf(after)!)): Chunk {
     const el = this.container.ownerDocument.createElement('div');
     el.className = parked ? 'md-chunk parked' : 'md-chunk';
-    const chunk: Chunk = { el, count: 0, active: 0, parked, near: false };
+    const chunk: Chunk = { el, count: 0, active: 0, parked };
     this.chunks.set(el, chunk);
     if (after) after.after(el);
     else this.container.prepend(el);
@@ -418,4 +431,12 @@ export class BlockPatcher {
     chunk.count -= moved.length;
     second.count = moved.length;
   }
+}
+
+/** Brings a block's line attribute up to date; true when it had to be written. */
+function writeLine(entry: Entry): boolean {
+  if (entry.writtenLine === entry.line) return false;
+  entry.el.setAttribute('data-line', String(entry.line));
+  entry.writtenLine = entry.line;
+  return true;
 }
