@@ -127,6 +127,30 @@ describe('block patcher against a model', () => {
     }
   });
 
+  it('patches a merged keystroke without reading the blocks before and after its stretch', () => {
+    const { article, patcher, settle } = setup();
+    let reads = 0;
+    // Blocks that count the reads of their line.
+    const counted = (b: ShownBlock): ShownBlock => {
+      let line = b.line;
+      return Object.defineProperty({ ...b }, 'line', {
+        get: () => (reads++, line),
+        set: (v: number) => (line = v),
+        enumerable: true,
+      });
+    };
+    const list = Array.from({ length: 3000 }, (_, i) => counted({ id: i, start: 2 * i, end: 2 * i + 1, line: i + 1, html: `<p>${i}</p>` }));
+    patcher.patch(list);
+    settle();
+    const update = { path: '/n.md', full: false, from: 1500, to: 1501, shift: 1, lineShift: 0 };
+    const typed = mergeBlocks(list, { ...update, blocks: [{ id: 3000, start: 3000, end: 3002, line: 1501, html: '<p>1500x</p>' }] });
+    reads = 0;
+    patcher.patch(typed);
+    expect(reads).toBe(0);
+    const els = blockEls(article);
+    expect([ids(article)[1500], els[1500]!.innerHTML, patcher.lineOf(els[2999]!)]).toEqual([3000, '<p>1500x</p>', 3000]);
+  });
+
   it('writes the lines an insertion moved after the patch, a slice per task', () => {
     const { article, patcher, settle } = setup();
     const list = Array.from({ length: 9000 }, (_, i): ShownBlock => ({ id: i, start: 0, end: 0, line: i + 1, html: '' }));

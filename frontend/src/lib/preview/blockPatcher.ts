@@ -1,8 +1,9 @@
 // Keeps the preview's article in step with the block list by id: moves,
 // inserts and removes block elements and redraws only those whose HTML
 // changed. One keyed component per block costs tens of milliseconds per
-// update at thousands of blocks; this costs a pass over the list in script
-// and document work only where the list changed.
+// update at thousands of blocks; this costs, for a list merged from the one
+// drawn, script and document work only where the list changed (any other
+// list, one comparison per block besides).
 //
 // The blocks sit in chunks of about CHUNK_BLOCKS: the page lays out and
 // paints a chunk far off screen as one box of its last known size, so a
@@ -22,6 +23,7 @@
 // and took minutes to finish. What needs a parked block's content (the
 // block to scroll to, a heading a link names, everything for an export)
 // asks the patcher, which draws it first.
+import { keptAround } from './blocks.ts';
 import type { ShownBlock } from './blocks.ts';
 import type { DrawBlock } from './markdownBlock.ts';
 import type { NearView, NearWatch } from './nearView.ts';
@@ -55,7 +57,8 @@ interface Entry {
   id: number;
   el: HTMLElement;
   html: string;
-  line: number;
+  /** The block it was last listed as: its line is the block's line. */
+  block: ShownBlock;
   /** The line its element's data-line says. */
   writtenLine: number;
   chunk: Chunk | null;
@@ -107,19 +110,18 @@ export class BlockPatcher {
     const old = this.drawn;
     const was = this.list;
     // An update replaces a stretch of the list; the blocks before and after it
-    // are the very objects drawn the last time, moved in place at most. Only
-    // their lines are looked at, so a keystroke in a long note walks the list
-    // with comparisons alone.
+    // are the very objects drawn the last time, moved in place at most, and
+    // their entries read their lines from them. A list the update's merge
+    // made from the one drawn says where its stretch lies; any other is
+    // compared block by block.
+    const kept = n === blocks.length ? keptAround(blocks, was) : undefined;
     let head = 0;
-    while (head < n && head < was.length && blocks[head] === was[head]) head++;
     let tail = 0;
-    while (tail < n - head && tail < was.length - head && blocks[n - 1 - tail] === was[was.length - 1 - tail]) tail++;
-    const keep = (entry: Entry, b: ShownBlock) => {
-      entry.seen = stamp;
-      entry.line = b.line;
-    };
-    for (let i = 0; i < head; i++) keep(old[i]!, blocks[i]!);
-    for (let i = n - tail; i < n; i++) keep(old[old.length - n + i]!, blocks[i]!);
+    if (kept) ({ head, tail } = kept);
+    else {
+      while (head < n && head < was.length && blocks[head] === was[head]) head++;
+      while (tail < n - head && tail < was.length - head && blocks[n - 1 - tail] === was[was.length - 1 - tail]) tail++;
+    }
     const middle: Entry[] = [];
     for (let i = head; i < n - tail; i++) {
       const b = blocks[i]!;
@@ -130,14 +132,14 @@ export class BlockPatcher {
         el.setAttribute('data-block-id', String(b.id));
         el.setAttribute('data-line', String(b.line));
         // Drawn once it is in a chunk that is not parked.
-        entry = { id: b.id, el, html: b.html, line: b.line, writtenLine: b.line, chunk: null, seen: stamp, shown: false };
+        entry = { id: b.id, el, html: b.html, block: b, writtenLine: b.line, chunk: null, seen: stamp, shown: false };
         this.entries.set(b.id, entry);
         this.byElement.set(el, entry);
       } else {
         // A list that names one id twice keeps one place.
         if (entry.seen === stamp) continue;
         entry.seen = stamp;
-        entry.line = b.line;
+        entry.block = b;
         if (entry.html !== b.html) {
           entry.html = b.html;
           if (entry.shown) this.draw(entry.el, b.html);
@@ -174,7 +176,7 @@ export class BlockPatcher {
 
   /** The source line of a drawn block's element. */
   lineOf(el: Element): number | undefined {
-    return this.byElement.get(el)?.line;
+    return this.byElement.get(el)?.block.line;
   }
 
   /** Marks the block under the editor's cursor. */
@@ -435,8 +437,9 @@ export class BlockPatcher {
 
 /** Brings a block's line attribute up to date; true when it had to be written. */
 function writeLine(entry: Entry): boolean {
-  if (entry.writtenLine === entry.line) return false;
-  entry.el.setAttribute('data-line', String(entry.line));
-  entry.writtenLine = entry.line;
+  const { line } = entry.block;
+  if (entry.writtenLine === line) return false;
+  entry.el.setAttribute('data-line', String(line));
+  entry.writtenLine = line;
   return true;
 }
