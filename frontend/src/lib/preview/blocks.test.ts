@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { blockIndexAtLine, isBlankDocument, keptAround, mergeBlocks, normaliseBlocks } from './blocks.ts';
+import { blockIndexAtLine, isBlankDocument, keptAround, mergeBlocks, normaliseBlocks, stillListed } from './blocks.ts';
 import type { ShownBlock } from './blocks.ts';
 import type { Block, BlocksUpdated } from '../ipc/commands.ts';
 import { MockDocument } from '../ipc/mock/documents.ts';
@@ -99,6 +99,8 @@ describe('mergeBlocks', () => {
       expect(mirror.slice(0, head).every((b, i) => b === prev[i])).toBe(true);
       expect(mirror.slice(mirror.length - tail).every((b, i) => b === prev[prev.length - tail + i])).toBe(true);
       expect(keptAround(mirror, [...prev])).toBeUndefined();
+      // Whether a block of the list before is still listed, found where it can be.
+      for (let i = 0; i < prev.length; i++) expect(stillListed(mirror, prev, i, prev[i]!.id)).toBe(mirror.some((b) => b.id === prev[i]!.id));
     }
   });
   it('normalises an opened list: a missing html becomes empty text', () => {

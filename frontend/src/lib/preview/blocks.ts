@@ -91,6 +91,20 @@ interface Kept {
 const madeFrom = new WeakMap<readonly ShownBlock[], Kept>();
 
 /**
+ * Whether the block `id`, found at `index` of `before`, is still in `list`.
+ * For a list merged from `before` it is looked for only where it can be: in
+ * its place before the stretch, moved with those after it, or in the stretch.
+ */
+export function stillListed(list: readonly ShownBlock[], before: readonly ShownBlock[], index: number, id: number): boolean {
+  const kept = keptAround(list, before);
+  if (!kept) return list.some((b) => b.id === id);
+  if (index < kept.head) return list[index]!.id === id;
+  if (index >= before.length - kept.tail) return list[index + list.length - before.length]!.id === id;
+  for (let i = kept.head; i < list.length - kept.tail; i++) if (list[i]!.id === id) return true;
+  return false;
+}
+
+/**
  * For a list `mergeBlocks` made from `base`: how many of its first and last
  * blocks are the very objects of `base` (so the patcher need not compare
  * them one by one); undefined for any other pair of lists.
