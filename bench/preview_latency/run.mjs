@@ -211,9 +211,13 @@ function mountBare(b, text) {
   }, text);
 }
 
+// The page lets go of the editor too: kept, the next round's bare editor of
+// a 20 MB note came up beside it, and the web process, past 4 GiB, spent
+// minutes collecting while the WebDriver call waited.
 const unmountBare = (b) =>
   b.execute(() => {
     window.__bareView?.destroy();
+    delete window.__bareView;
     document.getElementById('bare-bench')?.remove();
   });
 

@@ -127,6 +127,30 @@ describe('block patcher against a model', () => {
     }
   });
 
+  it('patches a merged keystroke without reading the blocks before and after its stretch', () => {
+    const { article, patcher, settle } = setup();
+    let reads = 0;
+    // Blocks that count the reads of their line.
+    const counted = (b: ShownBlock): ShownBlock => {
+      let line = b.line;
+      return Object.defineProperty({ ...b }, 'line', {
+        get: () => (reads++, line),
+        set: (v: number) => (line = v),
+        enumerable: true,
+      });
+    };
+    const list = Array.from({ length: 3000 }, (_, i) => counted({ id: i, start: 2 * i, end: 2 * i + 1, line: i + 1, html: `<p>${i}</p>` }));
+    patcher.patch(list);
+    settle();
+    const update = { path: '/n.md', full: false, from: 1500, to: 1501, shift: 1, lineShift: 0 };
+    const typed = mergeBlocks(list, { ...update, blocks: [{ id: 3000, start: 3000, end: 3002, line: 1501, html: '<p>1500x</p>' }] });
+    reads = 0;
+    patcher.patch(typed);
+    expect(reads).toBe(0);
+    const els = blockEls(article);
+    expect([ids(article)[1500], els[1500]!.innerHTML, patcher.lineOf(els[2999]!)]).toEqual([3000, '<p>1500x</p>', 3000]);
+  });
+
   it('writes the lines an insertion moved after the patch, a slice per task', () => {
     const { article, patcher, settle } = setup();
     const list = Array.from({ length: 9000 }, (_, i): ShownBlock => ({ id: i, start: 0, end: 0, line: i + 1, html: '' }));
@@ -212,10 +236,11 @@ describe('block patcher in a long list', () => {
     document.body.replaceChildren(article);
     let tell: NearChange = () => {};
     const observed = new Set<Element>();
+    const tasks: (() => void)[] = [];
     const patcher = new BlockPatcher(
       article,
       (el, html) => (el.innerHTML = html),
-      () => {},
+      (task) => tasks.push(task),
       (onChange) => {
         tell = onChange;
         return { observe: (el) => observed.add(el), unobserve: (el) => observed.delete(el), disconnect: () => observed.clear() };
@@ -229,8 +254,57 @@ describe('block patcher in a long list', () => {
     // Reports the chunks at these places near, every other one far.
     const view = (...near: number[]) => chunks().forEach((c, i) => tell(c, near.includes(i), 5000));
     const drawnChunks = () => chunks().flatMap((c, i) => (c.querySelector('p, h2') ? [i] : []));
-    return { article, patcher, list, chunks, view, drawnChunks, observed, tell: (el: Element, near: boolean, height: number) => tell(el, near, height) };
+    const settle = () => {
+      while (tasks.length > 0) tasks.shift()!();
+    };
+    return {
+      article,
+      patcher,
+      list,
+      chunks,
+      view,
+      drawnChunks,
+      observed,
+      settle,
+      tell: (el: Element, near: boolean, height: number) => tell(el, near, height),
+    };
   }
+
+  it.each([
+    ['drawn whole', 2000],
+    ['parked away from the view', PARK_ABOVE_BLOCKS + 500],
+  ])('writes the lines an Enter moved in the chunks near the view only, a chunk coming near its own (%s)', (_, total) => {
+    const { article, patcher, list, chunks, view, settle, tell } = longSetup(total);
+    patcher.patch(list);
+    view(0, 1);
+    settle();
+    const writes: string[] = [];
+    const setAttribute = Element.prototype.setAttribute;
+    Element.prototype.setAttribute = function (name: string, value: string) {
+      if (name === 'data-line') writes.push(value);
+      setAttribute.call(this, name, value);
+    };
+    try {
+      // An Enter at the top: every block after it moves down a line.
+      const added: ShownBlock = { id: total, start: 0, end: 0, line: 1, html: '<p>new</p>' };
+      patcher.patch([added, ...list.map((b) => ({ ...b, line: b.line + 1 }))]);
+      settle();
+      // The new block's own line, and those of the two chunks in view.
+      expect(writes.length).toBeLessThanOrEqual(1 + 2 * CHUNK_BLOCKS + 1);
+      const els = blockEls(article);
+      expect(els.slice(0, 2 * CHUNK_BLOCKS).map((el) => Number(el.dataset.line))).toEqual(
+        Array.from({ length: 2 * CHUNK_BLOCKS }, (_, i) => i + 1),
+      );
+      // What reads a far block's line asks the patcher.
+      const far = els.at(-1)!;
+      expect(patcher.lineOf(far)).toBe(total + 1);
+      // Scrolled there, its chunk's attributes follow.
+      tell(chunks().at(-1)!, true, 5000);
+      expect(far.dataset.line).toBe(String(total + 1));
+    } finally {
+      Element.prototype.setAttribute = setAttribute;
+    }
+  });
 
   it('draws only the chunks near the view, each block kept as an element with its id and line', () => {
     const { article, patcher, list, chunks, view, drawnChunks, tell } = longSetup();

@@ -1,17 +1,19 @@
 // Keeps the preview's article in step with the block list by id: moves,
 // inserts and removes block elements and redraws only those whose HTML
 // changed. One keyed component per block costs tens of milliseconds per
-// update at thousands of blocks; this costs a pass over the list in script
-// and document work only where the list changed.
+// update at thousands of blocks; this costs, for a list merged from the one
+// drawn, script and document work only where the list changed (any other
+// list, one comparison per block besides).
 //
 // The blocks sit in chunks of about CHUNK_BLOCKS: the page lays out and
 // paints a chunk far off screen as one box of its last known size, so a
 // keystroke's frame costs the same in a note of a thousand blocks and in one
 // of thirteen thousand.
 //
-// A block's `data-line` is written after the frame that shows the patch, a
-// slice of the list per frame: an Enter moves the line of every block after it, and writing tens of
-// thousands of attributes held up the frame that shows the new block. What
+// A block's `data-line` is written after the frame that shows the patch,
+// and only in the chunks near the view; a chunk coming near writes its own.
+// An Enter moves the line of every block after it: writing tens of
+// thousands of attributes per key held up the keys typed after it. What
 // reads a block's line asks the patcher, which knows it at once.
 //
 // In a long note a chunk away from the view is parked: its blocks stay in
@@ -21,6 +23,7 @@
 // and took minutes to finish. What needs a parked block's content (the
 // block to scroll to, a heading a link names, everything for an export)
 // asks the patcher, which draws it first.
+import { keptAround } from './blocks.ts';
 import type { ShownBlock } from './blocks.ts';
 import type { DrawBlock } from './markdownBlock.ts';
 import type { NearView, NearWatch } from './nearView.ts';
@@ -29,7 +32,7 @@ import type { NearView, NearWatch } from './nearView.ts';
 export const CHUNK_BLOCKS = 100;
 /** A chunk that grows past this by insertions splits in two. */
 const CHUNK_MAX = 2 * CHUNK_BLOCKS;
-/** Line attributes written at most in one task. */
+/** Line attributes written at most in one task, when nothing tells which chunks are near the view. */
 const LINE_WRITES_PER_TASK = 4000;
 /** Lists longer than this park the chunks away from the view; shorter ones keep all drawn. */
 export const PARK_ABOVE_BLOCKS = 20000;
@@ -48,15 +51,14 @@ interface Chunk {
   active: number;
   /** Its blocks are empty elements. */
   parked: boolean;
-  /** Last reported near the view. */
-  near: boolean;
 }
 
 interface Entry {
   id: number;
   el: HTMLElement;
   html: string;
-  line: number;
+  /** The block it was last listed as: its line is the block's line. */
+  block: ShownBlock;
   /** The line its element's data-line says. */
   writtenLine: number;
   chunk: Chunk | null;
@@ -79,6 +81,8 @@ export class BlockPatcher {
   /** Where the pass writing line attributes goes on; null when none is due. */
   private lineWritesFrom: number | null = null;
   private readonly near: NearWatch | null;
+  /** The chunks last reported near the view. */
+  private readonly nearChunks = new Set<Chunk>();
   /** Chunks leaving the view are parked (a long list, nothing holding all drawn). */
   private parking = false;
   /** Everything stays drawn until the next patch (an export reads it). */
@@ -106,19 +110,18 @@ export class BlockPatcher {
     const old = this.drawn;
     const was = this.list;
     // An update replaces a stretch of the list; the blocks before and after it
-    // are the very objects drawn the last time, moved in place at most. Only
-    // their lines are looked at, so a keystroke in a long note walks the list
-    // with comparisons alone.
+    // are the very objects drawn the last time, moved in place at most, and
+    // their entries read their lines from them. A list the update's merge
+    // made from the one drawn says where its stretch lies; any other is
+    // compared block by block.
+    const kept = n === blocks.length ? keptAround(blocks, was) : undefined;
     let head = 0;
-    while (head < n && head < was.length && blocks[head] === was[head]) head++;
     let tail = 0;
-    while (tail < n - head && tail < was.length - head && blocks[n - 1 - tail] === was[was.length - 1 - tail]) tail++;
-    const keep = (entry: Entry, b: ShownBlock) => {
-      entry.seen = stamp;
-      entry.line = b.line;
-    };
-    for (let i = 0; i < head; i++) keep(old[i]!, blocks[i]!);
-    for (let i = n - tail; i < n; i++) keep(old[old.length - n + i]!, blocks[i]!);
+    if (kept) ({ head, tail } = kept);
+    else {
+      while (head < n && head < was.length && blocks[head] === was[head]) head++;
+      while (tail < n - head && tail < was.length - head && blocks[n - 1 - tail] === was[was.length - 1 - tail]) tail++;
+    }
     const middle: Entry[] = [];
     for (let i = head; i < n - tail; i++) {
       const b = blocks[i]!;
@@ -129,14 +132,14 @@ export class BlockPatcher {
         el.setAttribute('data-block-id', String(b.id));
         el.setAttribute('data-line', String(b.line));
         // Drawn once it is in a chunk that is not parked.
-        entry = { id: b.id, el, html: b.html, line: b.line, writtenLine: b.line, chunk: null, seen: stamp, shown: false };
+        entry = { id: b.id, el, html: b.html, block: b, writtenLine: b.line, chunk: null, seen: stamp, shown: false };
         this.entries.set(b.id, entry);
         this.byElement.set(el, entry);
       } else {
         // A list that names one id twice keeps one place.
         if (entry.seen === stamp) continue;
         entry.seen = stamp;
-        entry.line = b.line;
+        entry.block = b;
         if (entry.html !== b.html) {
           entry.html = b.html;
           if (entry.shown) this.draw(entry.el, b.html);
@@ -173,7 +176,7 @@ export class BlockPatcher {
 
   /** The source line of a drawn block's element. */
   lineOf(el: Element): number | undefined {
-    return this.byElement.get(el)?.line;
+    return this.byElement.get(el)?.block.line;
   }
 
   /** Marks the block under the editor's cursor. */
@@ -253,6 +256,7 @@ export class BlockPatcher {
     this.near?.disconnect();
     this.holdAll = false;
     this.container.replaceChildren();
+    this.nearChunks.clear();
     this.entries.clear();
     this.drawn = [];
     this.list = [];
@@ -269,14 +273,15 @@ export class BlockPatcher {
   private writeLines(): void {
     const from = this.lineWritesFrom;
     if (from === null) return;
+    if (this.near) {
+      this.lineWritesFrom = null;
+      for (const chunk of this.nearChunks) this.writeChunkLines(chunk);
+      return;
+    }
     const drawn = this.drawn;
     let i = from;
     for (let writes = 0; i < drawn.length && writes < LINE_WRITES_PER_TASK; i++) {
-      const entry = drawn[i]!;
-      if (entry.writtenLine === entry.line) continue;
-      entry.el.setAttribute('data-line', String(entry.line));
-      entry.writtenLine = entry.line;
-      writes++;
+      if (writeLine(drawn[i]!)) writes++;
     }
     if (i < drawn.length) {
       this.lineWritesFrom = i;
@@ -284,6 +289,10 @@ export class BlockPatcher {
     } else {
       this.lineWritesFrom = null;
     }
+  }
+
+  private writeChunkLines(chunk: Chunk): void {
+    for (const el of chunk.el.children) writeLine(this.byElement.get(el)!);
   }
 
   /** Asks anew which chunks are near, to park the others (after a hold, or once the list grew long). */
@@ -298,11 +307,16 @@ export class BlockPatcher {
   private nearChanged(el: Element, near: boolean, height: number): void {
     const chunk = this.chunkOf(el);
     if (!chunk || chunk.el.parentNode !== this.container) return;
-    chunk.near = near;
     // A hidden pane reports every chunk far and of no height: what it holds
     // stays as it was, for the pane to come back to.
-    if (near) this.unpark(chunk);
-    else if (this.parking && !chunk.parked && height > 0) this.park(chunk, height);
+    if (near) {
+      this.nearChunks.add(chunk);
+      this.writeChunkLines(chunk);
+      this.unpark(chunk);
+      return;
+    }
+    this.nearChunks.delete(chunk);
+    if (this.parking && !chunk.parked && height > 0) this.park(chunk, height);
   }
 
   private park(chunk: Chunk, height: number): void {
@@ -356,6 +370,7 @@ export class BlockPatcher {
     if (entry.id === this.activeId) this.setChunkActive(chunk, false);
     if (chunk.count === 0) {
       this.near?.unobserve(chunk.el);
+      this.nearChunks.delete(chunk);
       chunk.el.remove();
     }
   }
@@ -387,10 +402,10 @@ export class BlockPatcher {
    * not known to be near the view begins parked: drawing a long note in
    * order draws only what is near the view.
    */
-  private newChunk(after: HTMLElement | null, parked = this.parking && after !== null && !this.chunkOf(after)!.near): Chunk {
+  private newChunk(after: HTMLElement | null, parked = this.parking && after !== null && !this.nearChunks.has(this.chunkOf(after)!)): Chunk {
     const el = this.container.ownerDocument.createElement('div');
     el.className = parked ? 'md-chunk parked' : 'md-chunk';
-    const chunk: Chunk = { el, count: 0, active: 0, parked, near: false };
+    const chunk: Chunk = { el, count: 0, active: 0, parked };
     this.chunks.set(el, chunk);
     if (after) after.after(el);
     else this.container.prepend(el);
@@ -418,4 +433,13 @@ export class BlockPatcher {
     chunk.count -= moved.length;
     second.count = moved.length;
   }
+}
+
+/** Brings a block's line attribute up to date; true when it had to be written. */
+function writeLine(entry: Entry): boolean {
+  const { line } = entry.block;
+  if (entry.writtenLine === line) return false;
+  entry.el.setAttribute('data-line', String(line));
+  entry.writtenLine = line;
+  return true;
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { blockIndexAtLine, isBlankDocument, mergeBlocks, normaliseBlocks } from './blocks.ts';
+import { blockIndexAtLine, isBlankDocument, keptAround, mergeBlocks, normaliseBlocks, stillListed } from './blocks.ts';
 import type { ShownBlock } from './blocks.ts';
 import type { Block, BlocksUpdated } from '../ipc/commands.ts';
 import { MockDocument } from '../ipc/mock/documents.ts';
@@ -79,7 +79,7 @@ describe('mergeBlocks', () => {
     };
   }
 
-  it.each([1, 2, 3, 4, 5, 6])('a mirror patched by each update equals the whole list (seed %i)', (seed) => {
+  it.each([1, 2, 3, 4, 5, 6])('a mirror patched by each update equals the whole list, and says which blocks it kept (seed %i)', (seed) => {
     const rnd = random(seed);
     const pieces = ['a', ' ', '\n', '\n\n', '# h\n', '- item\n', '> q\n', '```\n', '[x]: /u\n', '---\n', 'word ', '$x^2$ ', '$$\n\\int x\n$$\n'];
     const doc = new MockDocument('/n.md', '# 标题\n\n第一段\n\n- a\n- b\n\n第二段\n');
@@ -90,8 +90,17 @@ describe('mergeBlocks', () => {
       const end = rnd() < 0.3 ? Math.min(length, start + Math.floor(rnd() * 30)) : start;
       const insert = rnd() < 0.8 ? pieces[Math.floor(rnd() * pieces.length)]! : '';
       const { update: stretch } = doc.edit([{ start, end, insert }]);
-      mirror = mergeBlocks(mirror, { path: '/n.md', full: false, ...stretch });
+      const prev = mirror;
+      mirror = mergeBlocks(prev, { path: '/n.md', full: false, ...stretch });
       expect(mirror).toEqual(normaliseBlocks(doc.allBlocks()));
+      // The blocks before and after the stretch are the very objects of the list before.
+      const { head, tail } = keptAround(mirror, prev)!;
+      expect(head + tail).toBeLessThanOrEqual(Math.min(prev.length, mirror.length));
+      expect(mirror.slice(0, head).every((b, i) => b === prev[i])).toBe(true);
+      expect(mirror.slice(mirror.length - tail).every((b, i) => b === prev[prev.length - tail + i])).toBe(true);
+      expect(keptAround(mirror, [...prev])).toBeUndefined();
+      // Whether a block of the list before is still listed, found where it can be.
+      for (let i = 0; i < prev.length; i++) expect(stillListed(mirror, prev, i, prev[i]!.id)).toBe(mirror.some((b) => b.id === prev[i]!.id));
     }
   });
   it('normalises an opened list: a missing html becomes empty text', () => {

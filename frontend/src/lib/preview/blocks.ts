@@ -60,7 +60,7 @@ export function spliceBlocks<T extends { id: number }>(
  * them, and the patcher knows them as unchanged but for their lines.
  */
 export function mergeBlocks(shown: readonly ShownBlock[], update: BlocksUpdated): ShownBlock[] {
-  return spliceBlocks(
+  const merged = spliceBlocks(
     shown,
     update,
     (p, old) => {
@@ -76,6 +76,42 @@ export function mergeBlocks(shown: readonly ShownBlock[], update: BlocksUpdated)
       return old;
     },
   );
+  const from = Math.min(update.from, shown.length);
+  madeFrom.set(merged, { base: shown, head: from, tail: shown.length - Math.max(from, Math.min(update.to, shown.length)) });
+  return merged;
+}
+
+/** How many blocks before and after an update's stretch a merged list keeps of the list it was made from. */
+interface Kept {
+  base: readonly ShownBlock[];
+  head: number;
+  tail: number;
+}
+
+const madeFrom = new WeakMap<readonly ShownBlock[], Kept>();
+
+/**
+ * Whether the block `id`, found at `index` of `before`, is still in `list`.
+ * For a list merged from `before` it is looked for only where it can be: in
+ * its place before the stretch, moved with those after it, or in the stretch.
+ */
+export function stillListed(list: readonly ShownBlock[], before: readonly ShownBlock[], index: number, id: number): boolean {
+  const kept = keptAround(list, before);
+  if (!kept) return list.some((b) => b.id === id);
+  if (index < kept.head) return list[index]!.id === id;
+  if (index >= before.length - kept.tail) return list[index + list.length - before.length]!.id === id;
+  for (let i = kept.head; i < list.length - kept.tail; i++) if (list[i]!.id === id) return true;
+  return false;
+}
+
+/**
+ * For a list `mergeBlocks` made from `base`: how many of its first and last
+ * blocks are the very objects of `base` (so the patcher need not compare
+ * them one by one); undefined for any other pair of lists.
+ */
+export function keptAround(list: readonly ShownBlock[], base: readonly ShownBlock[]): { head: number; tail: number } | undefined {
+  const kept = madeFrom.get(list);
+  return kept && kept.base === base ? kept : undefined;
 }
 
 const EMPTY_PARAGRAPH = /^<p>\s*<\/p>$/;

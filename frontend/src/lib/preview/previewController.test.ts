@@ -1,6 +1,7 @@
 // @vitest-environment happy-dom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Mock } from 'vitest';
+import { mergeBlocks } from './blocks.ts';
 import type { ShownBlock } from './blocks.ts';
 import { PreviewController, centredScrollTop, insideMiddle, lastAtOrAbove } from './previewController.ts';
 import type { PreviewState } from './previewController.ts';
@@ -272,6 +273,30 @@ describe('typing', () => {
     for (let i = 0; i < 4; i++) frames.step();
     expect(article.querySelector('.active')!.innerHTML).toBe('<p>edited</p>');
     expect(spy).not.toHaveBeenCalled();
+  });
+
+  it('a keystroke in the block under the cursor of a long note reads no block outside the edited stretch', () => {
+    let reads = 0;
+    // Blocks that count the reads of their id.
+    const list = doc(3000).map((b) => {
+      const id = b.id;
+      return Object.defineProperty({ ...b }, 'id', { get: () => (reads++, id), enumerable: true });
+    });
+    show({ docKey: '/a.md', blocks: list, follow: true, cursorLine: 3001 });
+    for (let i = 0; i < 4; i++) frames.step();
+    const typed = mergeBlocks(list, {
+      path: '/a.md',
+      full: false,
+      from: 1500,
+      to: 1501,
+      blocks: [{ id: 5000, start: 0, end: 0, line: 3001, html: '<p>edited</p>' }],
+      shift: 1,
+      lineShift: 0,
+    });
+    reads = 0;
+    show({ blocks: typed });
+    expect(reads).toBe(0);
+    expect(article.querySelector('.active')!.innerHTML).toBe('<p>edited</p>');
   });
 
   it('a cursor that moves while the preview is hidden is followed when it is shown', () => {

@@ -3,7 +3,7 @@
 // following the editor's cursor, goto, link clicks and scroll sync.
 import { classifyLink, findHeading } from './anchors.ts';
 import { BlockPatcher } from './blockPatcher.ts';
-import { blockIndexAtLine } from './blocks.ts';
+import { blockIndexAtLine, stillListed } from './blocks.ts';
 import type { ShownBlock } from './blocks.ts';
 import type { Frames } from './frames.ts';
 import { createBlockDrawer } from './markdownBlock.ts';
@@ -261,7 +261,8 @@ export class PreviewController {
     this.setActive(id);
     // The block under the cursor was edited: it is the same block in the same
     // place under a new id, and the preview stays where it is.
-    const edited = id !== null && was !== null && before !== blocks && index === wasIndex && !blocks.some((b) => b.id === was);
+    const edited =
+      id !== null && was !== null && before !== undefined && before !== blocks && index === wasIndex && !stillListed(blocks, before, wasIndex, was);
     if (id === null || id === this.followedId || !follow || edited) {
       this.followedId = id;
       return;
