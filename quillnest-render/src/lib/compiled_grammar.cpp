@@ -64,10 +64,8 @@ std::uint64_t next_scanner_serial() {
 }
 
 CompiledGrammar::CompiledGrammar(const GrammarDump& dump, const ScopeIndex& grammars_by_scope,
-                                 const std::vector<bool>& linked_with_includer, std::uint32_t root_grammar,
-                                 RegexCache& regexes)
-    : regexes_(regexes),
-      linker_(std::make_unique<RuleLinker>(dump, grammars_by_scope, linked_with_includer, rules_)) {
+                                 std::uint32_t root_grammar, RegexCache& regexes)
+    : regexes_(regexes), linker_(std::make_unique<RuleLinker>(dump, grammars_by_scope, rules_)) {
   root_rule_ = linker_->link_root(root_grammar, root_scope_, injections_);
 }
 

@@ -96,10 +96,8 @@ class RuleLinker;
 class CompiledGrammar {
  public:
   // Throws std::runtime_error when the root grammar's rules cannot be linked.
-  // linked_with_includer: by grammar index, those to link as soon as an
-  // include reaches them rather than when a tokenizer does.
-  CompiledGrammar(const GrammarDump& dump, const ScopeIndex& grammars_by_scope,
-                  const std::vector<bool>& linked_with_includer, std::uint32_t root_grammar, RegexCache& regexes);
+  CompiledGrammar(const GrammarDump& dump, const ScopeIndex& grammars_by_scope, std::uint32_t root_grammar,
+                  RegexCache& regexes);
   ~CompiledGrammar();
 
   int root_rule() const { return root_rule_; }

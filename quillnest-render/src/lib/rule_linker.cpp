@@ -38,9 +38,8 @@ bool drops(const CompiledRule& rule) {
 
 }  // namespace
 
-RuleLinker::RuleLinker(const GrammarDump& dump, const ScopeIndex& by_scope,
-                       const std::vector<bool>& linked_with_includer, ChunkedTable<CompiledRule>& rules)
-    : dump_(dump), by_scope_(by_scope), linked_with_includer_(linked_with_includer), rules_(rules) {}
+RuleLinker::RuleLinker(const GrammarDump& dump, const ScopeIndex& by_scope, ChunkedTable<CompiledRule>& rules)
+    : dump_(dump), by_scope_(by_scope), rules_(rules) {}
 
 int RuleLinker::link_root(std::uint32_t root_grammar, std::string_view& root_scope,
                           std::vector<Injection>& injections) {
@@ -103,8 +102,8 @@ std::optional<std::uint32_t> RuleLinker::external_instance(std::string_view scop
     return std::nullopt;
   const Instance& from = instances_[from_instance];
   const auto index = static_cast<std::uint32_t>(instances_.size());
-  instances_.push_back(
-      {grammar->second, from.base_instance, from.base_rule, linked_with_includer_[grammar->second], {}});
+  instances_.push_back({grammar->second, from.base_instance, from.base_rule,
+                        dump_.grammar(grammar->second).linked_with_includer, {}});
   external_.emplace(scope, index);
   return index;
 }

@@ -3,8 +3,8 @@
 // each rule object gets one id per grammar instance, assigned before its own
 // patterns are compiled, so recursive includes terminate. The root grammar
 // is linked at once; a grammar it includes by scope name is linked when one
-// of its rules is first asked for (unless link_order.hpp says it must be
-// linked with its includer), so that a note's embedded languages cost
+// of its rules is first asked for (unless the dump marks it to be linked
+// with its includer), so that a note's embedded languages cost
 // nothing until a tokenizer reaches them. Not thread-safe: the compiled
 // grammar serialises the calls.
 
@@ -20,8 +20,7 @@ namespace quillnest::render {
 
 class RuleLinker {
  public:
-  RuleLinker(const GrammarDump& dump, const ScopeIndex& by_scope, const std::vector<bool>& linked_with_includer,
-             ChunkedTable<CompiledRule>& rules);
+  RuleLinker(const GrammarDump& dump, const ScopeIndex& by_scope, ChunkedTable<CompiledRule>& rules);
 
   // Links the root grammar and its injections; the id of its root rule.
   int link_root(std::uint32_t root_grammar, std::string_view& root_scope, std::vector<Injection>& injections);
@@ -81,7 +80,6 @@ class RuleLinker {
 
   const GrammarDump& dump_;
   const ScopeIndex& by_scope_;
-  const std::vector<bool>& linked_with_includer_;
   ChunkedTable<CompiledRule>& rules_;
   std::vector<Instance> instances_;
   std::unordered_map<std::string_view, std::uint32_t> external_;

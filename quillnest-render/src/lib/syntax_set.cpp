@@ -1,7 +1,5 @@
 #include "syntax_set.hpp"
 
-#include "link_order.hpp"
-
 namespace quillnest::render {
 namespace {
 
@@ -30,7 +28,6 @@ SyntaxSet::SyntaxSet(std::span<const std::uint8_t> dump) : dump_(dump) {
     for (std::uint32_t extension : dump_.list(g.extensions))
       by_token_.emplace(lower_ascii(dump_.string(extension)), i);
   }
-  linked_with_includer_ = grammars_linked_with_includer(dump_, by_scope_);
 }
 
 SyntaxSet::~SyntaxSet() = default;
@@ -44,7 +41,7 @@ const CompiledGrammar& SyntaxSet::grammar(const SyntaxDefinition& syntax) const 
   std::lock_guard lock(compile_mutex_);
   auto& slot = compiled_.at(syntax.index);
   if (!slot)
-    slot = std::make_unique<const CompiledGrammar>(dump_, by_scope_, linked_with_includer_, syntax.index, regexes_);
+    slot = std::make_unique<const CompiledGrammar>(dump_, by_scope_, syntax.index, regexes_);
   return *slot;
 }
 

@@ -44,7 +44,6 @@ class SyntaxSet {
   std::vector<SyntaxDefinition> syntaxes_;
   std::unordered_map<std::string, std::uint32_t> by_token_;
   ScopeIndex by_scope_;
-  std::vector<bool> linked_with_includer_;
   mutable RegexCache regexes_;
   mutable std::mutex compile_mutex_;
   mutable std::vector<std::unique_ptr<const CompiledGrammar>> compiled_;
