@@ -10,7 +10,7 @@
 //   rules    one offset word per rule, then the rule records: a mask of the
 //            fields present, then their values (see rule() for the order)
 //   lists    flat u32 array; every list is an (offset, count) pair into it
-//   grammars 13 words per grammar (see grammar()); grammar 0 is "Plain Text"
+//   grammars 14 words per grammar (see grammar()); grammar 0 is "Plain Text"
 //
 // A rule keeps the raw grammar's shape (the engine resolves includes and
 // repositories itself, per root grammar, the way TextMate does). Only the
@@ -21,7 +21,7 @@ import path from 'node:path'
 import { bundledGrammars } from './bundled-grammars.mjs'
 
 const NONE = 0xffffffff
-const VERSION = 1
+const VERSION = 2
 
 class DumpWriter {
   strings = []
@@ -139,7 +139,7 @@ class DumpWriter {
     return index
   }
 
-  grammar(g) {
+  grammar(g, linkedWithIncluder) {
     const self = this.rule({ patterns: g.raw.patterns ?? [], name: g.raw.scopeName })
     const repository = this.repository(g.raw.repository)
     const injections = []
@@ -151,7 +151,7 @@ class DumpWriter {
     this.grammars.push([
       this.str(g.raw.scopeName), this.str(g.name), this.str(g.displayName),
       ...aliases, ...extensions, self, ...repository, injOffset, injCount / 2,
-      g.hidden ? 1 : 0,
+      g.hidden ? 1 : 0, linkedWithIncluder ? 1 : 0,
     ])
   }
 
@@ -185,6 +185,43 @@ class DumpWriter {
   }
 }
 
+// The grammars the engine links together with the grammar that includes
+// them, instead of once a tokenizer reaches them: a rule is linked in the
+// repository of the path that first reaches it, so where a rule that only
+// includes brings a repository of its own, the order of reaching decides
+// what some includes resolve to. Such a grammar, and every grammar that
+// includes one of them directly or through others, keeps its includer's order.
+function linkedWithIncluder(grammars) {
+  const scopes = new Set(grammars.map(g => g.raw.scopeName))
+  const facts = new Map()
+  for (const g of grammars) {
+    const fact = { nested: false, includes: new Set() }
+    const visit = (rule, top) => {
+      if (!rule || typeof rule !== 'object') return
+      const include = typeof rule.include === 'string' ? rule.include : ''
+      if (include && !include.startsWith('#') && include !== '$self' && include !== '$base') {
+        const scope = include.split('#')[0]
+        if (scopes.has(scope)) fact.includes.add(scope)
+      }
+      if (!top && !rule.match && !rule.begin && Object.keys(rule.repository ?? {}).length > 0) fact.nested = true
+      for (const p of Array.isArray(rule.patterns) ? rule.patterns : []) visit(p, false)
+      for (const key of ['captures', 'beginCaptures', 'endCaptures', 'whileCaptures'])
+        for (const c of Object.values(rule[key] ?? {})) visit(c, false)
+      for (const r of Object.values(rule.repository ?? {})) visit(r, false)
+    }
+    visit(g.raw, true)
+    for (const r of Object.values(g.raw.injections ?? {})) visit(r, false)
+    facts.set(g.raw.scopeName, fact)
+  }
+  const linked = new Set([...facts].filter(([, f]) => f.nested).map(([scope]) => scope))
+  for (let changed = true; changed;) {
+    changed = false
+    for (const [scope, f] of facts)
+      if (!linked.has(scope) && [...f.includes].some(s => linked.has(s))) { linked.add(scope); changed = true }
+  }
+  return linked
+}
+
 function main() {
   const out = process.argv[2]
   if (!out) {
@@ -195,8 +232,10 @@ function main() {
   writer.grammar({
     name: 'plaintext', displayName: 'Plain Text', aliases: ['text', 'txt', 'plain'],
     extensions: [], hidden: false, raw: { scopeName: 'text.plain', patterns: [] },
-  })
-  for (const g of bundledGrammars()) writer.grammar(g)
+  }, false)
+  const grammars = bundledGrammars()
+  const linked = linkedWithIncluder(grammars)
+  for (const g of grammars) writer.grammar(g, linked.has(g.raw.scopeName))
   fs.mkdirSync(path.dirname(out), { recursive: true })
   fs.writeFileSync(`${out}.tmp`, writer.bytes())
   fs.renameSync(`${out}.tmp`, out)

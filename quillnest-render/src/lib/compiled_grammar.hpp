@@ -1,8 +1,9 @@
 #pragma once
 // The rule graph of one root grammar: every rule reachable from it, with
 // includes resolved the TextMate way ($self, $base, #name, other grammars by
-// scope name). Built once and then shared read-only; the pattern scanners
-// are compiled on first use.
+// scope name). Shared read-only between threads; the rules of another
+// grammar it includes are linked when a tokenizer first reaches them, and
+// the pattern scanners are compiled on first use.
 
 #include <array>
 #include <atomic>
@@ -16,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "chunked_table.hpp"
 #include "grammar_dump.hpp"
 #include "regex_cache.hpp"
 #include "scope_selector.hpp"
@@ -24,6 +26,8 @@ namespace quillnest::render {
 
 inline constexpr int kEndRuleId = -1;
 inline constexpr int kWhileRuleId = -2;
+inline constexpr int kMaxIncludeDepth = 512;
+inline constexpr std::string_view kNeverMatches = "\xEF\xBF\xBF";  // U+FFFF, absent from real text
 
 // A rule's name or contentName; "$1" and "${1:/downcase}" refer to captures.
 struct ScopeTemplate {
@@ -65,7 +69,7 @@ std::uint64_t next_scanner_serial();
 
 struct CompiledRule {
   RuleKind kind = RuleKind::include_only;
-  bool registered = false;  // set once the rule's own includes are compiled
+  std::atomic<bool> registered = false;  // set once the rule's own includes are compiled
   ScopeTemplate name;
   ScopeTemplate content_name;
   RegexSource head;  // match or begin
@@ -87,16 +91,25 @@ struct Injection {
 
 using ScopeIndex = std::unordered_map<std::string_view, std::uint32_t>;
 
+class RuleLinker;
+
 class CompiledGrammar {
  public:
-  // Throws std::runtime_error when the grammar graph cannot be built.
+  // Throws std::runtime_error when the root grammar's rules cannot be linked.
   CompiledGrammar(const GrammarDump& dump, const ScopeIndex& grammars_by_scope, std::uint32_t root_grammar,
                   RegexCache& regexes);
   ~CompiledGrammar();
 
   int root_rule() const { return root_rule_; }
   std::string_view root_scope() const { return root_scope_; }
-  const CompiledRule& rule(int id) const { return *rules_[static_cast<std::size_t>(id)]; }
+  // Links the rule's grammar on first request; throws std::runtime_error
+  // when that grammar's rules cannot be linked.
+  const CompiledRule& rule(int id) const {
+    const CompiledRule& found = rules_[static_cast<std::size_t>(id)];
+    return found.registered.load(std::memory_order_acquire) ? found : link(id);
+  }
+  // The rules made so far, linked or waiting for their grammar.
+  std::size_t rule_count() const { return rules_.size(); }
   const std::vector<Injection>& injections() const { return injections_; }
 
   // The scanner over a rule's patterns (with its end pattern first or last).
@@ -105,14 +118,16 @@ class CompiledGrammar {
   const Scanner& while_scanner(int rule_id, bool allow_a, bool allow_g) const;
 
  private:
-  friend class RuleGraphBuilder;
+  const CompiledRule& link(int id) const;
   const Scanner& build_scanner(const CompiledRule& rule, bool for_while, bool allow_a, bool allow_g) const;
 
-  std::deque<std::unique_ptr<CompiledRule>> rules_;
+  ChunkedTable<CompiledRule> rules_;
   std::vector<Injection> injections_;
   int root_rule_ = 0;
   std::string_view root_scope_;
   RegexCache& regexes_;
+  std::unique_ptr<RuleLinker> linker_;
+  mutable std::mutex link_mutex_;
   mutable std::mutex scanner_mutex_;
   mutable std::deque<Scanner> scanner_store_;
 };

@@ -11,10 +11,10 @@ namespace {
 static_assert(std::endian::native == std::endian::little, "the dump is little-endian");
 
 constexpr std::uint32_t kMagic = 0x44534e51;  // "QNSD"
-constexpr std::uint32_t kVersion = 1;
+constexpr std::uint32_t kVersion = 2;
 constexpr int kSections = 5;
 constexpr std::size_t kHeaderWords = 2 + 2 * kSections;
-constexpr std::size_t kGrammarWords = 13;
+constexpr std::size_t kGrammarWords = 14;
 
 enum Section { kStringTable, kStringBytes, kRules, kLists, kGrammars };
 
@@ -165,6 +165,7 @@ RawGrammar GrammarDump::grammar(std::size_t index) const {
   out.repository = {g[8], g[9]};
   out.injections = {g[10], g[11]};
   out.hidden = g[12] != 0;
+  out.linked_with_includer = g[13] != 0;
   return out;
 }
 

@@ -45,6 +45,10 @@ struct RawGrammar {
   ListRef repository;
   ListRef injections;  // pairs (selector string, rule)
   bool hidden = false;
+  // Linked together with a grammar that includes it, in that grammar's
+  // order, rather than when a tokenizer first reaches it: the order its
+  // rules are reached in decides what some of its includes resolve to.
+  bool linked_with_includer = false;
 };
 
 class GrammarDump {
