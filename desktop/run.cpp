@@ -1,5 +1,6 @@
 #include "run.hpp"
 
+#include <malloc.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -26,6 +27,7 @@ namespace quillnest::desktop {
 namespace {
 
 constexpr size_t kContextStack = 8 * 1024 * 1024;
+constexpr int kMappedApartBytes = 1 << 20;
 
 [[noreturn]] void fatal(const std::string& message, int status = 101) {
   std::fprintf(stderr, "%s\n", message.c_str());
@@ -71,6 +73,12 @@ Desktop& desktop() {
 
 void run() {
   startup_report::mark("run");
+  // A note's text, its rendering and the answers to the page are strings of
+  // megabytes. Left to itself the allocator raises the size it maps apart
+  // to the largest block freed, after which such strings land inside its
+  // arenas and what they leave there stays with the process after the note
+  // closes; mapped apart, each goes back to the system when it is freed.
+  mallopt(M_MMAP_THRESHOLD, kMappedApartBytes);
   const config::AppConfig& config = build_config_on_large_stack();
   startup_report::mark("config");
 #ifdef QUILLNEST_TEST_NETWORK_HOOKS
