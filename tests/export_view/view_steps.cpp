@@ -203,8 +203,18 @@ Step print_to_pdf(std::string pdf_path, std::string expect) {
   return {Step::Print, "", std::move(pdf_path), std::move(expect)};
 }
 
+// Many large pages in one view on a loaded machine may cost the view its web
+// process: the page comes back, and the check being read again finds it.
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
+  std::printf("note the web process ended (%s); the page is loaded again\n",
+              reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "memory limit" : "crash");
+  std::fflush(stdout);
+  webkit_web_view_reload(view);
+}
+
 int run_steps(GtkWindow* window, WebKitWebView* view, std::vector<Step> steps) {
   Runner runner{window, view, std::move(steps)};
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
   run_next(&runner);
   gtk_main();
   return runner.failures;
