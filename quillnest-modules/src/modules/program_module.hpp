@@ -1,5 +1,5 @@
 // The program's own modules: shared objects that link the libraries of rare
-// features (PDF reading), opened the first time one is needed, so that
+// features (PDF reading, HTTP), opened the first time one is needed, so that
 // the program neither loads those libraries nor binds their symbols at start.
 #pragma once
 
