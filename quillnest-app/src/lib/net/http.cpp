@@ -1,96 +1,21 @@
 #include "net/http.hpp"
 
-#include <curl/curl.h>
-#include <strings.h>
-
 #include <algorithm>
-#include <cstdlib>
-#include <mutex>
-#include <stdexcept>
 
+#include "modules/program_module.hpp"
+#include "net/curl_library.hpp"
 #include "net/transport.hpp"
 
 namespace quillnest::net {
 
 namespace {
 
-void global_init() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw std::runtime_error("libcurl failed to start");
-  });
-}
-
-curl_slist* to_slist(const std::vector<std::string>& lines) {
-  curl_slist* list = nullptr;
-  for (const std::string& line : lines) {
-    curl_slist* next = curl_slist_append(list, line.c_str());
-    if (!next) {
-      curl_slist_free_all(list);
-      throw std::bad_alloc();
-    }
-    list = next;
-  }
-  return list;
-}
-
-// What the libcurl callbacks of one run share.
-struct RunState {
-  CURL* easy;
-  const ResponseSink* sink;
-  bool head_arrived = false;
-  bool stopped = false;
-  bool follows_redirects = false;
-  bool head_has_location = false;
-  long status = 0;
-};
-
-size_t on_header(char* data, size_t size, size_t count, void* user) {
-  auto* run = static_cast<RunState*>(user);
-  size_t n = size * count;
-  std::string_view line(data, n);
-  if (run->follows_redirects && line.size() > 9 && strncasecmp(line.data(), "location:", 9) == 0)
-    run->head_has_location = true;
-  // A blank line ends a head; interim 1xx heads are followed by the real one.
-  if (line != "\r\n" && line != "\n") return n;
-  long status = 0;
-  curl_easy_getinfo(run->easy, CURLINFO_RESPONSE_CODE, &status);
-  if (status >= 100 && status < 200) return n;
-  // So is a redirect that libcurl is about to follow.
-  const bool followed = run->follows_redirects && run->head_has_location && status >= 300 && status < 400;
-  run->head_has_location = false;
-  if (followed) return n;
-  run->head_arrived = true;
-  run->status = status;
-  if (run->sink->on_head && !run->sink->on_head(status)) {
-    run->stopped = true;
-    return 0;
-  }
-  return n;
-}
-
-size_t on_body(char* data, size_t size, size_t count, void* user) {
-  auto* run = static_cast<RunState*>(user);
-  size_t n = size * count;
-  if (run->sink->on_body && !run->sink->on_body(std::string_view(data, n))) {
-    run->stopped = true;
-    return 0;
-  }
-  return n;
-}
-
-// The user's proxy exceptions with loopback added: a request to a local
-// server never leaves the machine through a proxy.
-std::string no_proxy_list() {
-  std::string list = "localhost,127.0.0.0/8,::1";
-  for (const char* name : {"no_proxy", "NO_PROXY"}) {
-    if (const char* value = std::getenv(name); value && *value) {
-      list += ',';
-      list += value;
-      break;
-    }
-  }
-  return list;
+// libcurl's table, from its module, opened with the first transfer of the
+// process; a module that cannot be had stays so.
+const modules::LoadedTable<CurlLibrary>& curl_library() {
+  static const modules::LoadedTable<CurlLibrary> loaded =
+      modules::load_table<CurlLibrary>(kNetModuleFile, kNetModuleEntry);
+  return loaded;
 }
 
 bool all_digits(std::string_view s) {
@@ -100,134 +25,35 @@ bool all_digits(std::string_view s) {
 }  // namespace
 
 struct Transfer::Handles {
-  CURLM* multi = nullptr;
-  CURL* easy = nullptr;
-  curl_slist* headers = nullptr;
-  curl_slist* connect_to = nullptr;
-  char error[CURL_ERROR_SIZE] = {};
+  const CurlLibrary* curl = nullptr;
+  CurlTransfer* transfer = nullptr;
+  std::string unavailable;  // without libcurl: why, every run's error
 
   ~Handles() {
-    if (easy) curl_easy_cleanup(easy);
-    if (multi) curl_multi_cleanup(multi);
-    curl_slist_free_all(headers);
-    curl_slist_free_all(connect_to);
+    if (transfer) curl->close(transfer);
   }
 };
 
 Transfer::Transfer() : handles_(std::make_unique<Handles>()) {
-  global_init();
-  handles_->multi = curl_multi_init();
-  handles_->easy = curl_easy_init();
-  if (!handles_->multi || !handles_->easy) throw std::runtime_error("libcurl could not make a transfer");
+  const modules::LoadedTable<CurlLibrary>& loaded = curl_library();
+  if (!loaded.table) {
+    handles_->unavailable = loaded.error;
+    return;
+  }
+  handles_->curl = loaded.table;
+  handles_->transfer = loaded.table->open();
 }
 
 Transfer::~Transfer() = default;
 
 void Transfer::cancel() {
   cancelled_.store(true);
-  curl_multi_wakeup(handles_->multi);
+  if (handles_->transfer) handles_->curl->wake(*handles_->transfer);
 }
 
 TransferResult Transfer::run(const HttpRequest& request, const ResponseSink& sink) {
-  CURL* easy = handles_->easy;
-  RunState state{easy, &sink};
-  state.follows_redirects = request.max_redirects > 0;
-
-  std::vector<std::string> headers = request.headers;
-  headers.push_back("Expect:");  // no 100-continue round trip before the body
-  handles_->headers = to_slist(headers);
-  TransportOverrides overrides = transport_overrides();
-  handles_->connect_to = to_slist(overrides.connect_to);
-
-  curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, handles_->headers);
-  if (request.method == "POST") {
-    curl_easy_setopt(easy, CURLOPT_POST, 1L);
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.data());
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-  }
-  if (!request.user_agent.empty()) curl_easy_setopt(easy, CURLOPT_USERAGENT, request.user_agent.c_str());
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, handles_->error);
-  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);
-  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &state);
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &state);
-
-  // Transport rules of every transfer.
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  if (state.follows_redirects) {
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(request.max_redirects));
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  } else {
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-  }
-  const std::string no_proxy = no_proxy_list();
-  curl_easy_setopt(easy, CURLOPT_NOPROXY, no_proxy.c_str());
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-  if (!overrides.ca_pem.empty()) {
-    curl_blob ca{overrides.ca_pem.data(), overrides.ca_pem.size(), CURL_BLOB_COPY};
-    curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &ca);
-  }
-  if (handles_->connect_to) curl_easy_setopt(easy, CURLOPT_CONNECT_TO, handles_->connect_to);
-
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point start = Clock::now();
-  auto deadline = [&](std::chrono::milliseconds limit) {
-    return limit.count() > 0 ? start + limit : Clock::time_point::max();
-  };
-  const Clock::time_point total_end = deadline(request.total_limit);
-  const Clock::time_point head_end = deadline(request.head_limit);
-
-  TransferResult result;
-  curl_multi_add_handle(handles_->multi, easy);
-  for (;;) {
-    if (cancelled_.load()) {
-      result.outcome = Outcome::Cancelled;
-      break;
-    }
-    int running = 0;
-    CURLMcode mc = curl_multi_perform(handles_->multi, &running);
-    if (mc != CURLM_OK) {
-      result.outcome = Outcome::Failed;
-      result.error = curl_multi_strerror(mc);
-      break;
-    }
-    bool finished = false;
-    int queued = 0;
-    while (CURLMsg* msg = curl_multi_info_read(handles_->multi, &queued)) {
-      if (msg->msg != CURLMSG_DONE) continue;
-      finished = true;
-      CURLcode code = msg->data.result;
-      if (state.stopped) {
-        result.outcome = Outcome::Stopped;
-      } else if (code == CURLE_OK) {
-        result.outcome = Outcome::Done;
-      } else {
-        result.outcome = Outcome::Failed;
-        result.error = handles_->error[0] ? handles_->error : curl_easy_strerror(code);
-      }
-    }
-    if (finished) break;
-    if (cancelled_.load()) {
-      result.outcome = Outcome::Cancelled;
-      break;
-    }
-    Clock::time_point now = Clock::now();
-    Clock::time_point next = std::min(total_end, state.head_arrived ? Clock::time_point::max() : head_end);
-    if (now >= next) {
-      result.outcome = Outcome::TimedOut;
-      break;
-    }
-    auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count() + 1;
-    curl_multi_poll(handles_->multi, nullptr, 0, static_cast<int>(std::min<long long>(wait, 1000)), nullptr);
-  }
-  curl_multi_remove_handle(handles_->multi, easy);
-  result.status = state.status;
-  return result;
+  if (!handles_->transfer) return {Outcome::Failed, 0, handles_->unavailable};
+  return handles_->curl->run(*handles_->transfer, request, sink, transport_overrides(), cancelled_);
 }
 
 HttpResponse fetch(const HttpRequest& request) {

@@ -1,5 +1,6 @@
 // Outgoing HTTP(S) requests over libcurl, shared by every part of the program
-// that talks to a server. One transfer runs on the thread that calls `run`,
+// that talks to a server. libcurl comes from a module of the program
+// (curl_library.hpp), opened with the first transfer. One transfer runs on the thread that calls `run`,
 // through a multi handle of its own, so that another thread can cancel it at
 // once; the head and the body are handed over as they arrive.
 #pragma once
@@ -39,7 +40,7 @@ enum class Outcome {
 struct TransferResult {
   Outcome outcome = Outcome::Failed;
   long status = 0;    // the final response status, 0 before the head arrived
-  std::string error;  // for Failed: libcurl's description
+  std::string error;  // for Failed: libcurl's description, or why libcurl cannot be loaded
 };
 
 // Receives the response status once the head is in, then each piece of the

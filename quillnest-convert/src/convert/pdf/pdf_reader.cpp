@@ -3,15 +3,11 @@
 // only be read by OCR, which the converter does not do: the note marks it
 // with a line of its own where it stood, and a document without any text
 // fails the conversion with the pages named. A page that shows nothing at
-// all is passed over.
-#include <poppler-document.h>
-#include <poppler-page-renderer.h>
-#include <poppler-page.h>
-
+// all is passed over. Poppler does the reading, from the module that links
+// it (pdf_module.hpp).
 #include <algorithm>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,18 +15,12 @@
 #include "convert/convert_error.hpp"
 #include "convert/markdown/markdown_text.hpp"
 #include "convert/pdf/list_bullets.hpp"
+#include "convert/pdf/pdf_module.hpp"
 #include "convert/readers.hpp"
 
 namespace quillnest::convert {
 
 namespace {
-
-void silence_poppler() {
-  static std::once_flag once;
-  // A broken file makes poppler talk on standard error; its faults reach
-  // the user as the conversion's error instead.
-  std::call_once(once, [] { poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr); });
-}
 
 bool is_blank(std::string_view s) {
   for (char c : s)
@@ -68,40 +58,37 @@ void append_page(std::string& out, std::string_view text) {
   }
 }
 
+struct DocumentFree {
+  void operator()(PdfDocument* d) const { pdf_library().free_document(d); }
+};
+struct PageFree {
+  void operator()(PdfPage* p) const { pdf_library().free_page(p); }
+};
+using Document = std::unique_ptr<PdfDocument, DocumentFree>;
+using Page = std::unique_ptr<PdfPage, PageFree>;
+
+Document load(std::string_view bytes) { return Document(pdf_library().load(bytes)); }
+
+Page open_page(PdfDocument& doc, int n) { return Page(pdf_library().open_page(doc, n)); }
+
 // Renders the page small and looks for any mark on it.
-bool shows_anything(const poppler::page& page) {
-  poppler::page_renderer renderer;
-  renderer.set_image_format(poppler::image::format_gray8);
-  poppler::image image = renderer.render_page(&page, 18, 18);
-  if (!image.is_valid()) return true;  // unknown: count it as needing OCR
-  const char* data = image.const_data();
-  for (int y = 0; y < image.height(); ++y) {
-    const char* row = data + static_cast<size_t>(y) * image.bytes_per_row();
-    for (int x = 0; x < image.width(); ++x)
-      if (static_cast<unsigned char>(row[x]) < 0xF0) return true;
+bool shows_anything(const PdfPage& page) {
+  GrayImage image;
+  if (!pdf_library().render_gray(page, 18, image)) return true;  // unknown: count it as needing OCR
+  for (int y = 0; y < image.height; ++y) {
+    const unsigned char* row = image.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(image.stride);
+    for (int x = 0; x < image.width; ++x)
+      if (row[x] < 0xF0) return true;
   }
   return false;
 }
 
 // The page's text; bullets the reading order left on lines of their own
 // go back to their items, where the place of its words tells them.
-std::string page_text(const poppler::page& page) {
-  poppler::byte_array utf8 = page.text(poppler::rectf(), poppler::page::non_raw_non_physical_layout).to_utf8();
-  std::string text(utf8.data(), utf8.size());
+std::string page_text(const PdfPage& page) {
+  std::string text = pdf_library().page_text(page);
   if (!has_lone_bullet(text)) return text;
-  std::vector<PageWord> words;
-  for (const poppler::text_box& box : page.text_list()) {
-    poppler::byte_array word = box.text().to_utf8();
-    poppler::rectf at = box.bbox();
-    words.push_back({std::string(word.data(), word.size()), at.left(), at.top(), at.right(), at.bottom()});
-  }
-  return join_lone_bullets(text, words);
-}
-
-using Document = std::unique_ptr<poppler::document>;
-
-Document load(std::string_view bytes) {
-  return Document(poppler::document::load_from_raw_data(bytes.data(), static_cast<int>(bytes.size())));
+  return join_lone_bullets(text, pdf_library().page_words(page));
 }
 
 // Long documents are read by several threads, each on a document of its
@@ -110,12 +97,12 @@ constexpr int kPagesPerThread = 64;
 constexpr unsigned kMaxThreads = 4;
 
 // The text of every page, "" for a page without any.
-std::vector<std::string> page_texts(std::string_view bytes, poppler::document& doc, int pages, Budget& budget) {
+std::vector<std::string> page_texts(std::string_view bytes, PdfDocument& doc, int pages, Budget& budget) {
   std::vector<std::string> texts(static_cast<size_t>(pages));
-  auto read_run = [&](poppler::document& d, int begin, int end) {
+  auto read_run = [&](PdfDocument& d, int begin, int end) {
     for (int n = begin; n < end; ++n) {
       budget.check_time();
-      std::unique_ptr<poppler::page> page(d.create_page(n));
+      Page page = open_page(d, n);
       if (!page) throw ConvertError::malformed("page " + std::to_string(n + 1), "the page cannot be read");
       std::string text = page_text(*page);
       if (!is_blank(text)) texts[static_cast<size_t>(n)] = std::move(text);
@@ -134,7 +121,7 @@ std::vector<std::string> page_texts(std::string_view bytes, poppler::document& d
     workers.emplace_back([&, t] {
       try {
         Document own = load(bytes);
-        if (!own || own->is_locked()) throw ConvertError::malformed("not a readable PDF file");
+        if (!own || pdf_library().is_locked(*own)) throw ConvertError::malformed("not a readable PDF file");
         int begin = static_cast<int>(t) * per_thread;
         read_run(*own, begin, std::min(pages, begin + per_thread));
       } catch (...) {
@@ -156,12 +143,12 @@ std::vector<std::string> page_texts(std::string_view bytes, poppler::document& d
 }  // namespace
 
 std::string read_pdf(std::string_view bytes, Format, Budget& budget, Pictures&) {
-  silence_poppler();
+  const PdfLibrary& pdf = pdf_library();
   if (bytes.size() > static_cast<size_t>(INT32_MAX)) budget.check_input(INT32_MAX + 1ull);
   Document doc = load(bytes);
   if (!doc) throw ConvertError::malformed("not a readable PDF file");
-  if (doc->is_locked()) throw ConvertError::encrypted();
-  int pages = doc->pages();
+  if (pdf.is_locked(*doc)) throw ConvertError::encrypted();
+  int pages = pdf.page_count(*doc);
   if (pages <= 0) throw ConvertError::malformed("the document has no pages");
   budget.add_items(static_cast<std::uint64_t>(pages));
 
@@ -175,7 +162,7 @@ std::string read_pdf(std::string_view bytes, Format, Budget& budget, Pictures&) 
   for (size_t n = 0; n < texts.size(); ++n) {
     if (texts[n].empty()) {
       budget.check_time();
-      std::unique_ptr<poppler::page> page(doc->create_page(static_cast<int>(n)));
+      Page page = open_page(*doc, static_cast<int>(n));
       if (!page || !shows_anything(*page)) continue;
       if (!out.empty()) out += "\n\n";
       out += "（第 " + std::to_string(n + 1) + " 页为图片，未识别文字）";
