@@ -29,7 +29,9 @@ bool is_regular_file(const std::string& path) {
 std::vector<std::string> module_folders() {
   std::vector<std::string> folders;
   if (std::string beside = program_folder(); !beside.empty()) folders.push_back(beside + "/modules");
+#ifdef QUILLNEST_BUILD_MODULE_DIR
   folders.push_back(QUILLNEST_BUILD_MODULE_DIR);
+#endif
   return folders;
 }
 

@@ -15,8 +15,9 @@ struct ModuleEntry {
 };
 
 // Where the program's modules are looked for, in order: the folder
-// "modules" beside the running executable, then the build tree's module
-// folder, where the tests and benchmarks built elsewhere in it find them.
+// "modules" beside the running executable, then, in builds with tests or
+// benchmarks, the build tree's module folder, where the tests and
+// benchmarks built elsewhere in it find them.
 std::vector<std::string> module_folders();
 
 // Opens `file` from the first of `folders` that holds it and looks up
