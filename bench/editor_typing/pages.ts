@@ -4,6 +4,7 @@
 // document, and a bare CodeMirror with the same language and no listener.
 import { markdown, markdownLanguage } from '@codemirror/lang-markdown';
 import { defaultHighlightStyle, forceParsing, syntaxHighlighting } from '@codemirror/language';
+import { StateEffect } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
 import { loadDocText } from '../../frontend/src/lib/editor/documentLoad.ts';
 import { createMarkdownEditor } from '../../frontend/src/lib/editor/markdownEditor.ts';
@@ -31,15 +32,29 @@ export function mountApp(
   });
   setSyntaxDim(view, true);
   loadDocText(view, text);
+  view.dispatch({ effects: StateEffect.appendConfig.of(fillHost) });
   return { view, settled: () => pending };
 }
+
+// Each editor is as tall as its host and scrolls inside it, as the app's
+// pane does: left to grow with its text, an editor shows only its first
+// lines, and keys typed in the middle of the note land out of sight, where
+// nothing is drawn or parsed for them.
+const fillHost = EditorView.theme({ '&': { height: '100%' } });
 
 export function mountBare(parent: HTMLElement, text: string): EditorView {
   return new EditorView({
     parent,
     doc: text,
-    extensions: [markdown({ base: markdownLanguage }), syntaxHighlighting(defaultHighlightStyle, { fallback: true })],
+    extensions: [markdown({ base: markdownLanguage }), syntaxHighlighting(defaultHighlightStyle, { fallback: true }), fillHost],
   });
+}
+
+/** Whether the cursor's line is inside the editor's scrolled view. */
+export function cursorInView(view: EditorView): boolean {
+  const at = view.coordsAtPos(view.state.selection.main.head);
+  const box = view.scrollDOM.getBoundingClientRect();
+  return at !== null && at.top >= box.top && at.bottom <= box.bottom;
 }
 
 /** Parses up to the end of the visible text at once, so typing never races the background parser. */

@@ -104,7 +104,11 @@ async function typeAndCollect(app, text) {
   const b = app.browser;
   const start = await b.execute(() => window.__bench.view.state.doc.length);
   await new Promise((r) => setTimeout(r, 500));
-  await b.execute(() => window.editorBench.parseVisible(window.__bench.view));
+  const shown = await b.execute(() => {
+    window.editorBench.parseVisible(window.__bench.view);
+    return window.editorBench.cursorInView(window.__bench.view);
+  });
+  if (!shown) throw new Error("the editor does not show its cursor's line");
   await typeText(app.display, text.slice(0, WARMUP), KEY_DELAY_MS);
   await b.execute(() => {
     window.__bench.samples.length = 0;

@@ -56,9 +56,10 @@ const stats = (v) => {
 // Page-side probes, one record per key press: the key, the edit batch sent,
 // the update's arrival (seen where the bridge parses it, before any
 // listener), the end of its parse, the end of the app's merge, the patch in
-// the preview's frame and the end of the frame that shows it. The end of a
-// frame is the first task after it: the page's style, layout and paint of
-// that frame are done by then.
+// the preview's frame, the start of the frame that shows it (its animation
+// frame callbacks) and the end of that frame. The end of a frame is the
+// first task after it: the page's style, layout and paint of that frame are
+// done by then.
 function installProbes(browser) {
   return browser.execute(() => {
     const w = window;
@@ -80,7 +81,11 @@ function installProbes(browser) {
       }
     };
     const endOfThisFrame = () => afterFrame.port2.postMessage(null);
-    const endOfNextFrame = () => requestAnimationFrame(endOfThisFrame);
+    const endOfNextFrame = () =>
+      requestAnimationFrame(() => {
+        mark('raf');
+        endOfThisFrame();
+      });
     addEventListener('keydown', () => rec.keys.push({ key: now() }), true);
     const parse = JSON.parse;
     JSON.parse = function (text, reviver) {
@@ -98,6 +103,7 @@ function installProbes(browser) {
       } else if (stage === 'patch-start') mark('patchStart');
       else if (stage === 'patch-end' && current()?.merged !== undefined) {
         mark('patchEnd');
+        requestAnimationFrame(() => mark('raf'));
         endOfThisFrame();
       }
     };
@@ -181,9 +187,10 @@ async function setMode(b, mode) {
 }
 
 // A bare CodeMirror over the whole window with the note's text, its cursor
-// at the end of the line in the middle of the note.
-function mountBare(b, text) {
-  return b.execute((text) => {
+// at the end of the line in the middle of the note, scrolled into its view
+// and parsed up to the end of that view.
+async function mountBare(b, text) {
+  const shown = await b.executeAsync((text, done) => {
     const host = document.createElement('div');
     host.id = 'bare-bench';
     host.style.cssText = 'position:fixed;inset:0;z-index:100000;background:#fff;font-size:16px;line-height:1.75';
@@ -207,8 +214,15 @@ function mountBare(b, text) {
     view.dispatch({ selection: { anchor: doc.lineAt(Math.floor(doc.length / 2)).to }, scrollIntoView: true });
     view.focus();
     window.__bareView = view;
-    window.editorBench.parseVisible(view);
+    // The scroll to the cursor is made with the view's next measure.
+    requestAnimationFrame(() =>
+      requestAnimationFrame(() => {
+        window.editorBench.parseVisible(view);
+        done(window.editorBench.cursorInView(view));
+      }),
+    );
   }, text);
+  if (!shown) throw new Error("the bare editor does not show its cursor's line");
 }
 
 // The page lets go of the editor too: kept, the next round's bare editor of
@@ -342,6 +356,9 @@ function samples(keys) {
       wait: between(k.merged, k.patchStart),
       patch: between(k.patchStart, k.patchEnd),
       frame: between(k.patchEnd ?? k.merged ?? k.updated, k.frameEnd),
+      // The frame: waiting for its start, then its style, layout and paint.
+      toFrame: between(k.patchEnd ?? k.merged ?? k.updated, k.raf),
+      render: between(k.raf, k.frameEnd),
     });
   }
   return out;
@@ -366,12 +383,12 @@ function report(results) {
   console.log(
     `load ${loadAverage()}; per note and mode ${ROUNDS} x ${TYPED} characters and ${ROUNDS} x ${ENTERS} Enter presses typed mid-note, each key after the last one's frame; modes interleaved`,
   );
-  const parts = ['editor', 'transport', 'parse', 'merge', 'wait', 'patch', 'frame'];
+  const parts = ['editor', 'transport', 'parse', 'merge', 'wait', 'patch', 'frame', 'toFrame', 'render'];
   console.log(
     `${'note'.padEnd(26)} ${'keys'.padEnd(6)} ${'mode'.padEnd(7)} ${'n'.padStart(4)} ${'median'.padStart(8)} ${'p95'.padStart(8)} ${'max'.padStart(8)}` +
-      ` | medians: ${['editor', 'ipc+eng', 'parse', 'merge', 'wait', 'patch', 'frame'].map((s) => s.padStart(8)).join('')}`,
+      ` | medians: ${['editor', 'ipc+eng', 'parse', 'merge', 'wait', 'patch', 'frame', 'to-frame', 'render'].map((s) => s.padStart(9)).join('')}`,
   );
-  const ms = (v) => (Number.isFinite(v) ? v.toFixed(2) : '-').padStart(8);
+  const ms = (v) => (Number.isFinite(v) ? v.toFixed(2) : '-').padStart(9);
   const summary = [];
   for (const r of results) {
     const label = `${r.blocks} blocks, ${(r.bytes / 1e6).toFixed(2)} MB`;
