@@ -18,6 +18,24 @@ import Sidebar from '../../frontend/src/lib/workspace/Sidebar.svelte';
 const drawn = () => new Promise<void>((r) => requestAnimationFrame(() => requestAnimationFrame(() => r())));
 const frame = () => new Promise<void>((r) => requestAnimationFrame(() => r()));
 
+/**
+ * The next frame, from its start to its drawing done: the page runs a frame's
+ * callbacks, then its style, layout and paint as one task, so a message
+ * posted from a callback is handled once the frame is drawn. The frame after
+ * it begins only when the engine's clock ticks again, a refresh after the one
+ * that drew the change, which is on screen by then: waiting for it timed the
+ * clock, not the change.
+ */
+const drawnFrame = () =>
+  new Promise<{ begun: number; drawn: number }>((r) =>
+    requestAnimationFrame(() => {
+      const begun = performance.now();
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => r({ begun, drawn: performance.now() });
+      channel.port2.postMessage(null);
+    }),
+  );
+
 /** Mounts the side bar over the workspace; answers what each measurement takes, in ms. */
 export async function mountSidebar(host: HTMLElement) {
   const client = createIpcClient();
@@ -50,13 +68,26 @@ export async function mountSidebar(host: HTMLElement) {
       const entries = await client.vaultList();
       return { ms: performance.now() - t, entries: entries.length };
     },
-    /** The app's refresh: vault_list, the tree built and drawn. */
+    /**
+     * The app's refresh: vault_list, the tree built and drawn; beside it,
+     * when the listing is in place with the tree's rows made (the page's
+     * updates run before this call goes on), when the frame that draws them
+     * begins and when the frame after it begins.
+     */
     async refresh() {
       const t = performance.now();
       await session.workspace.refreshVault();
+      const listed = performance.now() - t;
       flushSync();
-      await drawn();
-      return { ms: performance.now() - t, rows: host.querySelectorAll('.tree-body .row').length };
+      const { begun, drawn } = await drawnFrame();
+      await frame();
+      return {
+        ms: drawn - t,
+        listed,
+        toFrame: begun - t,
+        next: performance.now() - t,
+        rows: host.querySelectorAll('.tree-body .row').length,
+      };
     },
   };
 

@@ -1,6 +1,7 @@
 // bench_workspace_ui: workspaces of 1,000 notes in 10 folders, 50,000 notes
 // in 500 folders and 200,000 notes in 2,000 folders in the real window. The app's refresh (vault_list,
-// the tree built and drawn) against vault_list alone; one key in the note
+// the tree built and drawn, to the end of the frame that draws it) against
+// vault_list alone; one key in the note
 // search (a real key press into the empty input, to its results drawn)
 // against the search's own filter timed in the same page just before it, and
 // against a key that finds nothing to draw (a space), all on the page's clock
@@ -194,6 +195,7 @@ async function measure(workspace) {
     const same = await sameBridge(app, pages);
     const list = median(same.lists.map((l) => l.ms));
     const refresh = median(same.refreshes.map((r) => r.ms));
+    const ofRefresh = (key) => median(same.refreshes.map((r) => r[key])).toFixed(1);
     const start = median(real.starts.map((s) => s.tree));
     const scripts = median(real.starts.map((s) => s.scripts));
     console.log(`\n${notes} notes in ${workspace.folders} folders (${same.lists[0].entries} entries); load ${loadAverage()}`);
@@ -202,6 +204,10 @@ async function measure(workspace) {
     console.log(
       `  listing → tree drawn                 median ${refresh.toFixed(1)} ms   ratio to vault_list ${(refresh / list).toFixed(2)}x` +
         `   goal ≤ 2× + a frame = ${treeGoal.toFixed(1)} ms: ${refresh <= treeGoal ? 'met' : 'NOT met'}`,
+    );
+    console.log(
+      `    (its listing and the rows made ${ofRefresh('listed')} ms, the frame that draws the tree begins at ${ofRefresh('toFrame')} ms; ` +
+        `the frame after it at ${ofRefresh('next')} ms)`,
     );
     console.log(`  page start → tree drawn              median ${start.toFixed(1)} ms (the page's scripts loaded at ${scripts.toFixed(1)} ms)`);
     // The frame the goal allows: a key that changes the input alone, drawn
