@@ -125,6 +125,59 @@ describe('a workspace of more than 2,000 entries in the real window', () => {
     await b.saveScreenshot(path.join(screenshotDir, 'large-workspace.png'));
   });
 
+  // The results panel outlives an emptied query, hidden with its rows.
+  it('shows nothing while the search is emptied and the next query from its first result', async () => {
+    const b = app.browser;
+    const panel = () =>
+      b.execute(() => {
+        const results = document.querySelector('.search .results');
+        const viewport = document.querySelector('.search .result-rows');
+        return {
+          visible: results !== null && getComputedStyle(results).visibility === 'visible' && results.offsetHeight > 8,
+          names: [...document.querySelectorAll('.search .result .name')].map((e) => e.textContent),
+          scrolled: viewport?.scrollTop ?? 0,
+          empty: document.querySelector('.search .empty')?.textContent ?? null,
+        };
+      });
+    const typed = async (query) => {
+      await pressKeys(app.display, 'ctrl+a');
+      await clipboard(app.display, 'UTF8_STRING', query);
+      await pressKeys(app.display, 'ctrl+v');
+    };
+    await pressKeys(app.display, 'ctrl+k');
+    await b.$('.search input').waitForExist({ timeout: 3000 });
+    await typed('笔记 1');
+    const first = await until(b, panel, (p) => p.visible && p.names.length > 0, 'results for 笔记 1');
+    await b.execute(() => {
+      const viewport = document.querySelector('.search .result-rows');
+      viewport.scrollTop = viewport.scrollHeight;
+    });
+    await until(b, panel, (p) => p.scrolled > 0 && p.names[0] !== first.names[0], 'the results scrolled to their end');
+
+    await pressKeys(app.display, 'ctrl+a', 'BackSpace');
+    await until(b, panel, (p) => !p.visible, 'no results shown for the emptied search');
+
+    // Emptied again at the top, it stays there.
+    for (const query of ['笔记 2', '笔记 3']) {
+      const expected = await b.executeAsync(
+        (query, done) =>
+          window.__QUILLNEST__.invoke('vault_list', {}).then((list) => done(list.map((e) => e.rel).filter((r) => r.includes(query)))),
+        query,
+      );
+      await typed(query);
+      const next = await until(b, panel, (p) => p.visible && p.names[0] === expected[0], `results for ${query} from the first`);
+      assert.equal(next.scrolled, 0);
+      assert.deepEqual(next.names, expected.slice(0, next.names.length));
+      await pressKeys(app.display, 'ctrl+a', 'BackSpace');
+      await until(b, panel, (p) => !p.visible, `no results shown once ${query} is emptied`);
+    }
+
+    await typed('无此笔记');
+    await until(b, panel, (p) => p.visible && p.empty === '没有匹配的笔记', 'no match said');
+    await pressKeys(app.display, 'Escape');
+    await b.$('.search').waitForExist({ reverse: true, timeout: 3000 });
+  });
+
   it('shows an imported document in the tree and the search', { skip: !dragSource }, async () => {
     const b = app.browser;
     const page = path.join(home.root, '导入的页面.html');
