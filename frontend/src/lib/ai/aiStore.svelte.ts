@@ -86,6 +86,7 @@ export class AiAssistStore {
   saveError = $state<string | null>(null);
 
   #panelOpen = $state(false);
+  #panelMade = $state(false);
   #selection = $state('');
   #custom = $state('');
 
@@ -133,6 +134,12 @@ export class AiAssistStore {
   set panelOpen(open: boolean) {
     if (!open) this.cancelStream();
     this.#panelOpen = open;
+    if (open) this.#panelMade = true;
+  }
+
+  /** The panel has been opened once: until then it is not made, so a start lays out none of it. */
+  get panelMade(): boolean {
+    return this.#panelMade;
   }
 
   // An edited passage or topic makes a shown preview stale.

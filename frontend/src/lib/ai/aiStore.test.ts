@@ -448,6 +448,20 @@ describe('requests', () => {
   });
 });
 
+describe('the panel', () => {
+  it('is made the first time it opens and stays made once closed', () => {
+    const { store } = setup();
+    const made = [store.panelMade];
+    store.panelOpen = false;
+    made.push(store.panelMade);
+    store.panelOpen = true;
+    made.push(store.panelMade);
+    store.panelOpen = false;
+    made.push(store.panelMade);
+    expect(made).toEqual([false, false, true, true]);
+  });
+});
+
 describe('accepting a draft', () => {
   async function drafted(text: string, from: number, to: number) {
     const s = setup({ byok: { ...stored, provider: 'local' } });
