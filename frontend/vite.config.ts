@@ -22,6 +22,9 @@ export default defineConfig({
     outDir: 'dist',
     emptyOutDir: true,
     assetsDir: 'assets',
+    // A chunk loaded later is fetched by its import alone: the engine does not
+    // reuse what a module preload link fetched, so each came twice.
+    modulePreload: false,
     // Math fonts stay files, even the small ones: the export embeds KaTeX's
     // faces by their .woff2 addresses.
     assetsInlineLimit: (file) => (file.endsWith('.woff2') ? false : undefined),
