@@ -37,7 +37,9 @@ export const ARCHIVE = 'Archive';
 /** The performance mark set when the tree has first drawn a listing. */
 export const TREE_DRAWN_MARK = 'quillnest:tree-drawn';
 
-const collator = new Intl.Collator(undefined);
+// Made with the first tree: making it loads the engine's collation data,
+// which the page's first frame, before any listing, does not need.
+let collator: Intl.Collator | null = null;
 
 /** Builds the folders and files of a listing; sub-folders are ordered, files keep the listing's order. */
 export function buildTree(listing: Listing): TreeFolder {
@@ -108,6 +110,7 @@ class ListedFile implements TreeFile, TreeFileRow {
 }
 
 function byName(a: TreeFolder, b: TreeFolder): number {
+  collator ??= new Intl.Collator(undefined);
   return collator.compare(a.name, b.name);
 }
 
