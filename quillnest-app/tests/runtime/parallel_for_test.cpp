@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -45,6 +49,50 @@ TEST(ParallelFor, ABusyPoolOnlyMeansFewerHands) {
   parallel_for({pool, 4}, by.size(), [&](std::size_t i) { by[i] = std::this_thread::get_id(); });
   for (const std::thread::id& id : by) EXPECT_EQ(id, std::this_thread::get_id());
   release = true;
+}
+
+// The process's threads that carry `name`.
+int threads_named(const std::string& name) {
+  int n = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::string comm;
+    std::getline(std::ifstream(task.path() / "comm"), comm);
+    n += comm == name;
+  }
+  return n;
+}
+
+// A thread starts when a task finds none free, up to the pool's size: a
+// program start that has not asked for work yet has made no threads.
+TEST(ThreadPool, StartsAThreadWhenATaskFindsNoneFreeUpToItsSize) {
+  static ThreadPool* pool = new ThreadPool(3, "qn-lazy");
+  EXPECT_EQ(threads_named("qn-lazy"), 0);
+  std::atomic<int> running{0}, done{0};
+  std::atomic<bool> release{false};
+  for (int i = 0; i < 5; ++i)
+    pool->submit([&] {
+      ++running;
+      while (!release) std::this_thread::yield();
+      ++done;
+    });
+  // Three run side by side, which needs three threads; the other two wait for one.
+  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+       running < 3 && std::chrono::steady_clock::now() < until;)
+    std::this_thread::yield();
+  EXPECT_EQ(running.load(), 3);
+  EXPECT_EQ(threads_named("qn-lazy"), 3);
+  release = true;
+  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+       done < 5 && std::chrono::steady_clock::now() < until;)
+    std::this_thread::yield();
+  EXPECT_EQ(done.load(), 5);
+  // Free threads take the next tasks: none is added.
+  for (int i = 0; i < 3; ++i) pool->submit([&] { ++done; });
+  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+       done < 8 && std::chrono::steady_clock::now() < until;)
+    std::this_thread::yield();
+  EXPECT_EQ(done.load(), 8);
+  EXPECT_EQ(threads_named("qn-lazy"), 3);
 }
 
 }  // namespace

@@ -8,40 +8,60 @@
 #include <atomic>
 #include <exception>
 #include <memory>
+#include <system_error>
 #include <thread>
 
 namespace quillnest::runtime {
 
-ThreadPool::ThreadPool(std::size_t threads, const char* name, int nice) {
-  for (std::size_t i = 0; i < threads; ++i) {
-    std::thread t([this, nice] {
-      // On Linux the niceness of a thread is its own.
-      if (nice != 0) setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), nice);
-      worker();
-    });
-    pthread_setname_np(t.native_handle(), name);
-    t.detach();
-  }
-}
+ThreadPool::ThreadPool(std::size_t threads, const char* name, int nice)
+    : max_threads_(threads), name_(name), nice_(nice) {}
 
 void ThreadPool::submit(std::function<void()> task) {
+  bool start = false;
   {
     std::lock_guard guard(lock_);
     tasks_.push_back(std::move(task));
+    // A free thread takes one queued task; a task beyond them gets a thread of its own.
+    if (tasks_.size() > free_ && started_ < max_threads_) {
+      start = true;
+      ++started_;
+      ++free_;
+    }
   }
+  if (start) start_thread();
   ready_.notify_one();
 }
 
+void ThreadPool::start_thread() {
+  try {
+    std::thread t([this] {
+      // On Linux the niceness of a thread is its own.
+      if (nice_ != 0) setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), nice_);
+      worker();
+    });
+    pthread_setname_np(t.native_handle(), name_);
+    t.detach();
+  } catch (const std::system_error&) {
+    std::lock_guard guard(lock_);
+    --started_;
+    --free_;
+    // The threads there are take the task; without any, nothing would.
+    if (started_ == 0) throw;
+  }
+}
+
 void ThreadPool::worker() {
+  std::unique_lock guard(lock_);
   for (;;) {
-    std::function<void()> task;
-    {
-      std::unique_lock guard(lock_);
-      ready_.wait(guard, [this] { return !tasks_.empty(); });
-      task = std::move(tasks_.front());
-      tasks_.pop_front();
-    }
+    ready_.wait(guard, [this] { return !tasks_.empty(); });
+    --free_;
+    std::function<void()> task = std::move(tasks_.front());
+    tasks_.pop_front();
+    guard.unlock();
     task();  // tasks catch their own errors: an answer is always given
+    task = nullptr;  // what it holds goes before the thread waits again
+    guard.lock();
+    ++free_;
   }
 }
 

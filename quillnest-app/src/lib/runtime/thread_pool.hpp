@@ -9,9 +9,11 @@
 
 namespace quillnest::runtime {
 
-// A fixed set of detached threads taking tasks first in, first out. With one
-// thread it is a serial queue: tasks run one at a time in submission order.
-// Pools live for the whole run and are never destroyed (threads are never joined).
+// Up to `threads` detached threads taking tasks first in, first out; a
+// thread is started when a task finds none free, so a pool costs the start
+// of the program nothing. With one thread it is a serial queue: tasks run
+// one at a time in submission order. Pools live for the whole run and are
+// never destroyed (threads are never joined).
 class ThreadPool {
  public:
   // `nice`: the threads' scheduling niceness, above 0 for work that should
@@ -20,14 +22,22 @@ class ThreadPool {
   ThreadPool(const ThreadPool&) = delete;
   ThreadPool& operator=(const ThreadPool&) = delete;
 
+  // Throws std::system_error when the pool has no thread and none can be started.
   void submit(std::function<void()> task);
 
  private:
+  void start_thread();
   void worker();
 
+  const std::size_t max_threads_;
+  const char* const name_;
+  const int nice_;
   std::mutex lock_;
   std::condition_variable ready_;
   std::deque<std::function<void()>> tasks_;
+  std::size_t started_ = 0;
+  // Threads not running a task, a thread being started among them.
+  std::size_t free_ = 0;
 };
 
 // Threads one job may spread its independent parts over: the calling thread
