@@ -95,5 +95,39 @@ TEST(ThreadPool, StartsAThreadWhenATaskFindsNoneFreeUpToItsSize) {
   EXPECT_EQ(threads_named("qn-lazy"), 3);
 }
 
+// A thread with no task for its keep-alive leaves, its thread-local caches
+// freed as it goes; the next task starts a thread again.
+TEST(ThreadPool, AThreadWithNoTaskForItsKeepAliveLeavesAndTheNextTaskStartsOne) {
+  static ThreadPool* pool = new ThreadPool(2, "qn-leaves", 0, std::chrono::milliseconds(50));
+  static std::atomic<int> caches_freed{0};
+  struct Cache {
+    bool made = false;
+    ~Cache() {
+      if (made) ++caches_freed;
+    }
+  };
+  std::atomic<int> done{0};
+  auto task = [&] {
+    thread_local Cache cache;
+    cache.made = true;
+    ++done;
+  };
+  const auto until = [](auto condition) {
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         !condition() && std::chrono::steady_clock::now() < end;)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  };
+  pool->submit(task);
+  until([&] { return done == 1 && caches_freed == 1; });
+  EXPECT_EQ(caches_freed.load(), 1);
+  until([] { return threads_named("qn-leaves") == 0; });
+  EXPECT_EQ(threads_named("qn-leaves"), 0);
+  pool->submit(task);
+  until([&] { return done == 2; });
+  EXPECT_EQ(done.load(), 2);
+  until([] { return caches_freed == 2; });
+  EXPECT_EQ(caches_freed.load(), 2);
+}
+
 }  // namespace
 }  // namespace quillnest::runtime

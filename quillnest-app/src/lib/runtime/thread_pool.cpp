@@ -1,5 +1,6 @@
 #include "runtime/thread_pool.hpp"
 
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -13,8 +14,20 @@
 
 namespace quillnest::runtime {
 
-ThreadPool::ThreadPool(std::size_t threads, const char* name, int nice)
-    : max_threads_(threads), name_(name), nice_(nice) {}
+namespace {
+
+// Made first on each pool thread, so destroyed last as it leaves: by then the
+// thread's own caches (the highlighter keeps its search sets per thread) are
+// freed, and their pages go back to the system instead of staying in the
+// thread's heap.
+struct HeapReturnOnExit {
+  ~HeapReturnOnExit() { malloc_trim(0); }
+};
+
+}  // namespace
+
+ThreadPool::ThreadPool(std::size_t threads, const char* name, int nice, std::chrono::milliseconds keep_alive)
+    : max_threads_(threads), name_(name), nice_(nice), keep_alive_(keep_alive) {}
 
 void ThreadPool::submit(std::function<void()> task) {
   bool start = false;
@@ -35,6 +48,8 @@ void ThreadPool::submit(std::function<void()> task) {
 void ThreadPool::start_thread() {
   try {
     std::thread t([this] {
+      thread_local const HeapReturnOnExit heap_return;
+      (void)heap_return;
       // On Linux the niceness of a thread is its own.
       if (nice_ != 0) setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), nice_);
       worker();
@@ -53,7 +68,11 @@ void ThreadPool::start_thread() {
 void ThreadPool::worker() {
   std::unique_lock guard(lock_);
   for (;;) {
-    ready_.wait(guard, [this] { return !tasks_.empty(); });
+    if (!ready_.wait_for(guard, keep_alive_, [this] { return !tasks_.empty(); })) {
+      --started_;
+      --free_;
+      return;
+    }
     --free_;
     std::function<void()> task = std::move(tasks_.front());
     tasks_.pop_front();

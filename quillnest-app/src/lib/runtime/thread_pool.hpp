@@ -1,6 +1,7 @@
 // Worker threads for the asynchronous commands.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -11,14 +12,19 @@ namespace quillnest::runtime {
 
 // Up to `threads` detached threads taking tasks first in, first out; a
 // thread is started when a task finds none free, so a pool costs the start
-// of the program nothing. With one thread it is a serial queue: tasks run
-// one at a time in submission order. Pools live for the whole run and are
-// never destroyed (threads are never joined).
+// of the program nothing, and a thread that finds no task for `keep_alive`
+// leaves, so that a burst of work (a long note opened on every core) does not
+// keep its threads' caches and stacks for the rest of the run. With one
+// thread it is a serial queue: tasks run one at a time in submission order.
+// Pools live for the whole run and are never destroyed (threads are never
+// joined).
 class ThreadPool {
  public:
+  static constexpr std::chrono::milliseconds kKeepAlive{10000};
+
   // `nice`: the threads' scheduling niceness, above 0 for work that should
   // take only time nothing else wants.
-  ThreadPool(std::size_t threads, const char* name, int nice = 0);
+  ThreadPool(std::size_t threads, const char* name, int nice = 0, std::chrono::milliseconds keep_alive = kKeepAlive);
   ThreadPool(const ThreadPool&) = delete;
   ThreadPool& operator=(const ThreadPool&) = delete;
 
@@ -32,6 +38,7 @@ class ThreadPool {
   const std::size_t max_threads_;
   const char* const name_;
   const int nice_;
+  const std::chrono::milliseconds keep_alive_;
   std::mutex lock_;
   std::condition_variable ready_;
   std::deque<std::function<void()>> tasks_;
