@@ -1,0 +1,22 @@
+import { describe, expect, it } from 'vitest';
+import { ShownAfterPause } from './shownAfterPause.svelte.ts';
+
+describe('ShownAfterPause', () => {
+  it('shows the latest value once none has followed it for a rest, and never an older one', () => {
+    const rests: { run: () => void; off: boolean }[] = [];
+    const late = new ShownAfterPause('1:1', (run) => {
+      const rest = { run, off: false };
+      rests.push(rest);
+      return () => (rest.off = true);
+    });
+    late.set('1:2');
+    late.set('1:3');
+    // Each value called off the rest of the one before it.
+    expect([late.shown, rests.map((r) => r.off)]).toEqual(['1:1', [true, false]]);
+    rests[1]!.run();
+    expect(late.shown).toBe('1:3');
+    late.set('2:1');
+    rests[2]!.run();
+    expect(late.shown).toBe('2:1');
+  });
+});
