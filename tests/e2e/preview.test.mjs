@@ -118,10 +118,15 @@ describe('the live preview', () => {
     );
   });
 
-  it('replaces only the block that typing changed', async () => {
+  it('redraws only the block that typing changed, in the element it had', async () => {
     const b = app.browser;
-    // Every drawn block is marked; an element that survives keeps its mark.
-    await b.execute(() => document.querySelectorAll('.preview .md-block').forEach((el, i) => (el.dataset.mark = String(i))));
+    // Every drawn block and its drawing are marked; what survives keeps its mark.
+    await b.execute(() =>
+      document.querySelectorAll('.preview .md-block').forEach((el, i) => {
+        el.dataset.mark = String(i);
+        el.firstElementChild?.setAttribute('data-mark', String(i));
+      }),
+    );
     // The link above scrolled the editor along; the paragraph is near the top.
     await b.execute(() => (document.querySelector('.cm-scroller').scrollTop = 0));
     await painted(b);
@@ -134,12 +139,16 @@ describe('the live preview', () => {
       timeout: 5000,
       timeoutMsg: 'the typed words did not reach the preview',
     });
-    const marks = await b.execute(() => [...document.querySelectorAll('.preview .md-block')].map((el) => el.dataset.mark ?? null));
-    assert.equal(marks.filter((m) => m === null).length, 1, `one new block element: ${marks}`);
-    assert.deepEqual(
-      marks.filter((m) => m !== null),
-      marks.map((_, i) => String(i)).filter((i) => i !== String(marks.indexOf(null))),
+    const marks = await b.execute(() =>
+      [...document.querySelectorAll('.preview .md-block')].map((el) => [el.dataset.mark ?? null, el.firstElementChild?.getAttribute('data-mark') ?? null]),
     );
+    assert.deepEqual(
+      marks.map(([el]) => el),
+      marks.map((_, i) => String(i)),
+      'every block keeps its element',
+    );
+    const redrawn = marks.flatMap(([, drawing], i) => (drawing === null ? [i] : []));
+    assert.equal(redrawn.length, 1, `one block drawn anew: ${marks}`);
   });
 
   it('switches between all 26 styles in the picker, in both schemes', async () => {
@@ -277,15 +286,15 @@ describe('the live preview of a long note', () => {
     await app?.stop();
   });
 
-  // Marks every block element; answers the text of those without a mark
-  // (redrawn) after `act`, once `until` holds.
+  // Marks every block's drawing; answers the text of the blocks drawn anew
+  // after `act`, once `until` holds.
   async function redrawnBy(act, until) {
     const b = app.browser;
-    await b.execute(() => document.querySelectorAll('.preview .md-block').forEach((el) => (el.dataset.mark = '1')));
+    await b.execute(() => document.querySelectorAll('.preview .md-block > *').forEach((el) => (el.dataset.mark = '1')));
     await act();
     await b.waitUntil(() => b.execute(until), { timeout: 30000, timeoutMsg: 'the preview did not show the edit' });
     await painted(b);
-    return b.execute(() => [...document.querySelectorAll('.preview .md-block:not([data-mark])')].map((el) => el.textContent.trim()));
+    return b.execute(() => [...document.querySelectorAll('.preview .md-block > :first-child:not([data-mark])')].map((el) => el.parentElement.textContent.trim()));
   }
 
   const activeBlock = () =>

@@ -121,7 +121,9 @@ describe('block patcher against a model', () => {
       expect(els.map((el) => [Number(el.dataset.blockId), Number(el.dataset.line), el.innerHTML])).toEqual(
         want.map((b) => [b.id, b.line, b.html]),
       );
-      for (const el of els) if (!drawn.includes(Number(el.dataset.blockId))) expect(el).toBe(before.get(Number(el.dataset.blockId)));
+      // What was not drawn again was there before: the same block, or the element of the one it replaced.
+      const kept = new Set(before.values());
+      for (const el of els) if (!drawn.includes(Number(el.dataset.blockId))) expect(kept.has(el)).toBe(true);
       expect(drawn.length).toBeLessThanOrEqual(update.blocks.length);
       expectChunked(article);
     }
@@ -173,6 +175,29 @@ describe('block patcher against a model', () => {
     patcher.patch(list);
     expect(ids(article)).toHaveLength(10);
     expect(blockEls(article)[0]).toBe(first);
+  });
+
+  it('gives the element of an edited block to the block replacing it, drawn again only if its HTML changed', () => {
+    const { article, patcher, drawn } = setup();
+    const block = (id: number, html: string) => ({ id, start: 0, end: 0, line: id + 1, html });
+    patcher.patch([block(0, '<p>a</p>'), block(1, '<p>b</p>'), block(2, '<p>c</p>')]);
+    patcher.setActive(1);
+    const [, el] = blockEls(article);
+    drawn.length = 0;
+    // An Enter at the end of the paragraph: a new id, the same HTML.
+    patcher.patch([block(0, '<p>a</p>'), block(3, '<p>b</p>'), block(2, '<p>c</p>')]);
+    patcher.setActive(3);
+    expect([blockEls(article)[1] === el, drawn, el!.dataset.blockId, el!.className, patcher.idOf(el!)]).toEqual([true, [], '3', 'md-block active', 3]);
+    // A key typed into it, then Enter in its middle: the first half keeps the element.
+    patcher.patch([block(0, '<p>a</p>'), block(4, '<p>bx</p>'), block(2, '<p>c</p>')]);
+    patcher.patch([block(0, '<p>a</p>'), block(5, '<p>b</p>'), block(6, '<p>x</p>'), block(2, '<p>c</p>')]);
+    patcher.setActive(6);
+    expect([blockEls(article)[1] === el, ids(article), drawn, el!.innerHTML]).toEqual([true, [0, 5, 6, 2], [4, 5, 6], '<p>b</p>']);
+    expect(blockEls(article).map((e) => e.className)).toEqual(['md-block', 'md-block', 'md-block active', 'md-block']);
+    expectChunked(article);
+    // A block inserted before one still listed takes no element.
+    patcher.patch([block(0, '<p>a</p>'), block(7, '<p>new</p>'), block(5, '<p>b</p>'), block(6, '<p>x</p>'), block(2, '<p>c</p>')]);
+    expect([blockEls(article)[2] === el, patcher.idOf(el!)]).toEqual([true, 5]);
   });
 
   it('marks the active block, also one drawn after it was chosen', () => {

@@ -123,9 +123,19 @@ export class BlockPatcher {
       while (tail < n - head && tail < was.length - head && blocks[n - 1 - tail] === was[was.length - 1 - tail]) tail++;
     }
     const middle: Entry[] = [];
+    let listed: Set<number> | null = null;
     for (let i = head; i < n - tail; i++) {
       const b = blocks[i]!;
       let entry = this.entries.get(b.id);
+      // A block edited comes under a new id in the place of the one it
+      // replaces: it takes that one's element, which is drawn again only if
+      // its HTML changed. (A new element for every keystroke repainted the
+      // whole block, and an Enter that changed nothing shown repainted it too.)
+      const replaced = entry ? undefined : old[i];
+      if (replaced && i < old.length - tail && replaced.seen !== stamp) {
+        listed ??= new Set(blocks.slice(head, n - tail).map((x) => x.id));
+        if (!listed.has(replaced.id)) entry = this.takeOver(replaced, b);
+      }
       if (!entry) {
         const el = doc.createElement('div');
         el.className = b.id === this.activeId ? 'md-block active' : 'md-block';
@@ -359,6 +369,17 @@ export class BlockPatcher {
     if (!prev.chunk) return false;
     const next = prev.el.nextElementSibling ?? prev.chunk.el.nextElementSibling?.firstElementChild ?? null;
     return next === entry.el;
+  }
+
+  /** Gives `entry`, listed no more, to the block `b` that replaces it; `b` is then listed as it. */
+  private takeOver(entry: Entry, b: ShownBlock): Entry {
+    this.entries.delete(entry.id);
+    if (entry.id === this.activeId) this.activeId = b.id;
+    else if (b.id === this.activeId) this.mark(entry, true);
+    entry.id = b.id;
+    this.entries.set(b.id, entry);
+    entry.el.setAttribute('data-block-id', String(b.id));
+    return entry;
   }
 
   private detach(entry: Entry): void {
