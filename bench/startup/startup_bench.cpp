@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -36,6 +37,7 @@ struct Sample {
   double rss_mib;
   std::map<std::string, double> phases_ms;    // from exec
   std::map<std::string, double> process_mib;  // by kind of process
+  std::map<std::string, double> kind_mib;     // by process and what its mappings hold
 };
 
 std::map<int, int> parent_of_all() {
@@ -58,20 +60,42 @@ std::map<int, int> parent_of_all() {
   return parents;
 }
 
-// Proportional resident memory: shared pages are split among their users,
-// so the sum over the processes does not count the libraries several times.
-double rss_kib(int pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/smaps_rollup");
-  std::string key;
-  while (status >> key) {
-    if (key == "Pss:") {
-      double kib;
-      status >> kib;
-      return kib;
+// What a mapping holds, by its path in /proc/<pid>/smaps: the breakdown
+// that tells the page's own memory from the code and fonts it touched.
+std::string mapping_kind(const std::string& path) {
+  if (path == "[heap]") return "malloc heap";
+  if (path.empty() || path.starts_with('[') || path.starts_with("/memfd:") || path.starts_with("/SYSV") ||
+      path.ends_with("(deleted)"))
+    return "anonymous";
+  for (const char* font : {".ttf", ".ttc", ".otf", ".pfb", ".woff", ".woff2"})
+    if (path.ends_with(font)) return "fonts";
+  bool library = path.find(".so") != std::string::npos;
+  if (!path.starts_with("/usr/") && !path.starts_with("/lib")) return "program";
+  return library ? "libraries" : "other files";
+}
+
+// Proportional resident memory, in total and by what the mappings hold:
+// shared pages are split among their users, so the sum over the processes
+// does not count the libraries several times.
+std::map<std::string, double> pss_kib_by_kind(int pid) {
+  std::map<std::string, double> kinds;
+  std::ifstream smaps("/proc/" + std::to_string(pid) + "/smaps");
+  std::string line, kind;
+  while (std::getline(smaps, line)) {
+    if (line.starts_with("Pss:")) {
+      kinds[kind] += std::atof(line.c_str() + 4);
+      continue;
     }
-    status.ignore(1 << 16, '\n');
+    // A mapping's header: "start-end perms offset dev inode [path]".
+    size_t dash = line.find('-'), space = line.find(' ');
+    if (dash == std::string::npos || space == std::string::npos || dash > space || line.find(':') < space) continue;
+    std::istringstream fields(line);
+    std::string range, perms, offset, dev, inode, path;
+    fields >> range >> perms >> offset >> dev >> inode;
+    std::getline(fields >> std::ws, path);
+    kind = mapping_kind(path);
   }
-  return 0;
+  return kinds;
 }
 
 // A process and all its descendants (the web and network processes).
@@ -94,10 +118,21 @@ std::string process_kind(int pid, int root) {
   return comm;
 }
 
-std::map<std::string, double> tree_rss_mib(int root) {
-  std::map<std::string, double> kinds;
-  for (int pid : process_tree(root)) kinds[process_kind(pid, root)] += rss_kib(pid) / 1024.0;
-  return kinds;
+// The memory of each process and, keyed "process: kind", of what it holds.
+struct TreeMemory {
+  std::map<std::string, double> process_mib, kind_mib;
+};
+
+TreeMemory tree_memory(int root) {
+  TreeMemory memory;
+  for (int pid : process_tree(root)) {
+    std::string process = process_kind(pid, root);
+    for (auto [kind, kib] : pss_kib_by_kind(pid)) {
+      memory.process_mib[process] += kib / 1024.0;
+      memory.kind_mib[process + ": " + kind] += kib / 1024.0;
+    }
+  }
+  return memory;
 }
 
 // The report's "phase=epoch-ms" pairs, as milliseconds from `exec_ms`.
@@ -166,7 +201,7 @@ Sample run_once(const char* binary, const std::vector<const char*>& args, const 
   // What fills in after the first frame; the memory is taken once it is all there.
   read_until("shown=");
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  std::map<std::string, double> kinds = tree_rss_mib(pid);
+  TreeMemory memory = tree_memory(pid);
   kill_tree(pid);
   close(out[0]);
   size_t at = text.find("first-frame");
@@ -175,8 +210,8 @@ Sample run_once(const char* binary, const std::vector<const char*>& args, const 
     std::exit(1);
   }
   double total = 0;
-  for (auto [kind, mib] : kinds) total += mib;
-  return {ms, total, phases_from(text.substr(at), exec_ms), kinds};
+  for (auto [process, mib] : memory.process_mib) total += mib;
+  return {ms, total, phases_from(text.substr(at), exec_ms), memory.process_mib, memory.kind_mib};
 }
 
 struct Summary {
@@ -230,11 +265,13 @@ void print_table(const char* title, const std::vector<Series*>& series,
         break;
       }
   std::sort(rows.begin(), rows.end());
-  std::printf("%-18s", title);
+  int width = std::max(16, static_cast<int>(std::strlen(title)) - 2);
+  for (const auto& [_, key] : rows) width = std::max(width, static_cast<int>(key.size()));
+  std::printf("%-*s", width + 2, title);
   for (const Series* s : series) std::printf(" %24s", s->name);
   std::printf("\n");
   for (const auto& [_, key] : rows) {
-    std::printf("  %-16s", key.c_str());
+    std::printf("  %-*s", width, key.c_str());
     for (const Series* s : series) {
       double m = s->median_of(field, key);
       if (m < 0)
@@ -348,6 +385,7 @@ int main(int argc, char** argv) {
   }
   print_table("phase, median ms", all, &Sample::phases_ms, " %24.1f");
   print_table("memory, median MiB", all, &Sample::process_mib, " %24.1f");
+  print_table("memory by what it holds, median MiB", all, &Sample::kind_mib, " %24.1f");
   std::printf("load %s\n", load_average().c_str());
   for (Series* s : all) std::filesystem::remove_all(s->home);
   report_bundle(FRONTEND_DIST);
