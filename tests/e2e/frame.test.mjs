@@ -3,7 +3,7 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
-import { invoke, launch, pressKeys, screenshotDir, typeText } from './harness.mjs';
+import { invoke, launch, pageOrigin, pressKeys, screenshotDir, typeText, xdotool } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -159,6 +159,32 @@ describe('the frame', () => {
     await b.waitUntil(async () => (await chars()) === '8 字', { timeout: 3000, timeoutMsg: 'the count did not follow the typing' });
     await pressKeys(app.display, 'BackSpace');
     await b.waitUntil(async () => (await chars()) === '7 字', { timeout: 3000, timeoutMsg: 'the count did not follow a deletion' });
+  });
+
+  it('steps the chrome back at once when typing starts, and brings it back after the pause', async () => {
+    const b = app.browser;
+    const sideOpacity = () => b.execute(() => getComputedStyle(document.querySelector('.side.fade')).opacity);
+    // The pointer rests over the side bar, so that only the typing fades it.
+    const origin = await pageOrigin(app);
+    const side = await b.execute(() => {
+      const r = document.querySelector('.side.fade').getBoundingClientRect();
+      return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+    });
+    await xdotool(app.display, ['mousemove', '--sync', String(Math.round(origin.x + side.x)), String(Math.round(origin.y + side.y))]);
+    await b.waitUntil(async () => (await sideOpacity()) === '1', { timeout: 5000, timeoutMsg: 'the side bar did not come back after the last typing' });
+    await b.execute(() => document.querySelector('.editor-pane .cm-content').cmTile.root.view.focus());
+    await typeText(app.display, 'q');
+    // In the first frame drawn with the typing on, the side bar is already faded.
+    const first = await b.executeAsync((done) => {
+      const wait = () =>
+        document.querySelector('.app.typing')
+          ? requestAnimationFrame(() => done(getComputedStyle(document.querySelector('.side.fade')).opacity))
+          : requestAnimationFrame(wait);
+      wait();
+    });
+    assert.equal(first, '0.15');
+    await b.waitUntil(async () => (await sideOpacity()) === '1', { timeout: 5000, timeoutMsg: 'the side bar did not come back after the pause' });
+    await pressKeys(app.display, 'BackSpace');
   });
 
   it('shows whole tab names while the strip has room, each with its name as tooltip', async () => {
