@@ -329,7 +329,11 @@ export class WorkspaceStore {
       return false;
     }
     if (!path) return false;
+    // Listed once written, not once open: meanwhile the tree would call the
+    // workspace empty beside the note on its way.
+    const listed = this.refreshVault();
     await this.docs.openDocument(path, { silent: true });
+    await listed;
     return true;
   }
 
@@ -356,7 +360,8 @@ export class WorkspaceStore {
     } else {
       seeded = await this.seedWelcome();
     }
-    await (seeded ? this.refreshVault() : listed);
+    // A seeded note was listed again after it was written.
+    if (!seeded) await listed;
   }
 
   /**

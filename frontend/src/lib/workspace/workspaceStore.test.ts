@@ -35,6 +35,22 @@ describe('start-up', () => {
     expect(h.frame.errorBanner).toBeNull();
   });
 
+  it('lists the welcome note as soon as it is written, while it still opens', async () => {
+    h = harness();
+    const invoke = h.mock.invoke.bind(h.mock);
+    let release = (): void => {};
+    const held = new Promise<void>((r) => (release = r));
+    h.mock.invoke = (cmd, args) => (cmd === 'doc_open' ? held.then(() => invoke(cmd, args)) : invoke(cmd, args));
+    const started = h.workspace.start();
+    await vi.advanceTimersByTimeAsync(50);
+    // The tree does not call the workspace empty while the note is on its way.
+    expect(entriesOf(h.workspace.listing).map((e) => e.rel)).toEqual(['你好，写作者.md']);
+    expect(h.docs.path).toBeNull();
+    release();
+    await h.until(started);
+    expect(h.docs.path).toBe(N('你好，写作者.md'));
+  });
+
   it('takes the open\'s own result: an earlier banner does not count as a failed reopen', async () => {
     h = harness({ files: { [N('a.md')]: 'A' }, stored: { 'quillnest-last': N('a.md') } });
     h.frame.showError('an older failure');
