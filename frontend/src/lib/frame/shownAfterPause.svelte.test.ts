@@ -19,4 +19,22 @@ describe('ShownAfterPause', () => {
     rests[2]!.run();
     expect(late.shown).toBe('2:1');
   });
+
+  it('shows a value of another subject at once, calling off the rest of the one before', () => {
+    const rests: { run: () => void; off: boolean }[] = [];
+    const late = new ShownAfterPause('0', (run) => {
+      const rest = { run, off: false };
+      rests.push(rest);
+      return () => (rest.off = true);
+    }, '/a.md');
+    late.set('5', '/a.md');
+    expect(late.shown).toBe('0');
+    // Another note opened: its figures show with it, and the first note's never come.
+    late.set('3970', '/b.md');
+    expect([late.shown, rests.map((r) => r.off)]).toEqual(['3970', [true]]);
+    late.set('3971', '/b.md');
+    expect(late.shown).toBe('3970');
+    rests[1]!.run();
+    expect(late.shown).toBe('3971');
+  });
 });
