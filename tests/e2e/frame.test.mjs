@@ -3,7 +3,7 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
-import { invoke, launch, pageOrigin, pressKeys, screenshotDir, typeText, xdotool } from './harness.mjs';
+import { focusEditorEnd, invoke, launch, pageOrigin, pressKeys, screenshotDir, typeText, xdotool } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -42,7 +42,7 @@ describe('the frame', () => {
         statusbar: box('.statusbar'),
         editor: box('.editor-slot'),
         preview: box('.preview-slot'),
-        dock: [...document.querySelectorAll('.dock button')].map((e) => e.title),
+        dock: [...document.querySelectorAll('.dock button')].map((e) => [e.title, e.textContent.trim()]),
         cursor: document.querySelector('.statusbar .cursor')?.textContent,
         font,
         readingSheet: !!document.querySelector('link[data-reading-font]'),
@@ -52,7 +52,12 @@ describe('the frame', () => {
     assert.equal(layout.statusbar.height, 42);
     assert.equal(layout.statusbar.bottom, layout.height);
     assert.ok(layout.editor.width > 200 && Math.abs(layout.editor.width - layout.preview.width) <= 1, JSON.stringify(layout));
-    assert.deepEqual(layout.dock, ['亮 / 暗', '阅读字体（编辑与预览同步）', '编辑区字号', '专注模式']);
+    assert.deepEqual(layout.dock, [
+      ['亮 / 暗', ''],
+      ['阅读字体（编辑与预览同步）', '文'],
+      ['编辑区字号', 'Aa'],
+      ['专注模式', ''],
+    ]);
     assert.equal(layout.cursor, '1:1');
     assert.match(layout.font, /Noto Sans CJK SC/);
     assert.equal(layout.readingSheet, false, 'the default reading font needs no outside stylesheet');
@@ -315,6 +320,16 @@ describe('the frame', () => {
     await b.$('.statusbar').moveTo();
     await sleep(300);
     await shot(b, 'frame-dark.png');
+  });
+
+  it('shows the empty preview’s two lines once the note is emptied', async () => {
+    const b = app.browser;
+    assert.equal(await b.execute(() => document.querySelector('.preview-empty')), null);
+    await focusEditorEnd(b);
+    await pressKeys(app.display, 'ctrl+a', 'Delete');
+    await b.$('.preview-empty').waitForExist({ timeout: 5000, timeoutMsg: 'the emptied note left no empty state' });
+    const lines = await b.execute(() => [...document.querySelectorAll('.preview-empty p')].map((p) => p.textContent));
+    assert.deepEqual(lines, ['Write deep. Look good.', '沉笔，生光']);
   });
 });
 

@@ -61,6 +61,13 @@ export class FrameStore {
   importLabel = $state('');
   /** The current document lies in the archive: the view modes stay put. */
   archived = $state(false);
+  /**
+   * The window has drawn its first screen. Text it does not need in fonts
+   * nothing else there uses (the hidden dock's letters, the empty
+   * preview's lines) waits for it: each such font costs the first
+   * frame a few milliseconds of look-ups.
+   */
+  firstScreenDrawn = $state(false);
 
   private readonly settings: Settings;
   private readonly timers: Timers;
