@@ -339,7 +339,9 @@ void report_bundle(const char* dist) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int runs = argc > 1 ? std::atoi(argv[1]) : 5;
+  // On a shared machine the median of five starts moved by a third between
+  // runs of one build; fifteen hold it within a few per cent.
+  int runs = argc > 1 ? std::atoi(argv[1]) : 15;
   pid_t xvfb = 0;
   if (!std::getenv("DISPLAY")) {
     xvfb = fork();
