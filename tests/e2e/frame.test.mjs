@@ -35,6 +35,11 @@ describe('the frame', () => {
 
   it('shows the panes, the status bar and its dock', async () => {
     const b = app.browser;
+    // The dock's letters come once the first screen is drawn.
+    await b.waitUntil(() => b.execute(() => document.querySelector('.dock .size-button')?.textContent.trim() === 'Aa'), {
+      timeout: 5000,
+      timeoutMsg: 'the dock has no letters',
+    });
     const layout = await b.execute(() => {
       const box = (s) => document.querySelector(s)?.getBoundingClientRect().toJSON() ?? null;
       const font = getComputedStyle(document.body).fontFamily;
